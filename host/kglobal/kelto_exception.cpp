@@ -1,0 +1,60 @@
+#include "host/kglobal/kelto_exception.h"
+
+#include <memory>
+
+#include "zentro/kglobal.h"
+
+namespace KeltoBased
+{
+
+const char* CKeltoException::GetFile(uint32_t* line)
+{
+    if (line)
+        *line = line_;
+    return file_.c_str();
+}
+
+void CKeltoException::SetError(uint32_t code, const char* message, uint32_t line, const char* file)
+{
+    // Copies first: message or file may point into this object's own strings.
+    std::string new_message = message ? message : "";
+    std::string new_file = file ? file : "";
+    code_ = code;
+    message_ = std::move(new_message);
+    line_ = line;
+    file_ = std::move(new_file);
+}
+
+void CKeltoException::ClearError()
+{
+    code_ = 0;
+    message_.clear();
+}
+
+void CKeltoException::CopyFrom(Zentro::IKeltoException* other)
+{
+    if (!other || other == this)
+        return;
+    uint32_t line = 0;
+    const char* file = other->GetFile(&line);
+    SetError(other->GetCode(), other->GetMessage(), line, file);
+}
+
+namespace
+{
+thread_local std::unique_ptr<CKeltoException> t_error;
+}
+
+} // namespace KeltoBased
+
+extern "C" Zentro::IKeltoException* GetKeltoException()
+{
+    if (!KeltoBased::t_error)
+        KeltoBased::t_error.reset(new KeltoBased::CKeltoException());
+    return KeltoBased::t_error.get();
+}
+
+extern "C" void ReleaseKeltoException()
+{
+    KeltoBased::t_error.reset();
+}

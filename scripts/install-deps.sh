@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the test suite need. Safe to run again: packages
+# that are already installed are skipped, and nothing is downloaded when all are present.
+#   scripts/install-deps.sh          packages for building and running the project
+#   scripts/install-deps.sh --test   also the 32-bit toolchain and the fuzzing runtime
+set -euo pipefail
+
+want_test=0
+[ "${1:-}" = "--test" ] && want_test=1
+
+packages=(
+    build-essential cmake pkg-config
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+    libass-dev libfontconfig-dev fonts-dejavu-core
+    libtinyxml2-dev
+    libgtest-dev googletest
+)
+if [ "$want_test" = 1 ]; then
+    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386)
+fi
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+if printf '%s\n' "${packages[@]}" | grep -q ':i386$'; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $SUDO dpkg --add-architecture i386
+        need_update=1
+    fi
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+    exit 0
+fi
+
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what it needs, checks formatting, builds the project with
+# AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
+# for 32-bit and runs its unit tests there, and runs each fuzz target for a bounded time.
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${CLIPROW_FUZZ_SECONDS:-30}
+
+scripts/install-deps.sh --test
+
+echo "== formatting"
+scripts/check-format.sh
+
+echo "== build (ASan + UBSan)"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build build/asan -j"$jobs"
+
+echo "== tests (ASan + UBSan)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 600
+
+echo "== 32-bit plug-in core"
+cmake -S . -B build/m32 -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_CORE_ONLY=ON \
+    -DCLIPROW_GTEST_FROM_SOURCE=ON -DCLIPROW_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
+    -DCMAKE_SHARED_LINKER_FLAGS=-m32 \
+    -DTINYXML2_LIBRARY=/usr/lib/i386-linux-gnu/libtinyxml2.so >/dev/null
+cmake --build build/m32 -j"$jobs"
+ctest --test-dir build/m32 --output-on-failure -j"$jobs" --timeout 600
+
+if [ -f fuzz/CMakeLists.txt ]; then
+    echo "== fuzzing (${fuzz_seconds}s per target)"
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCLIPROW_CORE_ONLY=ON -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF \
+        -DCLIPROW_BUILD_FUZZ=ON >/dev/null
+    cmake --build build/fuzz -j"$jobs"
+    for target in build/fuzz/bin/fuzz_*; do
+        [ -x "$target" ] || continue
+        name=$(basename "$target")
+        corpus="build/fuzz/corpus/$name"
+        mkdir -p "$corpus"
+        seeds="fuzz/seeds/${name#fuzz_}"
+        [ -d "$seeds" ] || seeds=""
+        echo "-- $name"
+        "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
+            || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+    done
+fi
+
+echo "== all test stages passed"

@@ -1,0 +1,128 @@
+// The records of one timeline clip: TimeLineItem with its effects and watermarks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zentro/host.h"
+
+namespace Zentro
+{
+
+// Parameter name -> value, ordered by byte-wise comparison of the names.
+using EffectParams = std::map<std::string, std::string>;
+
+struct ItemEffect
+{
+    std::string name;
+    int32_t start = 0;     // ms from the clip's start
+    int32_t duration = -1; // ms; negative values are sentinels (-1: to the clip's end)
+    EffectParams params;
+};
+
+struct WatermarkEffect
+{
+    std::string name;
+    EffectParams params;
+    int32_t start = 0;
+    int32_t duration = -2;
+};
+
+struct ItemWatermark
+{
+    std::string source;
+    int32_t start = 0;
+    int32_t duration = -2;
+    int32_t watermark_item_offset = 0;
+    bool loop = true;
+    std::string text;
+    std::string any_shape_watermark_mask_path;
+    std::string any_shape_watermark_mask_ring_path;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t xAlign = 0;
+    int32_t yAlign = 3;
+    int32_t width = 65535;
+    int32_t height = 65535;
+    int32_t zIndex = -1;
+    int32_t x_end = -1;
+    int32_t y_end = -1;
+    int32_t run_start_time = -1;
+    int32_t run_end_time = -1;
+    int32_t watermark_transparent_begin = -1;
+    int32_t watermark_transparent_end = -1;
+    std::vector<WatermarkEffect> effects;
+
+    // Block form: x/y keep their low 16 bits, width/height too, paths are cut to fit 511 bytes.
+    void FillDesc(WatermarkDesc* desc) const;
+    // x/y widened with their sign, width/height with zeros; paths up to their terminating zero.
+    void ReadDesc(const WatermarkDesc& desc);
+};
+
+// A video effect object created for the clip while it plays.
+struct ClipEffect
+{
+    int32_t start = 0;
+    uint32_t duration = 0;
+    IAVVideoObject* object = nullptr; // owned
+};
+
+struct TimeLineItem
+{
+    TimeLineItem() = default;
+    // Copies every field except the run-time attachments (which start empty) and
+    // replace_audio_missing (which starts false).
+    TimeLineItem(const TimeLineItem& other);
+    TimeLineItem& operator=(const TimeLineItem&) = delete;
+    // Releases the run-time attachments.
+    ~TimeLineItem();
+
+    // Releases every run-time attachment that is set and resets it: opened_clip,
+    // opened_clip_ext, opened_replace_audio, crop_pan, watermark_compositor, the clip_effects
+    // objects, trimmed_clip. Flags stay as they are.
+    void ReleaseAttachments();
+    // Releases the clip_effects objects and empties the list.
+    void ReleaseClipEffects();
+
+    // play_duration from the trims and org_duration (unsigned 32-bit comparisons).
+    void UpdatePlayDuration();
+    // Frame-accurate when either fingerprint is set.
+    bool IsFrameAccurate() const { return trim_start_feture != 0 || trim_end_feture != 0; }
+
+    std::string source;
+    std::string source_importer;
+    std::string replace_audio_source;
+    std::string replace_audio_importer;
+    bool replace_audio_loop = false;
+    int32_t deinterlace = 0;
+    double sound_scale = 1.0;
+    IAVSource* opened_clip = nullptr;     // run-time, owned
+    IAVSource* opened_clip_ext = nullptr; // run-time, owned
+    bool has_audio = false;
+    bool source_missing = false;
+    IAVSource* opened_replace_audio = nullptr; // run-time, owned
+    bool replace_audio_missing = false;
+    uint16_t pad_left = 0, pad_top = 0, pad_right = 0, pad_bottom = 0;
+    uint16_t crop_left = 0, crop_top = 0, crop_right = 0, crop_bottom = 0;
+    IRawVideoFrameCropPan* crop_pan = nullptr; // run-time, owned
+    uint32_t trim_start = 0;
+    uint32_t trim_start_feture = 0;
+    uint32_t trim_end = 0xFFFFFFFFu; // -1: to the source's end
+    uint32_t trim_end_feture = 0;
+    uint32_t play_duration = 0;
+    SourceInfo info = {};
+    int32_t audio_fadein = 0;
+    int32_t audio_fadeout = 0;
+    int32_t replace_audio_trim_start = 0;
+    int32_t replace_audio_trim_end = -1;
+    std::string extern_subtitle_path;
+    std::vector<ItemEffect> effects;
+    std::vector<ItemWatermark> watermarks;
+    std::vector<ClipEffect> clip_effects;           // run-time, owned
+    IAVVideoObject* watermark_compositor = nullptr; // run-time, owned
+    ITrimedAVSource* trimmed_clip = nullptr;        // run-time, owned (Destroy)
+};
+
+} // namespace Zentro
