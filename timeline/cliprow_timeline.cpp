@@ -1,0 +1,142 @@
+#include "timeline/cliprow_timeline.h"
+
+#include "plugin/base_exception.h"
+#include "zentro/error_codes.h"
+
+namespace Zentro
+{
+
+CCliprowTimeLine::CCliprowTimeLine(IAVHost* host) : host(host) {}
+
+CCliprowTimeLine::CCliprowTimeLine(const CCliprowTimeLine& other)
+    : width(other.width), height(other.height), pix_fmt(other.pix_fmt), fps(other.fps),
+      channels(other.channels), samplerate(other.samplerate), sampleformat(other.sampleformat),
+      littlendian(other.littlendian), replace_audio_source(other.replace_audio_source),
+      shared_replace_audio(nullptr), replace_audio_importer(other.replace_audio_importer),
+      replace_audio_loop(other.replace_audio_loop), mode(other.mode), host(other.host),
+      item_callback(other.item_callback)
+{
+    items.reserve(other.items.size());
+    for (const std::unique_ptr<TimeLineItem>& item : other.items)
+        items.push_back(std::make_unique<TimeLineItem>(*item));
+}
+
+CCliprowTimeLine::~CCliprowTimeLine()
+{
+    Clear();
+}
+
+void CCliprowTimeLine::DeleteItems()
+{
+    // Front to back, so attachments go in play order; the list is emptied before any release
+    // can look at it again.
+    std::vector<std::unique_ptr<TimeLineItem>> doomed;
+    doomed.swap(items);
+    for (std::unique_ptr<TimeLineItem>& item : doomed)
+        item.reset();
+}
+
+void CCliprowTimeLine::Clear()
+{
+    width = 0;
+    height = 0;
+    fps = 0.0;
+    channels = 0;
+    samplerate = 0;
+    sampleformat = 0;
+    pix_fmt = -1;
+    mode = 0;
+    littlendian = true;
+    replace_audio_loop = false;
+    DeleteItems();
+    if (shared_replace_audio)
+    {
+        IAVSource* released = shared_replace_audio;
+        shared_replace_audio = nullptr;
+        released->Release();
+    }
+    replace_audio_source.clear();
+    replace_audio_importer.clear();
+}
+
+uint32_t CCliprowTimeLine::GetPlayableDuration() const
+{
+    uint32_t total = 0;
+    for (const std::unique_ptr<TimeLineItem>& item : items)
+    {
+        if (!item->source_missing)
+            total += item->play_duration;
+    }
+    return total;
+}
+
+TimeLineItem* CCliprowTimeLine::FindItemAt(uint32_t position, int32_t* index,
+                                           int32_t* source_position) const
+{
+    uint32_t before = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        TimeLineItem* item = items[i].get();
+        if (item->source_missing)
+            continue;
+        const uint32_t end = before + item->play_duration;
+        if (end >= position)
+        {
+            if (index)
+                *index = static_cast<int32_t>(i);
+            if (source_position)
+                *source_position = static_cast<int32_t>(item->trim_start + (position - before));
+            return item;
+        }
+        before = end;
+    }
+    return nullptr;
+}
+
+TimeLineItem* CCliprowTimeLine::NextPlayableItem(const TimeLineItem* item, int32_t* index) const
+{
+    size_t i = 0;
+    while (i < items.size() && items[i].get() != item)
+        ++i;
+    for (++i; i < items.size(); ++i)
+    {
+        if (!items[i]->source_missing)
+        {
+            if (index)
+                *index = static_cast<int32_t>(i);
+            return items[i].get();
+        }
+    }
+    return nullptr;
+}
+
+bool CCliprowTimeLine::SetClipFlag(int32_t index, bool flag)
+{
+    if (index < -1 || static_cast<int64_t>(index) >= static_cast<int64_t>(items.size()))
+        CLIPROW_RAISE(kErrBadIndex, "Bad item index");
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (index != -1 && static_cast<size_t>(index) != i)
+            continue;
+        if (ITrimedAVSource* reader = items[i]->trimmed_clip)
+            reader->SetFollowReadRequest(flag);
+    }
+    return true;
+}
+
+TimeLineItem* CCliprowTimeLine::ItemAt(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= items.size())
+        return nullptr;
+    return items[static_cast<size_t>(index)].get();
+}
+
+TimeLineItem& CCliprowTimeLine::CheckedItem(int32_t index) const
+{
+    TimeLineItem* item = ItemAt(index);
+    if (!item)
+        CLIPROW_RAISE(kErrBadIndex, "Bad item index");
+    return *item;
+}
+
+} // namespace Zentro

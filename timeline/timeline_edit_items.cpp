@@ -1,0 +1,294 @@
+// The editing operations on the timeline's items.
+#include "plugin/guard.h"
+#include "timeline/cliprow_timeline.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+using ItemList = std::vector<std::unique_ptr<TimeLineItem>>;
+
+// InsertItem's index rule: any negative index or one past the end is accepted.
+void CheckInsertIndex(const ItemList& items, int32_t index)
+{
+    if (static_cast<int64_t>(index) > static_cast<int64_t>(items.size()))
+        CLIPROW_RAISE(kErrBadIndex, "Bad item index");
+}
+
+// A negative index appends; otherwise the item goes before the one at index. Returns the
+// position the item took.
+int32_t PlaceItem(ItemList& items, int32_t index, std::unique_ptr<TimeLineItem> item)
+{
+    if (index < 0 || static_cast<size_t>(index) == items.size())
+    {
+        items.push_back(std::move(item));
+        return static_cast<int32_t>(items.size() - 1);
+    }
+    items.insert(items.begin() + index, std::move(item));
+    return index;
+}
+
+} // namespace
+
+int32_t CCliprowTimeLine::GetItemCount()
+{
+    return static_cast<int32_t>(items.size());
+}
+
+int32_t CCliprowTimeLine::InsertItem(int32_t index, const char* source, const char* importer,
+                                     uint32_t trim_start, uint32_t trim_end,
+                                     uint32_t trim_start_feture, uint32_t trim_end_feture)
+{
+    return CLIPROW_GUARD(-1,
+                         [&]
+                         {
+                             CheckInsertIndex(items, index);
+                             if (!source)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             auto item = std::make_unique<TimeLineItem>();
+                             item->source = source;
+                             if (importer)
+                                 item->source_importer = importer;
+                             item->trim_start = trim_start;
+                             item->trim_end = trim_end;
+                             item->trim_start_feture = trim_start_feture;
+                             item->trim_end_feture = trim_end_feture;
+                             // Without a length an item built here would add nothing to the movie
+                             // until it is played; the trims alone already give it one.
+                             item->UpdatePlayDuration();
+                             return PlaceItem(items, index, std::move(item));
+                         });
+}
+
+int32_t CCliprowTimeLine::InsertItemDesc(int32_t index, const TimeLineItemDesc* desc)
+{
+    return CLIPROW_GUARD(-1,
+                         [&]
+                         {
+                             CheckInsertIndex(items, index);
+                             if (!desc || !desc->source)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             auto item = std::make_unique<TimeLineItem>();
+                             item->source = desc->source;
+                             if (desc->source_importer)
+                                 item->source_importer = desc->source_importer;
+                             if (desc->replace_audio_source)
+                                 item->replace_audio_source = desc->replace_audio_source;
+                             if (desc->replace_audio_importer)
+                                 item->replace_audio_importer = desc->replace_audio_importer;
+                             item->replace_audio_loop = desc->replace_audio_loop != 0;
+                             item->trim_start = desc->trim_start;
+                             item->trim_end = desc->trim_end;
+                             item->trim_start_feture = desc->trim_start_feture;
+                             item->trim_end_feture = desc->trim_end_feture;
+                             item->crop_left = static_cast<uint16_t>(desc->crop_left);
+                             item->crop_top = static_cast<uint16_t>(desc->crop_top);
+                             item->crop_right = static_cast<uint16_t>(desc->crop_right);
+                             item->crop_bottom = static_cast<uint16_t>(desc->crop_bottom);
+                             item->pad_left = static_cast<uint16_t>(desc->pad_left);
+                             item->pad_top = static_cast<uint16_t>(desc->pad_top);
+                             item->pad_right = static_cast<uint16_t>(desc->pad_right);
+                             item->pad_bottom = static_cast<uint16_t>(desc->pad_bottom);
+                             item->UpdatePlayDuration();
+                             return PlaceItem(items, index, std::move(item));
+                         });
+}
+
+bool CCliprowTimeLine::SetItemReplaceAudio(int32_t index, const char* source, const char* importer,
+                                           uint8_t loop)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.replace_audio_source = source ? source : "";
+                             item.replace_audio_importer = importer ? importer : "";
+                             item.replace_audio_loop = loop != 0;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::SetItemTrim(int32_t index, uint32_t trim_start, uint32_t trim_end,
+                                   uint32_t trim_start_feture, uint32_t trim_end_feture)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.trim_start = trim_start;
+                             item.trim_end = trim_end;
+                             item.trim_start_feture = trim_start_feture;
+                             item.trim_end_feture = trim_end_feture;
+                             item.UpdatePlayDuration();
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::SetItemCrop(int32_t index, uint16_t left, uint16_t top, uint16_t right,
+                                   uint16_t bottom)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.crop_left = left;
+                             item.crop_top = top;
+                             item.crop_right = right;
+                             item.crop_bottom = bottom;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::SetItemPad(int32_t index, uint16_t left, uint16_t top, uint16_t right,
+                                  uint16_t bottom)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.pad_left = left;
+                             item.pad_top = top;
+                             item.pad_right = right;
+                             item.pad_bottom = bottom;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::GetItemDesc(int32_t index, TimeLineItemDesc* desc)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             const TimeLineItem& item = CheckedItem(index);
+                             if (!desc)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             const auto text_or_null = [](const std::string& text)
+                             { return text.empty() ? nullptr : text.c_str(); };
+                             desc->source = item.source.c_str();
+                             desc->source_importer = text_or_null(item.source_importer);
+                             desc->replace_audio_source = text_or_null(item.replace_audio_source);
+                             desc->replace_audio_importer =
+                                 text_or_null(item.replace_audio_importer);
+                             desc->replace_audio_loop = item.replace_audio_loop ? 1u : 0u;
+                             desc->trim_start = item.trim_start;
+                             desc->trim_end = item.trim_end;
+                             desc->crop_left = item.crop_left;
+                             desc->crop_top = item.crop_top;
+                             desc->crop_right = item.crop_right;
+                             desc->crop_bottom = item.crop_bottom;
+                             // Words 11 and 12 (the fingerprints) are left as the caller set them.
+                             desc->pad_left = item.pad_left;
+                             desc->pad_top = item.pad_top;
+                             desc->pad_right = item.pad_right;
+                             desc->pad_bottom = item.pad_bottom;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::RemoveItem(int32_t index)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             CheckedItem(index);
+                             const auto position = items.begin() + index;
+                             // Out of the list before it is destroyed, so its releases never see a
+                             // half-removed item.
+                             std::unique_ptr<TimeLineItem> doomed = std::move(*position);
+                             items.erase(position);
+                             doomed.reset();
+                             return true;
+                         });
+}
+
+void CCliprowTimeLine::RemoveAllItems()
+{
+    DeleteItems();
+}
+
+bool CCliprowTimeLine::SetItemSoundScale(int32_t index, double scale)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             CheckedItem(index).sound_scale = scale;
+                             return true;
+                         });
+}
+
+double CCliprowTimeLine::GetItemSoundScale(int32_t index)
+{
+    return CLIPROW_GUARD(0.0, [&] { return CheckedItem(index).sound_scale; });
+}
+
+bool CCliprowTimeLine::SetItemDeinterlace(int32_t index, int32_t value)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             CheckedItem(index).deinterlace = value;
+                             return true;
+                         });
+}
+
+int32_t CCliprowTimeLine::GetItemDeinterlace(int32_t index)
+{
+    return CLIPROW_GUARD(-1, [&] { return CheckedItem(index).deinterlace; });
+}
+
+bool CCliprowTimeLine::SetItemAudioFade(int32_t index, int32_t fadein, int32_t fadeout)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.audio_fadein = fadein;
+                             item.audio_fadeout = fadeout;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::GetItemAudioFade(int32_t index, int32_t* fadein, int32_t* fadeout)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             const TimeLineItem& item = CheckedItem(index);
+                             if (fadein)
+                                 *fadein = item.audio_fadein;
+                             if (fadeout)
+                                 *fadeout = item.audio_fadeout;
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::SetItemSourceInfo(int32_t index, const SourceInfo* info)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             // This operation checks its block before the index.
+                             if (!info)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             TimeLineItem& item = CheckedItem(index);
+                             item.info = *info;
+                             item.UpdatePlayDuration();
+                             return true;
+                         });
+}
+
+bool CCliprowTimeLine::SetItemReplaceAudioTrim(int32_t index, int32_t start, int32_t end)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             TimeLineItem& item = CheckedItem(index);
+                             item.replace_audio_trim_start = start;
+                             item.replace_audio_trim_end = end;
+                             return true;
+                         });
+}
+
+} // namespace Zentro
