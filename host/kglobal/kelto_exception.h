@@ -9,7 +9,7 @@
 namespace KeltoBased
 {
 
-class CKeltoException : public Zentro::IKeltoException
+class CKeltoException final : public Zentro::IKeltoException
 {
 public:
     uint32_t GetCode() override { return code_; }

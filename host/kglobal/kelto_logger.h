@@ -22,7 +22,7 @@ enum : int32_t
 // Text of a level ("ERROR", "WARNING", ...); "LOG" for other values.
 const char* LogLevelName(int32_t level);
 
-class CKeltoLogger : public Zentro::IKeltoLogger
+class CKeltoLogger final : public Zentro::IKeltoLogger
 {
 public:
     CKeltoLogger();

@@ -1,0 +1,327 @@
+// Probing after a load: the items' source properties through the host's importers, the
+// replacement audio formats, the missing-media flags, and that every host object opened is
+// released again.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "project_test_support.h"
+#include "timeline/cliprow_timeline.h"
+#include "unit/support/scripted_host.h"
+
+namespace Zentro
+{
+namespace
+{
+
+using cliprow_test::ImporterScript;
+using cliprow_test::Live;
+using cliprow_test::MovieScript;
+using cliprow_test::OpenScript;
+using cliprow_test::ScriptedHost;
+using cliprow_test::SourceScript;
+using cliprow_test::StreamScript;
+
+// A movie with one video and one audio stream.
+MovieScript AvMovie(int32_t movie_id, uint32_t width, uint32_t height, uint32_t sample_rate,
+                    uint32_t channels, double seconds)
+{
+    MovieScript movie;
+    movie.movie_id = movie_id;
+    movie.streams = {StreamScript::Video(0, width, height, 1001, 30000, seconds),
+                     StreamScript::Audio(1, sample_rate, channels, seconds + 0.5)};
+    movie.streams[0].aspect = 7;
+    return movie;
+}
+
+ImporterScript Importer(std::vector<MovieScript> movies)
+{
+    ImporterScript script;
+    script.movies = std::move(movies);
+    return script;
+}
+
+// A source that plays some audio; the scripted host reports 48000 Hz, 2 channels for it.
+SourceScript AudioTrack()
+{
+    SourceScript source;
+    source.AddAudioRun(0, 10, 480);
+    return source;
+}
+
+class ProjectProbe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cliprow_test::ResetScriptedWorld();
+        test::ClearError();
+    }
+
+    void TearDown() override
+    {
+        timeline_.Clear();
+        EXPECT_EQ(0, Live().importers) << "importers left open";
+        EXPECT_EQ(0, Live().sources) << "sources left open";
+    }
+
+    void LoadProject(const std::string& timeline_attributes, const std::string& items)
+    {
+        const std::string path = dir_.File("p.crix");
+        test::WriteText(path, test::Project(timeline_attributes, items));
+        timeline_.Load(path.c_str());
+        ASSERT_EQ(0u, test::ErrorCode()) << test::ErrorMessage();
+    }
+
+    const TimeLineItem& Item(size_t index) { return *timeline_.items.at(index); }
+
+    test::TempDir dir_;
+    ScriptedHost host_;
+    CCliprowTimeLine timeline_{&host_};
+};
+
+TEST_F(ProjectProbe, ItemWithoutPropertiesIsProbed)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 1920, 1080, 44100, 1, 12.5)}));
+    LoadProject("", "<item source=\"a.mp4\" trim_start=\"500\" source_importer=\"Other\"/>");
+    ASSERT_EQ(1u, timeline_.items.size());
+    const SourceInfo& info = Item(0).info;
+    EXPECT_EQ(1920u, info.org_width);
+    EXPECT_EQ(1080u, info.org_height);
+    EXPECT_EQ(PackFrameRate(1001, 30000), info.org_framerate);
+    EXPECT_EQ(7u, info.org_aspect);
+    EXPECT_EQ(12500u, info.org_duration) << "from the video stream";
+    EXPECT_EQ(44100u, info.org_samplerate);
+    EXPECT_EQ(1u, info.org_channels);
+    EXPECT_EQ(12000u, Item(0).play_duration);
+    EXPECT_FALSE(Item(0).source_missing);
+    EXPECT_EQ(std::vector<std::string>{"a.mp4"}, host_.importer_by_file_calls);
+    EXPECT_TRUE(host_.open_calls.empty());
+}
+
+TEST_F(ProjectProbe, MissingMediaIsMarkedAndTheRestLoad)
+{
+    host_.AddImporterForFile("b.mp4", Importer({AvMovie(0, 640, 480, 48000, 2, 4.0)}));
+    LoadProject("", "<item source=\"gone.mp4\" trim_end=\"3000\" org_duration=\"9000\"/>"
+                    "<item source=\"b.mp4\"/>");
+    ASSERT_EQ(2u, timeline_.items.size());
+    EXPECT_TRUE(Item(0).source_missing);
+    EXPECT_EQ(0u, Item(0).play_duration);
+    EXPECT_EQ(0u, Item(0).info.org_duration) << "the file's properties are reset for probing";
+    EXPECT_FALSE(Item(1).source_missing);
+    EXPECT_EQ(640u, Item(1).info.org_width);
+    EXPECT_EQ(4000u, Item(1).play_duration);
+    EXPECT_EQ(4000u, timeline_.GetPlayableDuration());
+}
+
+TEST_F(ProjectProbe, ImporterWhoseOpenFailsMeansMissing)
+{
+    ImporterScript broken = Importer({AvMovie(0, 640, 480, 48000, 2, 4.0)});
+    broken.open_succeeds = false;
+    host_.AddImporterForFile("broken.mp4", broken);
+    LoadProject("", "<item source=\"broken.mp4\"/>");
+    EXPECT_TRUE(Item(0).source_missing);
+}
+
+TEST_F(ProjectProbe, WhichItemsAreProbed)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    struct Case
+    {
+        const char* attributes;
+        bool probed;
+    } cases[] = {
+        {"org_width=\"1920\" org_height=\"1080\"", false},
+        {"org_samplerate=\"44100\"", false},
+        {"org_width=\"1920\" org_samplerate=\"44100\"", false},
+        {"org_width=\"1920\"", true},
+        {"org_height=\"1080\" org_channels=\"2\" org_duration=\"5\"", true},
+        {"", true},
+    };
+    std::string items;
+    for (const Case& c : cases)
+        items += std::string("<item source=\"a.mp4\" ") + c.attributes + "/>";
+    LoadProject("", items);
+    ASSERT_EQ(std::size(cases), timeline_.items.size());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].probed, Item(i).info.org_samplerate == 22050u) << cases[i].attributes;
+    EXPECT_EQ(3u, host_.importer_by_file_calls.size());
+}
+
+TEST_F(ProjectProbe, PathWithoutSchemeAndQueryIsOpened)
+{
+    host_.AddImporterForFile("dir/a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    LoadProject("", "<item source=\"x://dir/a.mp4?vstreamid=0&amp;k=v\"/>");
+    EXPECT_EQ(std::vector<std::string>{"dir/a.mp4"}, host_.importer_by_file_calls);
+    EXPECT_EQ(320u, Item(0).info.org_width);
+}
+
+TEST_F(ProjectProbe, MovieAndStreamChoices)
+{
+    MovieScript two_video = AvMovie(5, 1280, 720, 32000, 6, 3.0);
+    two_video.streams.push_back(StreamScript::Video(2, 100, 50, 1, 25, 9.0));
+    two_video.streams.push_back(StreamScript::Audio(4, 8000, 3, 1.0));
+    host_.AddImporterForFile("m.ts", Importer({AvMovie(3, 720, 576, 48000, 2, 1.0), two_video}));
+
+    struct Case
+    {
+        const char* source;
+        uint32_t width, samplerate, duration;
+    } cases[] = {
+        {"m.ts", 720, 48000, 1000},            // first movie, first streams
+        {"m.ts?movieid=5", 1280, 32000, 3000}, // movie by id
+        {"m.ts?movieid=5&vstreamid=2&astreamid=4", 100, 8000, 9000},
+        {"m.ts?movieid=5&astreamid=4", 1280, 8000, 3000},     // video picked, audio named
+        {"m.ts?movieid=9", 0, 0, 0},                          // no such movie
+        {"m.ts?movieid=5&vstreamid=8", 0, 32000, 3500},       // no such stream: audio's length
+        {"m.ts?movieid=5&vstreamid=-1&astreamid=-1", 0, 0, 0} // both switched off
+    };
+    std::string items;
+    for (const Case& c : cases)
+        items += std::string("<item source=\"") + c.source + "\"/>";
+    std::string escaped;
+    for (char ch : items)
+        escaped += ch == '&' ? std::string("&amp;") : std::string(1, ch);
+    LoadProject("", escaped);
+    ASSERT_EQ(std::size(cases), timeline_.items.size());
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].source);
+        EXPECT_FALSE(Item(i).source_missing);
+        EXPECT_EQ(cases[i].width, Item(i).info.org_width);
+        EXPECT_EQ(cases[i].samplerate, Item(i).info.org_samplerate);
+        EXPECT_EQ(cases[i].duration, Item(i).info.org_duration);
+    }
+}
+
+TEST_F(ProjectProbe, AudioOnlySourceGivesTheDuration)
+{
+    MovieScript audio_only;
+    audio_only.streams = {StreamScript::Audio(0, 44100, 2, 61.2345)};
+    host_.AddImporterForFile("song.mp3", Importer({audio_only}));
+    LoadProject("", "<item source=\"song.mp3\"/>");
+    EXPECT_EQ(0u, Item(0).info.org_width);
+    EXPECT_EQ(44100u, Item(0).info.org_samplerate);
+    EXPECT_EQ(61234u, Item(0).info.org_duration);
+    EXPECT_EQ(61234u, Item(0).play_duration);
+}
+
+TEST_F(ProjectProbe, ModeSwitchesAKindOff)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    struct Case
+    {
+        int mode;
+        uint32_t width, samplerate;
+    } cases[] = {{0, 320, 22050}, {1, 320, 0}, {2, 0, 22050}};
+    for (const Case& c : cases)
+    {
+        LoadProject("mode=\"" + std::to_string(c.mode) + "\"", "<item source=\"a.mp4\"/>");
+        EXPECT_EQ(c.width, Item(0).info.org_width) << "mode " << c.mode;
+        EXPECT_EQ(c.samplerate, Item(0).info.org_samplerate) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ProjectProbe, SharedReplacementAudioGivesSampleRateAndChannels)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    host_.AddSource("music.wav", AudioTrack());
+    host_.AddSource("voice.wav", AudioTrack());
+    LoadProject("replace_audio_source=\"music.wav\" replace_audio_importer=\"Wav\"",
+                "<item source=\"a.mp4\" replace_audio_source=\"voice.wav\"/>"
+                "<item source=\"a.mp4\" org_width=\"1\" org_height=\"1\"/>");
+    ASSERT_EQ(1u, host_.open_calls.size()) << "item replacement audio is not probed then";
+    EXPECT_EQ("music.wav?vstreamid=-1", host_.open_calls[0].description);
+    EXPECT_EQ("Wav", host_.open_calls[0].importer);
+    EXPECT_TRUE(host_.open_calls[0].movie_requested);
+    EXPECT_EQ(48000u, Item(0).info.org_samplerate);
+    EXPECT_EQ(2u, Item(0).info.org_channels);
+    EXPECT_EQ(320u, Item(0).info.org_width);
+    EXPECT_EQ(0u, Item(1).info.org_samplerate) << "items that are not probed keep their own";
+    EXPECT_EQ(nullptr, timeline_.shared_replace_audio) << "probing keeps nothing open";
+}
+
+TEST_F(ProjectProbe, SharedReplacementAudioThatCannotBeOpened)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    LoadProject("replace_audio_source=\"lost.wav\"", "<item source=\"a.mp4\"/>");
+    EXPECT_EQ(1u, host_.open_calls.size());
+    EXPECT_EQ(0u, Item(0).info.org_samplerate);
+    EXPECT_EQ(0u, Item(0).info.org_channels);
+    EXPECT_EQ(320u, Item(0).info.org_width);
+    EXPECT_FALSE(Item(0).source_missing);
+}
+
+TEST_F(ProjectProbe, SharedReplacementAudioOnlyInModeZero)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    host_.AddSource("music.wav", AudioTrack());
+    host_.AddSource("voice.wav", AudioTrack());
+    LoadProject("mode=\"1\" replace_audio_source=\"music.wav\"",
+                "<item source=\"a.mp4\" replace_audio_source=\"voice.wav\"/>");
+    EXPECT_TRUE(host_.open_calls.empty());
+    EXPECT_EQ(0u, Item(0).info.org_samplerate);
+}
+
+TEST_F(ProjectProbe, ItemReplacementAudio)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    host_.AddSource("voice.wav", AudioTrack());
+    OpenScript silent;
+    silent.source.AddVideoRun(0, 3); // opens, but has no audio stream
+    host_.AddSource("picture.mp4", silent);
+    LoadProject("", "<item source=\"a.mp4\" replace_audio_source=\"voice.wav?movieid=2\" "
+                    "replace_audio_importer=\"Wav\"/>"
+                    "<item source=\"a.mp4\" org_width=\"9\" org_height=\"9\" "
+                    "replace_audio_source=\"voice.wav\"/>"
+                    "<item source=\"a.mp4\" replace_audio_source=\"lost.wav\"/>"
+                    "<item source=\"a.mp4\" replace_audio_source=\"picture.mp4\"/>"
+                    "<item source=\"gone.mp4\" replace_audio_source=\"voice.wav\"/>");
+    ASSERT_EQ(5u, timeline_.items.size());
+    ASSERT_EQ(4u, host_.open_calls.size()) << "a missing item's replacement is not opened";
+    EXPECT_EQ("voice.wav?movieid=2&vstreamid=-1", host_.open_calls[0].description);
+    EXPECT_EQ("Wav", host_.open_calls[0].importer);
+
+    EXPECT_EQ(48000u, Item(0).info.org_samplerate);
+    EXPECT_EQ(2u, Item(0).info.org_channels);
+    EXPECT_FALSE(Item(0).replace_audio_missing);
+    EXPECT_EQ(48000u, Item(1).info.org_samplerate) << "also for items that are not probed";
+    EXPECT_EQ(9u, Item(1).info.org_width);
+    EXPECT_TRUE(Item(2).replace_audio_missing);
+    EXPECT_EQ(22050u, Item(2).info.org_samplerate) << "the clip's own audio stays";
+    EXPECT_FALSE(Item(3).replace_audio_missing);
+    EXPECT_EQ(22050u, Item(3).info.org_samplerate) << "no audio stream: nothing taken";
+    EXPECT_TRUE(Item(4).source_missing);
+    EXPECT_FALSE(Item(4).replace_audio_missing);
+}
+
+TEST_F(ProjectProbe, OpenSharedReplaceAudio)
+{
+    host_.AddSource("music.wav", AudioTrack());
+    timeline_.replace_audio_source = "music.wav?astreamid=1";
+    timeline_.replace_audio_importer = "Wav";
+    timeline_.OpenSharedReplaceAudio();
+    ASSERT_NE(nullptr, timeline_.shared_replace_audio);
+    ASSERT_EQ(1u, host_.open_calls.size());
+    EXPECT_EQ("music.wav?astreamid=1&vstreamid=-1", host_.open_calls[0].description);
+    EXPECT_EQ("Wav", host_.open_calls[0].importer);
+    EXPECT_EQ(1, Live().sources);
+
+    timeline_.OpenSharedReplaceAudio(); // the earlier one is released first
+    EXPECT_NE(nullptr, timeline_.shared_replace_audio);
+    EXPECT_EQ(1, Live().sources);
+
+    timeline_.replace_audio_source = "lost.wav";
+    timeline_.OpenSharedReplaceAudio();
+    EXPECT_EQ(nullptr, timeline_.shared_replace_audio);
+    EXPECT_EQ(0, Live().sources);
+    EXPECT_EQ(0u, test::ErrorCode()) << "no error of its own";
+
+    timeline_.replace_audio_source.clear();
+    timeline_.OpenSharedReplaceAudio();
+    EXPECT_EQ(nullptr, timeline_.shared_replace_audio);
+    EXPECT_EQ(3u, host_.open_calls.size()) << "nothing to open";
+}
+
+} // namespace
+} // namespace Zentro

@@ -1,0 +1,82 @@
+// Helpers of the project file tests: a private temporary directory, whole-file text access,
+// the thread's error object, a canonical listing of everything a project file holds, and the
+// reader tests' fixture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "timeline/cliprow_timeline.h"
+
+namespace Zentro
+{
+namespace test
+{
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Names of the entries in the directory, sorted.
+    std::string Listing() const;
+
+private:
+    std::string path_;
+};
+
+void WriteText(const std::string& path, const std::string& text);
+// The file's bytes; "<missing>" when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// The calling thread's error object: clearing it, and its code and message.
+void ClearError();
+uint32_t ErrorCode();
+std::string ErrorMessage();
+
+// Every setting, item field, effect, parameter and watermark that a project file stores,
+// one per line, in a form independent of the file format; run-time fields are left out.
+std::string Describe(const CCliprowTimeLine& timeline);
+
+// The minimal well-formed project with the given timeline attributes and children.
+std::string Project(const std::string& timeline_attributes, const std::string& children = "");
+
+// Text of depth elements of that name nested in one another.
+std::string Nested(const std::string& name, int depth);
+
+// Loads project texts written to a private directory into a timeline without host services.
+class ProjectReader : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearError(); }
+
+    // Loads text from a file into the fixture's timeline; Load's result must always be true.
+    void LoadText(const std::string& text)
+    {
+        const std::string path = dir_.File("project.crix");
+        WriteText(path, text);
+        ASSERT_TRUE(timeline_.Load(path.c_str()));
+    }
+
+    void ExpectLoaded() { EXPECT_EQ(0u, ErrorCode()) << ErrorMessage(); }
+
+    const TimeLineItem& Item(size_t index)
+    {
+        static const TimeLineItem missing;
+        return index < timeline_.items.size() ? *timeline_.items[index] : missing;
+    }
+
+    TempDir dir_;
+    CCliprowTimeLine timeline_{nullptr};
+};
+
+} // namespace test
+} // namespace Zentro

@@ -1,0 +1,203 @@
+// Completing a loaded timeline through the host: the sources' own properties for items whose
+// file does not give them, replacement audio formats, and the shared replacement audio.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "composite/source_url.h"
+#include "timeline/cliprow_timeline.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+struct ReleaseObject
+{
+    template <typename T> void operator()(T* object) const { object->Release(); }
+};
+using ImporterPtr = std::unique_ptr<IAVImporter, ReleaseObject>;
+using SourcePtr = std::unique_ptr<IAVSource, ReleaseObject>;
+
+struct AudioFormat
+{
+    uint32_t samplerate = 0;
+    uint32_t channels = 0;
+};
+
+// Stream durations are seconds in a double; the item keeps whole milliseconds. Values no
+// 32-bit field holds (negative, not a number, beyond 49 days) are clamped rather than
+// converted, which would be undefined.
+uint32_t DurationMs(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(ms);
+}
+
+// Opens a replacement audio source with its video switched off and reads the format of the
+// audio stream the host chose. Returns false when the host opened nothing.
+bool ProbeReplaceAudio(IAVHost* host, const std::string& source, const std::string& importer,
+                       AudioFormat* format)
+{
+    CSourceUrl url(source);
+    url.SetVideoStreamId(kStreamOff);
+    int32_t first = -1, video_id = -1, audio_id = -1;
+    AVMovieInfo* movie = nullptr;
+    SourcePtr opened(
+        host->OpenSource(url.Compose(), importer.c_str(), &first, &video_id, &audio_id, &movie));
+    if (!opened)
+        return false;
+    if (audio_id != kStreamOff)
+    {
+        // The description belongs to the source: read it before the source goes.
+        if (const AVStreamInfo* stream = FindStreamById(movie, audio_id))
+        {
+            format->samplerate = stream->sample_rate;
+            format->channels = stream->channels;
+        }
+    }
+    return true;
+}
+
+// The movie the string names, or the importer's first one when it names none.
+AVMovieInfo* ChooseMovie(IAVImporter* importer, int32_t movie_id)
+{
+    const uint32_t count = importer->GetMovieCount();
+    if (movie_id == kStreamNotChosen)
+        return count > 0 ? importer->GetMovieInfo(0) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        AVMovieInfo* movie = importer->GetMovieInfo(i);
+        if (movie && movie->movie_id == movie_id)
+            return movie;
+    }
+    return nullptr;
+}
+
+int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
+{
+    return named == kStreamNotChosen ? FindFirstStreamOfKind(movie, nullptr, kind) : named;
+}
+
+// Fills the item's SourceInfo from its source; false when the source cannot be opened.
+bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio, TimeLineItem* item)
+{
+    item->source_missing = false;
+    item->replace_audio_missing = false;
+    item->info = SourceInfo{};
+
+    CSourceUrl url(item->source);
+    if (mode == 2)
+        url.SetVideoStreamId(kStreamOff);
+    else if (mode == 1)
+        url.SetAudioStreamId(kStreamOff);
+
+    // Probing opens the file itself: source_importer names how to play it, not what it is.
+    ImporterPtr importer(host->CreateImporterByFile(url.GetPath().c_str()));
+    if (!importer)
+        return false;
+
+    const AVMovieInfo* movie = ChooseMovie(importer.get(), url.GetMovieId());
+    const int32_t video_id = ChooseStream(url.GetVideoStreamId(), movie, kStreamVideo);
+    const int32_t audio_id = ChooseStream(url.GetAudioStreamId(), movie, kStreamAudio);
+
+    SourceInfo& info = item->info;
+    if (video_id != kStreamOff)
+    {
+        if (const AVStreamInfo* video = FindStreamById(movie, video_id))
+        {
+            info.org_width = video->width;
+            info.org_height = video->height;
+            info.org_framerate = PackFrameRate(video->rate_den, video->rate_num);
+            info.org_aspect = video->aspect;
+            info.org_duration = DurationMs(video->duration);
+        }
+    }
+    if (shared_audio)
+    {
+        info.org_channels = shared_audio->channels;
+        info.org_samplerate = shared_audio->samplerate;
+    }
+    else if (audio_id != kStreamOff)
+    {
+        if (const AVStreamInfo* audio = FindStreamById(movie, audio_id))
+        {
+            info.org_channels = audio->channels;
+            info.org_samplerate = audio->sample_rate;
+            if (info.org_duration == 0)
+                info.org_duration = DurationMs(audio->duration);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CCliprowTimeLine::ProbeSources()
+{
+    // Without host services nothing can be opened: items keep what the file says.
+    if (!host)
+    {
+        for (const auto& item : items)
+            item->UpdatePlayDuration();
+        return;
+    }
+
+    const bool use_shared_audio = !replace_audio_source.empty() && mode == 0;
+    AudioFormat shared_audio;
+    if (use_shared_audio)
+        ProbeReplaceAudio(host, replace_audio_source, replace_audio_importer, &shared_audio);
+
+    for (const auto& item : items)
+    {
+        const SourceInfo& info = item->info;
+        const bool needs_probe =
+            (info.org_width == 0 || info.org_height == 0) && info.org_samplerate == 0;
+        if (needs_probe &&
+            !ProbeItem(host, mode, use_shared_audio ? &shared_audio : nullptr, item.get()))
+        {
+            item->source_missing = true;
+            continue;
+        }
+        item->UpdatePlayDuration();
+
+        if (!use_shared_audio && mode == 0 && !item->replace_audio_source.empty())
+        {
+            AudioFormat format{item->info.org_samplerate, item->info.org_channels};
+            if (ProbeReplaceAudio(host, item->replace_audio_source, item->replace_audio_importer,
+                                  &format))
+            {
+                item->info.org_samplerate = format.samplerate;
+                item->info.org_channels = format.channels;
+            }
+            else
+            {
+                item->replace_audio_missing = true;
+            }
+        }
+    }
+}
+
+void CCliprowTimeLine::OpenSharedReplaceAudio()
+{
+    if (shared_replace_audio)
+    {
+        shared_replace_audio->Release();
+        shared_replace_audio = nullptr;
+    }
+    if (replace_audio_source.empty() || !host)
+        return;
+    CSourceUrl url(replace_audio_source);
+    url.SetVideoStreamId(kStreamOff);
+    int32_t first = -1, video_id = -1, audio_id = -1;
+    // A source that cannot be opened leaves the timeline without shared replacement audio.
+    shared_replace_audio = host->OpenSource(url.Compose(), replace_audio_importer.c_str(), &first,
+                                            &video_id, &audio_id, nullptr);
+}
+
+} // namespace Zentro

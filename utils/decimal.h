@@ -1,0 +1,21 @@
+// Decimal integer text: a reader with atoi's grammar whose result is defined for every input,
+// and the matching writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace KeltoBased
+{
+
+// Skips leading white space, takes an optional sign and the digits after it and stops at the
+// first other character; text that does not begin with a number (and a null text) reads as 0.
+// A number outside the 32-bit range wraps modulo 2^32, so only its low 32 bits count: "-1"
+// and "4294967295" read as the same bits, and a 16-bit field truncating the result keeps the
+// low 16 bits of the number as written. Arbitrarily long digit runs are safe.
+int32_t ReadDecimal(const char* text);
+
+// The signed decimal text of value ("%d").
+std::string WriteDecimal(int32_t value);
+
+} // namespace KeltoBased
