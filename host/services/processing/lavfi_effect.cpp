@@ -1,0 +1,266 @@
+#include "host/services/processing/lavfi_effect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+extern "C"
+{
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "host/services/av_pointers.h"
+#include "host/zentro/host_error.h"
+#include "zentro/error_codes.h"
+#include "zentro/kglobal.h"
+
+namespace HostServices
+{
+namespace
+{
+
+// Filters that open files or devices, reach the network, or load external code or models.
+const char* const kRefusedFilters[] = {
+    "movie",
+    "amovie",
+    "subtitles",
+    "ass",
+    "sendcmd",
+    "asendcmd",
+    "zmq",
+    "azmq",
+    "frei0r",
+    "frei0r_src",
+    "ladspa",
+    "lv2",
+    "lut3d",
+    "lut1d",
+    "dnn_processing",
+    "dnn_classify",
+    "dnn_detect",
+    "sr",
+    "derain",
+    "arnndn",
+    "vidstabdetect",
+    "vidstabtransform",
+    "signature",
+    "psnr",
+    "ssim",
+    "libvmaf",
+    "vmafmotion",
+    "drawtext",
+    "metadata",
+    "ametadata",
+    "ocr",
+    "cover_rect",
+    "find_rect",
+    "removelogo",
+    "nnedi",
+    "sofalizer",
+    "coreimage",
+    "coreimagesrc",
+    "libplacebo",
+    "lensfun",
+    "program_opencl",
+    "openclsrc",
+    "afir",
+    "headphone",
+    "bs2b",
+};
+
+struct InOutFree
+{
+    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+};
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The filter names of a description, read without creating any filter (creating one runs its
+// initialisation, which for some filters already opens files).
+std::vector<std::string> FilterNames(const std::string& graph)
+{
+    std::vector<std::string> names;
+    size_t i = 0;
+    const size_t n = graph.size();
+    while (i < n)
+    {
+        while (i < n && (std::isspace(static_cast<unsigned char>(graph[i])) || graph[i] == ',' ||
+                         graph[i] == ';'))
+            ++i;
+        while (i < n && graph[i] == '[')
+        {
+            const size_t close = graph.find(']', i);
+            i = close == std::string::npos ? n : close + 1;
+            while (i < n && std::isspace(static_cast<unsigned char>(graph[i])))
+                ++i;
+        }
+        std::string name;
+        while (i < n && graph[i] != '=' && graph[i] != ',' && graph[i] != ';' && graph[i] != '[' &&
+               !std::isspace(static_cast<unsigned char>(graph[i])))
+            name += graph[i++];
+        if (!name.empty())
+            names.push_back(name.substr(0, name.find('@')));
+        if (i < n && graph[i] == '=')
+        {
+            // Arguments run to the next unquoted, unescaped ',' ';' or '['.
+            bool quoted = false;
+            for (++i; i < n; ++i)
+            {
+                const char c = graph[i];
+                if (c == '\\' && i + 1 < n)
+                    ++i;
+                else if (c == '\'')
+                    quoted = !quoted;
+                else if (!quoted && (c == ',' || c == ';' || c == '['))
+                    break;
+            }
+        }
+        while (i < n && graph[i] == '[')
+        {
+            const size_t close = graph.find(']', i);
+            i = close == std::string::npos ? n : close + 1;
+        }
+        while (i < n && std::isspace(static_cast<unsigned char>(graph[i])))
+            ++i;
+    }
+    return names;
+}
+
+} // namespace
+
+bool CLavfiEffect::IsSafeGraph(const std::string& graph, std::string* why)
+{
+    const std::string lower = Lower(graph);
+    for (const char* option : {"filename", "file="})
+    {
+        if (lower.find(option) != std::string::npos)
+        {
+            *why = std::string("option \"") + option + "\" is not allowed";
+            return false;
+        }
+    }
+    for (const std::string& name : FilterNames(graph))
+    {
+        for (const char* refused : kRefusedFilters)
+        {
+            if (name == refused)
+            {
+                *why = "filter \"" + name + "\" is not allowed";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
+{
+    if (name != "graph")
+        return false;
+    std::string why;
+    if (!IsSafeGraph(value, &why))
+        Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph \"%s\" refused: %s",
+                               value.c_str(), why.c_str());
+    graph_ = value;
+    filter_graph_.reset();
+    return true;
+}
+
+void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
+{
+    filter_graph_.reset(avfilter_graph_alloc());
+    if (!filter_graph_)
+        throw std::bad_alloc();
+    AVFilterGraph* graph = filter_graph_.get();
+    graph->nb_threads = 1;
+    const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+                             ":pix_fmt=" + std::to_string(format) +
+                             ":time_base=1/1000:pixel_aspect=1/1";
+    Zentro::FFCheck(avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
+                                                 args.c_str(), nullptr, graph),
+                    "avfilter_graph_create_filter(buffer)");
+    Zentro::FFCheck(avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out",
+                                                 nullptr, nullptr, graph),
+                    "avfilter_graph_create_filter(buffersink)");
+    const AVPixelFormat formats[] = {AVPixelFormat(format), AV_PIX_FMT_NONE};
+    Zentro::FFCheck(
+        av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN),
+        "av_opt_set_int_list(pix_fmts)");
+
+    std::unique_ptr<AVFilterInOut, InOutFree> outputs(avfilter_inout_alloc());
+    std::unique_ptr<AVFilterInOut, InOutFree> inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs)
+        throw std::bad_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = source_;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink_;
+    AVFilterInOut* in = inputs.release();
+    AVFilterInOut* out = outputs.release();
+    const int parsed = avfilter_graph_parse_ptr(graph, graph_.c_str(), &in, &out, nullptr);
+    inputs.reset(in);
+    outputs.reset(out);
+    if (parsed < 0)
+        Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "lavfi graph \"%s\": %s", graph_.c_str(),
+                               Zentro::FFErrorText(parsed).c_str());
+    const int configured = avfilter_graph_config(graph, nullptr);
+    if (configured < 0)
+        Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "lavfi graph \"%s\": %s", graph_.c_str(),
+                               Zentro::FFErrorText(configured).c_str());
+    format_ = format;
+    width_ = width;
+    height_ = height;
+}
+
+void CLavfiEffect::Process(const Tevlin::CFramePlanes& planes, Zentro::IRawVideoFrame* frame,
+                           int64_t elapsed_ms)
+{
+    if (!filter_graph_ || format_ != planes.AvFormat() || width_ != planes.Width() ||
+        height_ != planes.Height())
+        Configure(planes.AvFormat(), planes.Width(), planes.Height());
+
+    const AVPixelFormat format = AVPixelFormat(format_);
+    FramePtr in = Zentro::NewAVFrame();
+    in->format = format_;
+    in->width = width_;
+    in->height = height_;
+    in->pts = elapsed_ms;
+    const int plane_count = av_pix_fmt_count_planes(format);
+    for (int p = 0; p < plane_count && p < AV_NUM_DATA_POINTERS; ++p)
+    {
+        uint32_t row_bytes = 0, pitch = 0, rows = 0;
+        in->data[p] = frame->GetPlaneInfo(uint32_t(p), &row_bytes, &pitch, &rows);
+        in->linesize[p] = int(pitch);
+    }
+    // The frame is not reference counted, so the source takes a copy of its pixels.
+    Zentro::FFCheck(av_buffersrc_add_frame_flags(source_, in.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+                    "av_buffersrc_add_frame_flags");
+    FramePtr out = Zentro::NewAVFrame();
+    const int got = av_buffersink_get_frame(sink_, out.get());
+    if (got == AVERROR(EAGAIN))
+    {
+        GetKeltoLogger()->Log(3, "lavfi", "the graph gave no frame for this one; kept as it was", 0,
+                              0);
+        return;
+    }
+    Zentro::FFCheck(got, "av_buffersink_get_frame");
+    if (out->width != width_ || out->height != height_ || out->format != format_)
+        Zentro::RaiseHostError(Zentro::kErrHostUnsupported,
+                               "lavfi graph \"%s\" changes the frame to %dx%d %s", graph_.c_str(),
+                               out->width, out->height,
+                               av_get_pix_fmt_name(AVPixelFormat(out->format)));
+    av_image_copy(in->data, in->linesize, const_cast<const uint8_t**>(out->data), out->linesize,
+                  format, width_, height_);
+}
+
+} // namespace HostServices
