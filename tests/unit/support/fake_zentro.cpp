@@ -1,0 +1,357 @@
+#include "unit/support/fake_zentro.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "unit/support/live_objects.h"
+#include "unit/support/scripted_audio_frame.h"
+#include "unit/support/scripted_video_frame.h"
+#include "zentro/pixel_formats.h"
+
+namespace cliprow_test
+{
+
+namespace
+{
+
+// A video frame to work on: a copy of a scripted frame, or a plain picture of the same
+// size and time for a frame of another kind.
+std::unique_ptr<ScriptedVideoFrame> CopyFrame(Zentro::IRawVideoFrame* frame)
+{
+    if (ScriptedVideoFrame* scripted = ScriptedVideoFrame::From(frame))
+        return std::make_unique<ScriptedVideoFrame>(*scripted, ScriptedVideoFrame::Owner::Source);
+    VideoFrameSpec spec;
+    frame->GetSize(&spec.width, &spec.height);
+    spec.pixel_format = frame->GetPixelFormat();
+    spec.time = frame->GetTime();
+    spec.duration = frame->GetFrameDuration();
+    return std::make_unique<ScriptedVideoFrame>(spec, ScriptedVideoFrame::Owner::Source);
+}
+
+class FakeConverter final : public Zentro::IImageConverter
+{
+public:
+    explicit FakeConverter(std::shared_ptr<ConverterLog> log) : log_(std::move(log))
+    {
+        ++Live().zentro_objects;
+    }
+    ~FakeConverter() { --Live().zentro_objects; }
+
+    void Reserved0() override {}
+    Zentro::IRawVideoFrame* Convert(Zentro::IRawVideoFrame* frame) override
+    {
+        if (!frame)
+            return nullptr;
+        log_->input_formats.push_back(frame->GetPixelFormat());
+        output_ = CopyFrame(frame);
+        int32_t format = log_->pixel_format;
+        if (!log_->ex)
+            format = Zentro::IsPassThroughPixelFormat(frame->GetPixelFormat())
+                         ? frame->GetPixelFormat()
+                         : Zentro::kPixYUV420P;
+        uint32_t width = output_->spec().width, height = output_->spec().height;
+        if (log_->width > 0 && log_->height > 0)
+        {
+            width = static_cast<uint32_t>(log_->width);
+            height = static_cast<uint32_t>(log_->height);
+        }
+        output_->Reshape(format, width, height);
+        output_->AddMark("convert");
+        return output_.get();
+    }
+    void Release() override
+    {
+        log_->released = true;
+        delete this;
+    }
+
+private:
+    std::shared_ptr<ConverterLog> log_;
+    std::unique_ptr<ScriptedVideoFrame> output_;
+};
+
+class FakeDeinterlace final : public Zentro::IImageDeinterlace
+{
+public:
+    explicit FakeDeinterlace(std::shared_ptr<DeinterlaceLog> log) : log_(std::move(log))
+    {
+        ++Live().zentro_objects;
+    }
+    ~FakeDeinterlace() { --Live().zentro_objects; }
+
+    void Release() override
+    {
+        log_->released = true;
+        delete this;
+    }
+    Zentro::IRawVideoFrame* Deinterlace(Zentro::IRawVideoFrame* frame) override
+    {
+        if (!frame)
+            return nullptr;
+        ++log_->deinterlaced;
+        output_ = CopyFrame(frame);
+        output_->SetInterlaced(false);
+        output_->AddMark("deinterlace");
+        return output_.get();
+    }
+    void DeinterlaceInPlace(Zentro::IRawVideoFrame* frame) override
+    {
+        ++log_->in_place;
+        if (ScriptedVideoFrame* scripted = ScriptedVideoFrame::From(frame))
+        {
+            scripted->SetInterlaced(false);
+            scripted->AddMark("deinterlace");
+        }
+    }
+
+private:
+    std::shared_ptr<DeinterlaceLog> log_;
+    std::unique_ptr<ScriptedVideoFrame> output_;
+};
+
+class FakeCropPan final : public Zentro::IRawVideoFrameCropPan
+{
+public:
+    explicit FakeCropPan(std::shared_ptr<CropPanLog> log) : log_(std::move(log))
+    {
+        ++Live().zentro_objects;
+    }
+    ~FakeCropPan() { --Live().zentro_objects; }
+
+    void Release() override
+    {
+        log_->released = true;
+        delete this;
+    }
+    void SetCropLeft(uint16_t v) override { Set(0, v); }
+    void SetCropTop(uint16_t v) override { Set(1, v); }
+    void SetCropRight(uint16_t v) override { Set(2, v); }
+    void SetCropBottom(uint16_t v) override { Set(3, v); }
+    void SetPadLeft(uint16_t v) override { Set(4, v); }
+    void SetPadTop(uint16_t v) override { Set(5, v); }
+    void SetPadRight(uint16_t v) override { Set(6, v); }
+    void SetPadBottom(uint16_t v) override { Set(7, v); }
+    void Reserved9() override {}
+    void Reserved10() override {}
+    void Reserved11() override {}
+    void Reserved12() override {}
+    void Reserved13() override {}
+    void Reserved14() override {}
+    void Reserved15() override {}
+    void Reserved16() override {}
+    void Reserved17() override {}
+    Zentro::IRawVideoFrame* Apply(Zentro::IRawVideoFrame* frame) override
+    {
+        if (!frame)
+            return nullptr;
+        const uint16_t* m = log_->margins;
+        uint32_t width = 0, height = 0;
+        frame->GetSize(&width, &height);
+        const int64_t w = static_cast<int64_t>(width) - m[0] - m[2] + m[4] + m[6];
+        const int64_t h = static_cast<int64_t>(height) - m[1] - m[3] + m[5] + m[7];
+        if (w <= 0 || h <= 0)
+            return nullptr;
+        ++log_->applied;
+        output_ = CopyFrame(frame);
+        output_->Reshape(output_->spec().pixel_format, static_cast<uint32_t>(w),
+                         static_cast<uint32_t>(h));
+        output_->AddMark("croppan");
+        return output_.get();
+    }
+
+private:
+    void Set(int index, uint16_t v)
+    {
+        log_->margins[index] = v;
+        ++log_->margin_calls;
+    }
+
+    std::shared_ptr<CropPanLog> log_;
+    std::unique_ptr<ScriptedVideoFrame> output_;
+};
+
+class FakeResampler final : public Zentro::IAudioResampler
+{
+public:
+    explicit FakeResampler(std::shared_ptr<ResamplerLog> log) : log_(std::move(log))
+    {
+        ++Live().zentro_objects;
+    }
+    ~FakeResampler() { --Live().zentro_objects; }
+
+    void Release() override
+    {
+        log_->released = true;
+        delete this;
+    }
+    void SetVolume(float factor) override
+    {
+        log_->volumes.push_back(factor);
+        volume_ = factor;
+    }
+    Zentro::IRawAudioFrame* Convert(Zentro::IRawAudioFrame* frame) override
+    {
+        if (!frame)
+            return nullptr;
+        ++log_->converted;
+        const uint32_t in_format = frame->GetSampleFormat();
+        const uint32_t in_rate = frame->GetSampleRate();
+        const uint32_t in_channels = std::max<uint32_t>(frame->GetChannels(), 1);
+        const uint32_t in_samples = frame->GetSampleCount();
+        const bool in_little = frame->IsLittleEndian();
+        const bool in_interleaved = frame->IsInterleaved();
+
+        AudioFrameSpec spec;
+        spec.format = log_->sample_format ? log_->sample_format : in_format;
+        spec.rate = log_->sample_rate ? log_->sample_rate : in_rate;
+        spec.channels = log_->channels ? log_->channels : in_channels;
+        spec.layout = log_->channel_layout;
+        spec.little_endian = log_->little_endian != 0;
+        spec.interleaved = true;
+        spec.samples =
+            in_rate ? static_cast<uint32_t>(static_cast<uint64_t>(in_samples) * spec.rate / in_rate)
+                    : 0;
+        spec.timestamp = frame->GetTimestamp();
+        spec.encode_position = false;
+        output_ = std::make_unique<ScriptedAudioFrame>(spec, ScriptedAudioFrame::Owner::Source);
+
+        const uint32_t in_bytes = Zentro::BytesPerSample(in_format);
+        const uint32_t out_bytes = Zentro::BytesPerSample(spec.format);
+        uint32_t out_size = 0;
+        uint8_t* out = output_->GetPlane(0, &out_size);
+        if (!out || in_bytes == 0 || out_bytes == 0)
+            return output_.get();
+        for (uint32_t k = 0; k < spec.samples; ++k)
+        {
+            const uint32_t source_index = static_cast<uint32_t>(std::min<uint64_t>(
+                static_cast<uint64_t>(k) * in_rate / spec.rate, in_samples ? in_samples - 1 : 0));
+            for (uint32_t c = 0; c < spec.channels; ++c)
+            {
+                const uint32_t source_channel = std::min(c, in_channels - 1);
+                uint32_t plane_size = 0;
+                const uint8_t* plane =
+                    frame->GetPlane(in_interleaved ? 0 : source_channel, &plane_size);
+                const size_t at =
+                    in_interleaved
+                        ? (static_cast<size_t>(source_index) * in_channels + source_channel) *
+                              in_bytes
+                        : static_cast<size_t>(source_index) * in_bytes;
+                if (!plane || at + in_bytes > plane_size)
+                    continue;
+                const double value = ReadSampleValue(plane + at, in_format, in_little) * volume_;
+                WriteSampleValue(out + (static_cast<size_t>(k) * spec.channels + c) * out_bytes,
+                                 spec.format, spec.little_endian, value);
+            }
+        }
+        return output_.get();
+    }
+
+private:
+    std::shared_ptr<ResamplerLog> log_;
+    std::unique_ptr<ScriptedAudioFrame> output_;
+    float volume_ = 1.0f;
+};
+
+template <typename Log> Log* LastOf(const std::vector<std::shared_ptr<Log>>& logs)
+{
+    return logs.empty() ? nullptr : logs.back().get();
+}
+
+} // namespace
+
+ConverterLog* FakeZentroRegistry::LastConverter() const
+{
+    return LastOf(converters);
+}
+DeinterlaceLog* FakeZentroRegistry::LastDeinterlace() const
+{
+    return LastOf(deinterlacers);
+}
+CropPanLog* FakeZentroRegistry::LastCropPan() const
+{
+    return LastOf(crop_pans);
+}
+ResamplerLog* FakeZentroRegistry::LastResampler() const
+{
+    return LastOf(resamplers);
+}
+
+void FakeZentroRegistry::Reset()
+{
+    *this = FakeZentroRegistry();
+}
+
+FakeZentroRegistry& FakeZentro()
+{
+    static FakeZentroRegistry registry;
+    return registry;
+}
+
+} // namespace cliprow_test
+
+using cliprow_test::FakeZentro;
+
+extern "C"
+{
+
+    Zentro::IImageConverter* CreateImageConverter(int32_t reserved)
+    {
+        if (std::exchange(FakeZentro().fail_converter, false))
+            return nullptr;
+        auto log = std::make_shared<cliprow_test::ConverterLog>();
+        FakeZentro().converters.push_back(log);
+        return new cliprow_test::FakeConverter(log);
+    }
+
+    Zentro::IImageConverter* CreateImageConverterEx(int32_t pix_fmt, int32_t width, int32_t height,
+                                                    int32_t reserved)
+    {
+        if (std::exchange(FakeZentro().fail_converter, false))
+            return nullptr;
+        auto log = std::make_shared<cliprow_test::ConverterLog>();
+        log->ex = true;
+        log->pixel_format = pix_fmt;
+        log->width = width;
+        log->height = height;
+        FakeZentro().converters.push_back(log);
+        return new cliprow_test::FakeConverter(log);
+    }
+
+    Zentro::IImageDeinterlace* CreateImageDeinterlace()
+    {
+        if (std::exchange(FakeZentro().fail_deinterlace, false))
+            return nullptr;
+        auto log = std::make_shared<cliprow_test::DeinterlaceLog>();
+        FakeZentro().deinterlacers.push_back(log);
+        return new cliprow_test::FakeDeinterlace(log);
+    }
+
+    Zentro::IRawVideoFrameCropPan* CreateRawVideoFrameCropPan()
+    {
+        if (std::exchange(FakeZentro().fail_crop_pan, false))
+            return nullptr;
+        auto log = std::make_shared<cliprow_test::CropPanLog>();
+        FakeZentro().crop_pans.push_back(log);
+        return new cliprow_test::FakeCropPan(log);
+    }
+
+    Zentro::IAudioResampler* CreateAudioResampler(uint32_t sample_format, uint32_t sample_rate,
+                                                  uint32_t channels, uint64_t channel_layout,
+                                                  int32_t quality, uint8_t little_endian,
+                                                  int32_t flags)
+    {
+        if (std::exchange(FakeZentro().fail_resampler, false))
+            return nullptr;
+        auto log = std::make_shared<cliprow_test::ResamplerLog>();
+        log->sample_format = sample_format;
+        log->sample_rate = sample_rate;
+        log->channels = channels;
+        log->channel_layout = channel_layout;
+        log->quality = quality;
+        log->little_endian = little_endian;
+        log->flags = flags;
+        FakeZentro().resamplers.push_back(log);
+        return new cliprow_test::FakeResampler(log);
+    }
+}

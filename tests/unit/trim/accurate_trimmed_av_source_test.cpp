@@ -1,0 +1,334 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "trim/accurate_trimmed_av_source.h"
+#include "unit/trim/reader_drain.h"
+#include "unit/trim/trim_fixture.h"
+
+namespace
+{
+
+using namespace cliprow_test;
+using Zentro::CAccruateTrimedAVSource;
+
+constexpr int32_t kStartFeature = 7777;
+constexpr int32_t kEndFeature = 8888;
+
+struct AccurateArgs
+{
+    int32_t trim_start = 10000;
+    int32_t trim_end = 14000;
+    int32_t start_feature = kStartFeature;
+    int32_t end_feature = kEndFeature;
+    int32_t offset = 5000;
+    bool audio = true;
+    bool video = true;
+};
+
+using ReaderPtr = std::unique_ptr<CAccruateTrimedAVSource, void (*)(CAccruateTrimedAVSource*)>;
+
+ReaderPtr MakeReader(Zentro::IAVSource* clip, const AccurateArgs& a)
+{
+    return {new CAccruateTrimedAVSource(clip, nullptr, a.trim_start, a.trim_end, a.start_feature,
+                                        a.end_feature, a.offset, a.audio, a.video, false, 2,
+                                        "clip.mp4", 0, -1, 0, false),
+            [](CAccruateTrimedAVSource* r) { r->Destroy(); }};
+}
+
+// 20 s at 25 fps with 48 kHz audio in 20 ms frames; the frames at 10000 and 14000 carry the
+// start and end features, every other frame feature 0.
+SourceScript FeatureClip(int32_t start_at = 10000, int32_t end_at = 14000)
+{
+    SourceScript script = TrimFixture::ClipFor(20000);
+    script.clip->feature_of = [start_at, end_at](uint64_t, int32_t time) {
+        return time == start_at ? kStartFeature : time == end_at ? kEndFeature : 0;
+    };
+    return script;
+}
+
+class AccurateTrimTest : public TrimFixture
+{
+};
+
+TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
+{
+    for (int32_t feature : {0, 1, 300, 7777, 12240})
+    {
+        VideoFrameSpec spec;
+        spec.feature = feature;
+        ScriptedVideoFrame frame(spec, ScriptedVideoFrame::Owner::Source);
+        EXPECT_EQ(CAccruateTrimedAVSource::Feature(&frame), feature);
+    }
+    EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
+    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
+}
+
+TEST_F(AccurateTrimTest, FeatureMatchTable)
+{
+    struct Case
+    {
+        int32_t f, d;
+        bool match;
+    };
+    const int32_t F = 5000;
+    const Case table[] = {{F, 99999, true},    {F + 5, 40, true},   {F + 5, 2000, false},
+                          {F + 9, 499, true},  {F - 9, -499, true}, {F + 10, 0, false},
+                          {F + 5, 500, false}, {F - 10, 0, false}};
+    for (const Case& c : table)
+        EXPECT_EQ(CAccruateTrimedAVSource::FeatureMatches(c.f, c.d, F), c.match)
+            << "f " << c.f << " d " << c.d;
+}
+
+TEST_F(AccurateTrimTest, ConstructionPositionsTheClipAheadOfTheStart)
+{
+    struct Case
+    {
+        int32_t trim_start;
+        int32_t start_feature;
+        bool video;
+        uint32_t seek;
+    };
+    const Case table[] = {{10000, kStartFeature, true, 7000},
+                          {2000, kStartFeature, true, 0},
+                          {3000, kStartFeature, true, 0},
+                          {10000, 0, true, 10000},
+                          {10000, kStartFeature, false, 10000}};
+    for (const Case& c : table)
+    {
+        SourceScript script = ClipFor(20000);
+        script.clip->video = c.video;
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.trim_start = c.trim_start;
+        args.start_feature = c.start_feature;
+        args.video = c.video;
+        auto reader = MakeReader(&clip, args);
+        ASSERT_FALSE(clip.log().seeks.empty());
+        EXPECT_EQ(clip.log().seeks.back(), c.seek) << "trim start " << c.trim_start;
+    }
+}
+
+TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
+{
+    struct Case
+    {
+        int32_t at_8000, at_9960, at_10000;
+        int32_t expected_start;
+    };
+    const Case table[] = {{kStartFeature + 5, 0, kStartFeature, 10000},
+                          {kStartFeature, 0, kStartFeature, 8000},
+                          {0, kStartFeature + 5, 0, 9960}};
+    for (const Case& c : table)
+    {
+        SourceScript script = ClipFor(20000);
+        script.clip->feature_of = [c](uint64_t, int32_t t) {
+            return t == 8000 ? c.at_8000 : t == 9960 ? c.at_9960 : t == 10000 ? c.at_10000 : 0;
+        };
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.end_feature = 0;
+        auto reader = MakeReader(&clip, args);
+        Zentro::IRawVideoFrame* video = nullptr;
+        Zentro::IRawAudioFrame* audio = nullptr;
+        int32_t vt = -1;
+        int64_t at = -1;
+        do
+        {
+            ASSERT_TRUE(reader->ReadFrame(&video, &audio, &vt, &at, 0));
+        } while (!video);
+        EXPECT_EQ(video->GetTime(), 5000) << "start " << c.expected_start;
+        EXPECT_EQ(vt, 0);
+        const int32_t expected_feature = c.expected_start == 10000  ? c.at_10000
+                                         : c.expected_start == 8000 ? c.at_8000
+                                                                    : c.at_9960;
+        EXPECT_EQ(FrameFeature(video), expected_feature) << "start " << c.expected_start;
+        EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
+    }
+}
+
+TEST_F(AccurateTrimTest, MissingStartFeatureStartsFourSecondsOnWithAnError)
+{
+    SourceScript script = ClipFor(20000); // no frame carries the feature
+    ScriptedSource clip(script);
+    AccurateArgs args;
+    args.end_feature = 0;
+    args.offset = 0;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
+    EXPECT_STREQ(GetKeltoException()->GetMessage(), "can't find accurate frame feature");
+    // Searching from 7000: the first frame more than 1000 ms past the expected start.
+    const auto video = result.Video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.size(), static_cast<size_t>((14000 - 11040) / 40));
+}
+
+struct AlignCase
+{
+    const char* name;
+    int64_t first_audio; // ms; frames of 40 ms from here
+    uint32_t first_samples;
+};
+
+class AccurateAlignTest : public TrimFixture, public ::testing::WithParamInterface<AlignCase>
+{
+};
+
+TEST_P(AccurateAlignTest, AudioStartsExactlyAtTheStartFrame)
+{
+    const AlignCase& c = GetParam();
+    SourceScript script;
+    script.AddVideoRun(7000, 250);
+    for (int64_t t = c.first_audio; t < 17000; t += 40)
+        script.Add(ScriptEvent::Audio(t * 10000, 1920, 48000, 2, static_cast<uint64_t>(t) * 48));
+    script.SortByTime();
+    for (auto& e : script.events)
+        if (e.type == ScriptEvent::Type::Video && e.video.time == 10000)
+            e.video.feature = kStartFeature;
+    ScriptedSource clip(script);
+    AccurateArgs args;
+    args.end_feature = 0;
+    auto reader = MakeReader(&clip, args);
+    const auto audio = Drain(reader.get()).Audio();
+    ASSERT_GE(audio.size(), 2u);
+    EXPECT_EQ(audio[0].ts, 50000000);
+    EXPECT_EQ(audio[0].samples, c.first_samples);
+    EXPECT_EQ(audio[0].first_position, 480000u % 32768); // the sample at 10000 ms
+    EXPECT_EQ(audio[1].samples, 1920u);
+    EXPECT_FALSE(audio[0].silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AccurateAlignTest,
+                         ::testing::Values(AlignCase{"Straddling", 9900, 960},
+                                           AlignCase{"OnTheStartFrame", 9880, 1920}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LandingCase
+{
+    const char* name;
+    SourceScript::SeekRule rule;
+    int32_t offset_ms;
+};
+
+class AccurateLandingTest : public TrimFixture, public ::testing::WithParamInterface<LandingCase>
+{
+};
+
+TEST_P(AccurateLandingTest, FirstAndLastFramesAreTheFingerprintedOnes)
+{
+    const LandingCase& c = GetParam();
+    SourceScript script = FeatureClip();
+    script.seek = c.rule;
+    script.seek_offset_ms = c.offset_ms;
+    script.clip->key_interval_ms = 2000;
+    ScriptedSource clip(script);
+    AccurateArgs args; // offset 5000: a clip later on the timeline is searched as well
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(GetKeltoException()->GetCode(), 0u) << GetKeltoException()->GetMessage();
+
+    const auto video = result.Video();
+    ASSERT_EQ(video.size(), 101u);
+    EXPECT_EQ(video.front().feature, kStartFeature);
+    EXPECT_EQ(video.front().time, 5000);
+    EXPECT_EQ(video.back().feature, kEndFeature);
+    EXPECT_EQ(video.back().time, 9000);
+    // Audio from the start frame's time to the end of the end frame, to the sample.
+    const auto audio = result.Audio();
+    ASSERT_FALSE(audio.empty());
+    EXPECT_EQ(audio.front().ts, 50000000);
+    EXPECT_EQ(audio.front().first_position, 480000u % 32768);
+    EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
+    ExpectContinuousAudio(result, 50000000);
+    EXPECT_EQ(result.position_after, 9040);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, AccurateLandingTest,
+    ::testing::Values(LandingCase{"Exact", SourceScript::SeekRule::Exact, 0},
+                      LandingCase{"SecondEarly", SourceScript::SeekRule::Offset, -1000},
+                      LandingCase{"HalfSecondEarly", SourceScript::SeekRule::Offset, -500},
+                      LandingCase{"SecondLate", SourceScript::SeekRule::Offset, 1000},
+                      LandingCase{"ThreeSecondsLate", SourceScript::SeekRule::Offset, 3000},
+                      LandingCase{"PreviousKeyFrame", SourceScript::SeekRule::PreviousKey, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccurateTrimTest, EndFeatureNeverFoundEndsThreeSecondsPastTheEnd)
+{
+    ScriptedSource clip(FeatureClip(10000, -1));
+    auto reader = MakeReader(&clip, AccurateArgs());
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
+    EXPECT_STREQ(GetKeltoException()->GetMessage(),
+                 "can't find accurate end,trim start:10000, trim end:14000, trimend feature:8888");
+    const auto video = result.Video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.back().time, 5000 + 7000);
+    EXPECT_EQ(result.SamplesAt(48000), 7040u * 48);
+    EXPECT_EQ(result.position_after, 12040);
+}
+
+TEST_F(AccurateTrimTest, WithoutStartFeatureTheClipStartsAtTheTrimStart)
+{
+    ScriptedSource clip(FeatureClip());
+    AccurateArgs args;
+    args.start_feature = 0;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    ASSERT_EQ(clip.log().seeks.size(), 1u);
+    EXPECT_EQ(clip.log().seeks[0], 10000u);
+    EXPECT_EQ(result.Video().back().feature, kEndFeature);
+    EXPECT_EQ(result.position_after, 9040);
+}
+
+TEST_F(AccurateTrimTest, AudioOnlyClipIsTrimmedByTimeWithoutReadingItAll)
+{
+    SourceScript script = FeatureClip();
+    script.clip->video = false;
+    ScriptedSource clip(script);
+    AccurateArgs args;
+    args.video = false;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_TRUE(result.Video().empty());
+    EXPECT_EQ(result.SamplesAt(48000), 4000u * 48);
+    EXPECT_EQ(result.position_after, 9000);
+    EXPECT_LT(clip.log().audio_delivered, 210u); // the 4 s range, not the whole 20 s clip
+}
+
+TEST_F(AccurateTrimTest, CutAudioClampsTheRangeToTheFrame)
+{
+    struct Case
+    {
+        bool interleaved;
+        int32_t start_ms, end_ms;
+        uint32_t samples;
+        uint64_t first_position;
+    };
+    const Case table[] = {{true, 10, 20, 480, 480},  {true, 30, 80, 480, 1440},
+                          {true, 50, -1, 0, 0},      {true, 0, -1, 1920, 0},
+                          {false, 20, -1, 960, 960}, {false, 30, 500, 480, 1440}};
+    for (const Case& c : table)
+    {
+        AudioFrameSpec spec;
+        spec.samples = 1920; // 40 ms at 48 kHz
+        spec.interleaved = c.interleaved;
+        spec.timestamp = 1000000;
+        ScriptedAudioFrame frame(spec, ScriptedAudioFrame::Owner::Source);
+        Zentro::IRawAudioFrame* cut =
+            CAccruateTrimedAVSource::CutAudio(&frame, c.start_ms, c.end_ms);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->GetSampleCount(), c.samples) << c.start_ms << ".." << c.end_ms;
+        EXPECT_EQ(cut->IsInterleaved(), c.interleaved);
+        EXPECT_EQ(cut->GetTimestamp(), 1000000 + c.start_ms * 10000);
+        if (c.samples > 0)
+        {
+            EXPECT_EQ(DecodePosition(cut, 0, 0), c.first_position);
+            EXPECT_EQ(DecodePosition(cut, 0, 1), c.first_position);
+        }
+        cut->Release();
+    }
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "trim/replace_audio_reader.h"
+#include "unit/support/scripted_host.h"
+
+namespace
+{
+
+using cliprow_test::DecodePosition;
+using cliprow_test::ScriptedSource;
+using cliprow_test::SourceScript;
+using Zentro::CReplaceAudioReader;
+
+// 48 kHz stereo 16-bit, frames of 1024 samples carrying their stream position.
+SourceScript Track(uint32_t frames, uint32_t samples = 1024)
+{
+    SourceScript script;
+    script.AddAudioRun(0, frames, samples, 48000, 2, 0);
+    return script;
+}
+
+bool AllZero(Zentro::IRawAudioFrame* frame)
+{
+    uint32_t size = 0;
+    const uint8_t* data = frame->GetPlane(0, &size);
+    for (uint32_t i = 0; i < size; ++i)
+        if (data[i] != 0)
+            return false;
+    return size > 0;
+}
+
+class ReplaceAudioReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { cliprow_test::ResetScriptedWorld(); }
+    void TearDown() override { EXPECT_EQ(cliprow_test::Live().owned_frame_releases, 0); }
+};
+
+TEST_F(ReplaceAudioReaderTest, HandsOutFixedLengthsWithRunningTimestamps)
+{
+    ScriptedSource track(Track(200));
+    CReplaceAudioReader reader;
+    reader.Open(&track, false, 0, -1, 0, false);
+    uint64_t position = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        Zentro::IRawAudioFrame* frame = reader.Read(66);
+        ASSERT_NE(frame, nullptr);
+        uint32_t size = 0;
+        frame->GetPlane(0, &size);
+        EXPECT_EQ(size, 12672u);
+        EXPECT_EQ(frame->GetSampleCount(), 3168u);
+        EXPECT_EQ(frame->GetTimestamp(), 660000LL * i);
+        // No sample is lost or repeated between frames.
+        EXPECT_EQ(DecodePosition(frame, 0), position % 32768) << "frame " << i;
+        position += 3168;
+    }
+}
+
+TEST_F(ReplaceAudioReaderTest, LoopStartsAgainAtTrimStartWithoutAGap)
+{
+    // 10 frames of 1024 samples: 213 ms; looping from 0.
+    ScriptedSource track(Track(10));
+    CReplaceAudioReader reader;
+    reader.Open(&track, true, 0, -1, 0, false);
+    uint64_t delivered = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        Zentro::IRawAudioFrame* frame = reader.Read(66);
+        EXPECT_EQ(frame->GetTimestamp(), 660000LL * i);
+        EXPECT_EQ(DecodePosition(frame, 0), delivered % 10240) << "frame " << i;
+        EXPECT_FALSE(AllZero(frame));
+        delivered += frame->GetSampleCount();
+    }
+    EXPECT_GE(track.log().seeks.size(), 3u); // the Open and at least two loops
+}
+
+TEST_F(ReplaceAudioReaderTest, EndWithoutLoopGivesSilenceAndTimestampsGoOn)
+{
+    ScriptedSource track(Track(3));
+    CReplaceAudioReader reader;
+    reader.Open(&track, false, 0, -1, 0, false);
+    Zentro::IRawAudioFrame* frame = nullptr;
+    for (int i = 0; i < 40; ++i)
+    {
+        frame = reader.Read(66);
+        EXPECT_EQ(frame->GetTimestamp(), 660000LL * i) << "frame " << i;
+        EXPECT_EQ(frame->GetSampleCount(), 3168u);
+    }
+    EXPECT_TRUE(AllZero(frame));
+}
+
+TEST_F(ReplaceAudioReaderTest, TrimEndWithLoopResumesAtTrimStart)
+{
+    SourceScript script = Track(1000);
+    for (auto& event : script.events)
+        event.audio.format = Zentro::kSampleS32; // positions without wrapping
+    ScriptedSource track(script);
+    CReplaceAudioReader reader;
+    reader.Open(&track, true, 2000, 2200, 0, false);
+    ASSERT_EQ(track.log().seeks.size(), 1u);
+    EXPECT_EQ(track.log().seeks[0], 2000u);
+    for (int i = 0; i < 10; ++i)
+    {
+        Zentro::IRawAudioFrame* frame = reader.Read(66);
+        ASSERT_EQ(frame->GetSampleCount(), 3168u);
+        // Every sample handed out comes from the frames starting in [2 s, 2.2 s).
+        for (uint32_t k = 0; k < frame->GetSampleCount(); ++k)
+        {
+            const uint64_t pos = DecodePosition(frame, k);
+            ASSERT_GE(pos, 96000u) << "frame " << i << " sample " << k;
+            ASSERT_LT(pos, 105600u + 1024u) << "frame " << i << " sample " << k;
+        }
+    }
+    // The first frame at or after 2.2 s was never used: the track was sought back.
+    EXPECT_GE(track.log().seeks.size(), 2u);
+    for (size_t i = 1; i < track.log().seeks.size(); ++i)
+        EXPECT_EQ(track.log().seeks[i], 2000u);
+}
+
+TEST_F(ReplaceAudioReaderTest, SharedTrackIsPositionedOnlyForTheFirstItem)
+{
+    const std::pair<int32_t, size_t> table[] = {{0, 1}, {3, 0}};
+    for (const auto& [item, seeks] : table)
+    {
+        ScriptedSource track(Track(10));
+        CReplaceAudioReader reader;
+        reader.Open(&track, false, 500, -1, item, true);
+        EXPECT_EQ(track.log().seeks.size(), seeks) << "item " << item;
+    }
+    ScriptedSource own(Track(10));
+    CReplaceAudioReader reader;
+    reader.Open(&own, false, 500, -1, 3, false);
+    EXPECT_EQ(own.log().seeks.size(), 1u);
+}
+
+TEST_F(ReplaceAudioReaderTest, TrackWithoutAudioGivesDefaultSilence)
+{
+    SourceScript script;
+    script.AddVideoRun(0, 5);
+    ScriptedSource track(script);
+    CReplaceAudioReader reader;
+    reader.Open(&track, false, -1, -1, 0, false);
+    Zentro::IRawAudioFrame* frame = reader.Read(66);
+    EXPECT_EQ(frame->GetSampleFormat(), Zentro::kSampleS16);
+    EXPECT_EQ(frame->GetChannels(), 2u);
+    EXPECT_EQ(frame->GetSampleRate(), 44100u);
+    EXPECT_EQ(frame->GetSampleCount(), 2910u);
+    EXPECT_TRUE(AllZero(frame));
+    EXPECT_EQ(frame->GetTimestamp(), 0);
+}
+
+TEST_F(ReplaceAudioReaderTest, TrackWithoutStartMarksAndShortFramesStillFillsAFrame)
+{
+    // A track that reports no stream flags leaves them all set on every read; frames of
+    // 10 ms never reach 66 ms in one read.
+    SourceScript script = Track(100, 480);
+    script.report_start_marks = false;
+    ScriptedSource track(script);
+    CReplaceAudioReader reader;
+    reader.Open(&track, false, 0, -1, 0, false);
+    Zentro::IRawAudioFrame* frame = reader.Read(66);
+    EXPECT_EQ(frame->GetSampleCount(), 3168u);
+    EXPECT_FALSE(AllZero(frame));
+}
+
+TEST_F(ReplaceAudioReaderTest, QueuedDurationFollowsTheFrameFormat)
+{
+    ScriptedSource track(Track(10));
+    CReplaceAudioReader reader;
+    reader.Open(&track, false, 0, -1, 0, false);
+    EXPECT_EQ(reader.GetQueuedDuration(), 0u);
+    reader.Read(10);
+    // One 1024-sample frame was queued (21.3 ms) and 10 ms handed out.
+    EXPECT_EQ(reader.GetQueuedDuration(), 11u);
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include "trim/trimmed_av_source.h"
+#include "unit/trim/reader_drain.h"
+#include "unit/trim/trim_fixture.h"
+
+namespace
+{
+
+using namespace cliprow_test;
+using Zentro::CTrimedAVSource;
+
+struct ReaderArgs
+{
+    int32_t trim_start = 0;
+    int32_t trim_end = -1;
+    int32_t offset = 0;
+    bool audio = true;
+    bool video = true;
+    Zentro::IAVSource* replacement = nullptr;
+    bool loop = false;
+    uint32_t channels = 2;
+    std::string name = "clip.mp4";
+};
+
+std::unique_ptr<CTrimedAVSource, void (*)(CTrimedAVSource*)> MakeReader(Zentro::IAVSource* clip,
+                                                                        const ReaderArgs& a)
+{
+    return {new CTrimedAVSource(clip, a.replacement, a.trim_start, a.trim_end, a.offset, a.audio,
+                                a.video, a.loop, a.channels, a.name, 0, -1, 0, false),
+            [](CTrimedAVSource* r) { r->Destroy(); }};
+}
+
+class TrimedAVSourceTest : public TrimFixture
+{
+};
+
+TEST_F(TrimedAVSourceTest, AudioStartingLateIsPrecededBySilence)
+{
+    SourceScript script;
+    script.AddVideoRun(1000, 30).AddAudioRun(12000000, 20, 960).SortByTime();
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.trim_start = 1000;
+    args.offset = 5000;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+
+    ASSERT_GE(result.frames.size(), 4u);
+    const uint32_t expected_samples[4] = {2910, 2910, 2910, 88}; // 66, 66, 66, 2 ms
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_FALSE(result.frames[i].video) << i;
+        EXPECT_TRUE(result.frames[i].silent) << i;
+        EXPECT_EQ(result.frames[i].samples, expected_samples[i]) << i;
+    }
+    EXPECT_EQ(result.frames[0].ts, 50000000);
+    ExpectContinuousAudio(result, 50000000);
+    const auto video = result.Video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video[0].time, 5000);
+}
+
+TEST_F(TrimedAVSourceTest, VideoFrameWithoutTimeFollowsThePreviousOne)
+{
+    SourceScript script;
+    script.AddVideo(0).AddVideo(Zentro::kNoFrameTime).AddVideo(80);
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.audio = false;
+    auto reader = MakeReader(&clip, args);
+    const auto video = Drain(reader.get()).Video();
+    ASSERT_EQ(video.size(), 3u);
+    EXPECT_EQ(video[0].time, 0);
+    EXPECT_EQ(video[1].time, 33);
+    EXPECT_EQ(video[2].time, 80);
+}
+
+TEST_F(TrimedAVSourceTest, VideoOnlyClipNeverGetsSilence)
+{
+    ScriptedSource clip(Clip(2000));
+    ReaderArgs args;
+    args.audio = false;
+    args.offset = 700;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_TRUE(result.Audio().empty());
+    ASSERT_EQ(result.Video().size(), 50u);
+    EXPECT_EQ(result.Video().back().time, 700 + 1960);
+    EXPECT_EQ(result.position_after, 700 + 1960);
+}
+
+TEST_F(TrimedAVSourceTest, ClipWithoutAudioGetsSilenceWhenVideoRunsAhead)
+{
+    ScriptedSource clip(Clip(3000, 960, true, false));
+    auto reader = MakeReader(&clip, ReaderArgs());
+    const DrainResult result = Drain(reader.get());
+    int64_t audio_end = 0;
+    for (const Delivered& d : result.frames)
+    {
+        if (d.video)
+        {
+            EXPECT_LE(d.time - audio_end / 10000, 132 + 40) << "video at " << d.time;
+            continue;
+        }
+        EXPECT_TRUE(d.silent);
+        EXPECT_LE(d.samples, 2910u); // at most 66 ms a chunk
+        audio_end = d.ts + static_cast<int64_t>(d.samples) * 10000000 / d.rate;
+    }
+    ExpectContinuousAudio(result, 0);
+    EXPECT_FALSE(result.Audio().empty());
+}
+
+TEST_F(TrimedAVSourceTest, LongGapsInClipAudioAreFilledAfterTwentyFiveSeconds)
+{
+    struct Case
+    {
+        int32_t jump_to;
+        bool silence;
+    };
+    // Audio 0..1000 ms and again from jump_to; video at 0 and at jump_to: the video frame at
+    // jump_to lies jump_to - 1000 ms ahead of the delivered audio.
+    for (const Case& c : {Case{26000, false}, Case{26100, true}})
+    {
+        SourceScript script;
+        script.AddVideo(0).AddAudioRun(0, 50, 960).AddVideo(c.jump_to);
+        script.AddAudioRun(static_cast<int64_t>(c.jump_to) * 10000, 50, 960, 48000, 2, 48000);
+        script.SortByTime();
+        ScriptedSource clip(script);
+        auto reader = MakeReader(&clip, ReaderArgs());
+        const DrainResult result = Drain(reader.get());
+        // Silence delivered before the clip's own audio resumes (the end fill comes after).
+        const auto audio = result.Audio();
+        size_t last_sound = 0;
+        for (size_t i = 0; i < audio.size(); ++i)
+            if (!audio[i].silent)
+                last_sound = i;
+        int64_t gap_silence = 0;
+        for (size_t i = 0; i < last_sound; ++i)
+            if (audio[i].silent)
+                gap_silence += static_cast<int64_t>(audio[i].samples) * 10000000 / audio[i].rate;
+        if (c.silence)
+            EXPECT_NEAR(static_cast<double>(gap_silence), 251000000.0, 1000000.0) << c.jump_to;
+        else
+            EXPECT_EQ(gap_silence, 0) << c.jump_to;
+        ExpectContinuousAudio(result, 0);
+    }
+}
+
+TEST_F(TrimedAVSourceTest, EndOfClipFillsAudioTo33MsPastTheLastVideoFrame)
+{
+    SourceScript script;
+    script.AddVideoRun(0, 126).AddAudioRun(0, 490, 480).SortByTime(); // video to 5000, audio 4900
+    ScriptedSource clip(script);
+    auto reader = MakeReader(&clip, ReaderArgs());
+    const DrainResult result = Drain(reader.get());
+    const auto audio = result.Audio();
+    ASSERT_GE(audio.size(), 3u);
+    const uint32_t tail[3] = {2910, 2910, 44}; // 66, 66, 1 ms
+    for (int i = 0; i < 3; ++i)
+    {
+        const Delivered& d = audio[audio.size() - 3 + i];
+        EXPECT_TRUE(d.silent);
+        EXPECT_EQ(d.samples, tail[i]) << i;
+    }
+    EXPECT_FALSE(result.frames.back().video);
+}
+
+TEST_F(TrimedAVSourceTest, AudioTimestampsContinueAcrossRateChanges)
+{
+    SourceScript script;
+    script.AddVideoRun(0, 50);
+    script.AddAudioRun(0, 20, 1024, 48000);
+    const int64_t switch_at = 20LL * 1024 * 10000000 / 48000;
+    script.AddAudioRun(switch_at, 30, 1024, 44100).SortByTime();
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.offset = 1234;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    ExpectContinuousAudio(result, 12340000);
+    EXPECT_EQ(result.SamplesAt(48000), 20u * 1024);
+}
+
+TEST_F(TrimedAVSourceTest, NoDriftOverThreeHours)
+{
+    SourceScript script = Clip(3 * 3600 * 1000, 1024);
+    script.record_reads = false;
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.offset = 60000;
+    auto reader = MakeReader(&clip, args);
+    uint64_t samples = 0, video_frames = 0;
+    for (;;)
+    {
+        Zentro::IRawVideoFrame* video = nullptr;
+        Zentro::IRawAudioFrame* audio = nullptr;
+        int32_t vt = 0;
+        int64_t at = 0;
+        if (!reader->ReadFrame(&video, &audio, &vt, &at, 0))
+            break;
+        if (audio && audio->GetSampleRate() == 48000)
+        {
+            ASSERT_EQ(audio->GetTimestamp(),
+                      600000000 + static_cast<int64_t>(samples * 10000000 / 48000))
+                << "after " << samples << " samples";
+            samples += audio->GetSampleCount();
+        }
+        if (video)
+        {
+            ASSERT_EQ(video->GetTime(), 60000 + static_cast<int32_t>(video_frames * 40));
+            ++video_frames;
+        }
+    }
+    EXPECT_EQ(video_frames, 3u * 3600 * 25);
+    EXPECT_GE(samples, 3ull * 3600 * 48000);
+}
+
+TEST_F(TrimedAVSourceTest, SourceExtensionNeedsAQueryPart)
+{
+    const std::pair<const char*, const char*> table[] = {{"D:/media/Take.MXF?vstreamid=0", ".mxf"},
+                                                         {"D:/media/Take.MXF", ""},
+                                                         {"file://a.b/c.Mp4?x=1", ".mp4"},
+                                                         {"noext?x=1", ""},
+                                                         {"a.mov?x=1.5", ""}};
+    for (const auto& [name, ext] : table)
+        EXPECT_EQ(CTrimedAVSource::SourceExtension(name), ext) << name;
+}
+
+TEST_F(TrimedAVSourceTest, VideoIsCorrectedByTheAudioDrift)
+{
+    // The source's audio timestamps lag the delivered audio by 100 ms after 1 s: video from
+    // then on is moved by the drift, except for .mxf sources when video is not 12.5 s behind.
+    for (const char* name : {"clip.mp4", "clip.mxf?astreamid=1"})
+    {
+        SourceScript script;
+        script.AddVideoRun(0, 75);
+        script.AddAudioRun(0, 50, 960);                     // 0 .. 1000 ms
+        script.AddAudioRun(9000000, 100, 960).SortByTime(); // claims 900 ms again
+        ScriptedSource clip(script);
+        ReaderArgs args;
+        args.name = name;
+        auto reader = MakeReader(&clip, args);
+        const auto video = Drain(reader.get()).Video();
+        ASSERT_EQ(video.size(), 75u);
+        const bool mxf = std::string(name).find(".mxf") != std::string::npos;
+        EXPECT_EQ(video.back().time, mxf ? 2960 : 2960 + 100) << name;
+    }
+}
+
+TEST_F(TrimedAVSourceTest, FailedCloneWhilePrimingIsNotQueued)
+{
+    SourceScript script;
+    script.AddVideoRun(0, 10).AddAudioRun(0, 20, 960).SortByTime();
+    script.events[0].video.clone_fails = true;
+    ScriptedSource clip(script);
+    auto reader = MakeReader(&clip, ReaderArgs());
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrNoMemory);
+    const auto video = result.Video();
+    ASSERT_EQ(video.size(), 9u); // the frame whose copy failed is not delivered
+    EXPECT_EQ(video[0].time, 40);
+}
+
+TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwn)
+{
+    SourceScript track;
+    track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
+    ScriptedSource replacement(track);
+    ScriptedSource clip(Clip(3000, 960, true, true));
+    ReaderArgs args;
+    args.replacement = &replacement;
+    args.offset = 2000;
+    args.trim_end = 2000;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    ExpectContinuousAudio(result, 20000000);
+    EXPECT_EQ(result.AudioLength(), 20000000); // exactly the trimmed 2 s
+    // The replacement's samples, in order from its start.
+    uint64_t position = 0;
+    for (const Delivered& d : result.Audio())
+    {
+        EXPECT_EQ(d.first_position, position % 32768);
+        position += d.samples;
+    }
+    EXPECT_EQ(result.position_after, 4000);
+}
+
+// ---- exact ends ---------------------------------------------------------------------------
+
+struct ExactCase
+{
+    const char* name;
+    bool audio;
+    bool video;
+    int32_t trim_start;
+    int32_t trim_end;
+    uint32_t samples_per_frame;
+};
+
+class TrimedAVSourceExactEnd : public TrimFixture, public ::testing::WithParamInterface<ExactCase>
+{
+};
+
+TEST_P(TrimedAVSourceExactEnd, DeliversExactlyTheTrimmedRange)
+{
+    const ExactCase& c = GetParam();
+    SourceScript script = Clip(10000, c.samples_per_frame);
+    script.clip->video = c.video;
+    ScriptedSource clip(script);
+    clip.Seek(static_cast<uint32_t>(c.trim_start)); // what the pipeline does
+    ReaderArgs args;
+    args.trim_start = c.trim_start;
+    args.trim_end = c.trim_end;
+    args.offset = 30000;
+    args.audio = c.audio;
+    args.video = c.video;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    const int32_t len = c.trim_end - c.trim_start;
+    // Reading begins at the first frame: the video frame at trim_start, or for audio alone
+    // the first audio frame at or after it.
+    int64_t begin = static_cast<int64_t>(c.trim_start) * 10000;
+    uint64_t j = 0;
+    while (script.clip->AudioTimestamp(j) < begin)
+        ++j;
+    const bool audio_aligned = script.clip->AudioTimestamp(j) == begin;
+    if (!c.video)
+        begin = script.clip->AudioTimestamp(j);
+    const int64_t length = static_cast<int64_t>(c.trim_end) * 10000 - begin;
+
+    const auto video = result.Video();
+    if (c.video)
+    {
+        // The frames whose time lies before the trim end.
+        const size_t frames = static_cast<size_t>((len + 39) / 40);
+        ASSERT_EQ(video.size(), frames);
+        EXPECT_EQ(video.front().time, 30000);
+        EXPECT_EQ(video.back().time, 30000 + static_cast<int32_t>(frames - 1) * 40);
+    }
+    else
+    {
+        EXPECT_TRUE(video.empty());
+    }
+    if (c.audio)
+    {
+        if (audio_aligned || !c.video)
+        {
+            EXPECT_EQ(result.SamplesAt(48000), static_cast<uint64_t>(length) * 48000 / 10000000);
+        }
+        EXPECT_NEAR(static_cast<double>(result.AudioLength()), static_cast<double>(length),
+                    10000000.0 / 44100);
+        ExpectContinuousAudio(result, 300000000);
+    }
+    else
+    {
+        EXPECT_TRUE(result.Audio().empty());
+    }
+    EXPECT_EQ(result.position_after, 30000 + length / 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TrimedAVSourceExactEnd,
+    ::testing::Values(ExactCase{"VideoAudio", true, true, 1000, 4000, 960},
+                      ExactCase{"VideoAudioStraddling", true, true, 1000, 4010, 1024},
+                      ExactCase{"VideoOnly", false, true, 1000, 4000, 960},
+                      ExactCase{"AudioOnly", true, false, 1000, 4000, 960},
+                      ExactCase{"AudioOnlyStraddling", true, false, 2000, 2500, 1024},
+                      ExactCase{"FromStart", true, true, 0, 2520, 960}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrimedAVSourceTest, AudioStoppingShortIsFilledWithSilenceToTheEnd)
+{
+    SourceScript script;
+    script.AddVideoRun(0, 100).AddAudioRun(0, 100, 960).SortByTime(); // audio ends at 2000
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.trim_end = 3000;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(result.AudioLength(), 30000000);
+    EXPECT_EQ(result.SamplesAt(48000), 96000u);
+    EXPECT_EQ(result.SamplesAt(44100), 44100u); // one second of silence
+    ExpectContinuousAudio(result, 0);
+    EXPECT_EQ(result.Video().size(), 75u);
+    EXPECT_EQ(result.position_after, 3000);
+}
+
+TEST_F(TrimedAVSourceTest, SourceThatDeliversNothingStillOccupiesItsRange)
+{
+    SourceScript script;
+    script.has_video = 1;
+    script.has_audio = 1;
+    ScriptedSource clip(script);
+    clip.Seek(1500);
+    ReaderArgs args;
+    args.trim_start = 1500;
+    args.trim_end = 2500;
+    args.offset = 100;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_EQ(result.AudioLength(), 10000000);
+    EXPECT_EQ(result.position_after, 1100);
+}
+
+} // namespace

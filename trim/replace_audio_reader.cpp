@@ -1,0 +1,156 @@
+#include "trim/replace_audio_reader.h"
+
+#include <cstring>
+
+#include "zentro/records.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+constexpr uint32_t kInitialBuffer = 176400; // one second of 16-bit stereo at 44100 Hz
+
+// A frame whose format gives no byte count cannot be queued: it would never fill the queue.
+bool Usable(IRawAudioFrame* frame)
+{
+    return frame && BytesPerSample(frame->GetSampleFormat()) > 0 && frame->GetChannels() > 0 &&
+           frame->GetSampleRate() > 0;
+}
+
+} // namespace
+
+CReplaceAudioReader::CReplaceAudioReader()
+{
+    buffer_.Allocate(kInitialBuffer);
+}
+
+CReplaceAudioReader::~CReplaceAudioReader()
+{
+    queue_.Clear();
+}
+
+void CReplaceAudioReader::Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd,
+                               int32_t itemIndex, bool shared)
+{
+    outFrame_.reset();
+    loop_ = loop;
+    queue_.Clear();
+    source_ = source;
+    shared_ = shared;
+    itemIndex_ = itemIndex;
+    if (trimStart >= 0)
+    {
+        trimStart_ = trimStart;
+        if (source_ && !(shared_ && itemIndex_ != 0))
+            source_->Seek(static_cast<uint32_t>(trimStart_));
+    }
+    if (trimEnd >= 0)
+        trimEnd_ = trimEnd;
+}
+
+uint32_t CReplaceAudioReader::GetQueuedDuration() const
+{
+    if (!outFrame_)
+        return 0;
+    const uint32_t bytes = BytesPerSample(outFrame_->GetSampleFormat());
+    const uint32_t channels = outFrame_->GetChannels();
+    const uint32_t rate = outFrame_->GetSampleRate();
+    if (bytes == 0 || channels == 0 || rate == 0)
+        return 0;
+    const uint64_t samples = queue_.Size() / bytes / channels;
+    return static_cast<uint32_t>(samples * 1000 / rate);
+}
+
+bool CReplaceAudioReader::ReadTrack(AVReadResult* result, IRawAudioFrame** audio)
+{
+    InitReadResult(result);
+    *audio = nullptr;
+    if (!source_ || !source_->ReadFrame(result, 0, -1))
+        return false;
+    if (result->kind == kStreamAudio)
+        *audio = static_cast<IRawAudioFrame*>(result->frame);
+    return true;
+}
+
+void CReplaceAudioReader::CreateOutFrame(IRawAudioFrame* like)
+{
+    if (Usable(like))
+        outFrame_ = std::make_unique<CRawAudioFrame>(
+            like->GetSampleFormat(), like->IsLittleEndian(), like->IsInterleaved(),
+            like->GetSampleRate(), like->GetChannels(), like->GetChannelLayout(), false);
+    else
+        outFrame_ = std::make_unique<CRawAudioFrame>(kSampleS16, true, true, 44100, 2, 0, false);
+}
+
+IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
+{
+    // Only the first track read of a call may restart the queue on the read's start marks: a
+    // track that reports no marks (all bits preset) would otherwise restart it on every read
+    // and never fill it when its frames are shorter than ms. A loop back to trimStart (whose
+    // read is marked as a fresh start) continues the queue without a gap.
+    bool firstRead = true;
+    while (!outFrame_ || GetQueuedDuration() < ms)
+    {
+        AVReadResult result;
+        IRawAudioFrame* audio = nullptr;
+        bool looped = false;
+        if (!ReadTrack(&result, &audio) && loop_ && source_)
+        {
+            source_->Seek(static_cast<uint32_t>(trimStart_));
+            ReadTrack(&result, &audio);
+            looped = true;
+        }
+        if (audio && trimEnd_ > 0 && audio->GetTimestamp() / 10000 >= trimEnd_)
+        {
+            audio = nullptr;
+            if (loop_)
+            {
+                source_->Seek(static_cast<uint32_t>(trimStart_));
+                ReadTrack(&result, &audio);
+                looped = true;
+            }
+        }
+        if (!Usable(audio))
+            audio = nullptr;
+        const bool firstFrame = !outFrame_;
+        if (firstFrame)
+            CreateOutFrame(audio);
+        const bool restartMarked = firstRead && !looped && (result.start_marks & 0xFFFF0000u) != 0;
+        firstRead = false;
+        if (queue_.Size() == 0 || restartMarked)
+        {
+            queue_.Clear();
+            // Silence that follows the track's end keeps the running timestamps; only a reader
+            // that never had audio starts at 0.
+            if (audio)
+                timestamp_ = audio->GetTimestamp();
+            else if (firstFrame)
+                timestamp_ = 0;
+        }
+        uint32_t size = 0;
+        const uint8_t* bytes = audio ? audio->GetPlane(0, &size) : nullptr;
+        if (!bytes || size == 0)
+        {
+            std::memset(buffer_.ptr(), 0, buffer_.size());
+            bytes = buffer_.bytes();
+            size = buffer_.size();
+        }
+        queue_.Append(bytes, size);
+    }
+
+    const uint64_t needed = static_cast<uint64_t>(ms) * outFrame_->GetSampleRate() / 1000 *
+                            BytesPerSample(outFrame_->GetSampleFormat()) * outFrame_->GetChannels();
+    if (buffer_.size() < needed)
+        buffer_.Allocate(static_cast<uint32_t>(2 * needed));
+    const uint32_t taken = queue_.Take(buffer_.bytes(), static_cast<uint32_t>(needed));
+    CRawAudioFrame::Plane& plane = outFrame_->PlaneAt(0);
+    plane.data = buffer_.bytes();
+    plane.size = taken;
+    outFrame_->SetTimestamp(timestamp_);
+    timestamp_ += static_cast<int64_t>(ms) * 10000;
+    return outFrame_.get();
+}
+
+} // namespace Zentro

@@ -1,0 +1,55 @@
+// CReplaceAudioReader: turns whatever a replacement audio track delivers into frames of a
+// fixed length with running timestamps, honouring the track's trim range, looping it when
+// asked and producing silence when it has nothing more to give. It never reports an end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "plugin/res_keeper.h"
+#include "trim/raw_audio_frame.h"
+#include "utils/byte_queue.h"
+#include "zentro/interfaces.h"
+
+namespace Zentro
+{
+
+class CReplaceAudioReader
+{
+public:
+    CReplaceAudioReader();
+    CReplaceAudioReader(const CReplaceAudioReader&) = delete;
+    CReplaceAudioReader& operator=(const CReplaceAudioReader&) = delete;
+    // The track is not released (its owner is the item or the timeline).
+    ~CReplaceAudioReader();
+
+    // Starts reading source (not owned). trimStart >= 0 is recorded and sought to, except for a
+    // shared track of an item other than the first, which goes on where the previous item's
+    // reader left it. trimEnd > 0 ends the track's range there.
+    void Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd, int32_t itemIndex,
+              bool shared);
+    // ms of audio in the reader's one frame, valid until the next Read. Allocation failures
+    // throw.
+    IRawAudioFrame* Read(uint32_t ms);
+    // ms of audio still queued, in the format of the frame handed out.
+    uint32_t GetQueuedDuration() const;
+
+private:
+    // One read of the track: false when it failed; *audio is the audio frame it gave (null
+    // for none).
+    bool ReadTrack(AVReadResult* result, IRawAudioFrame** audio);
+    void CreateOutFrame(IRawAudioFrame* like);
+
+    KeltoBased::CByteQueue queue_{false};
+    res_keeper buffer_;
+    std::unique_ptr<CRawAudioFrame> outFrame_;
+    IAVSource* source_ = nullptr;
+    int64_t timestamp_ = 0;
+    bool loop_ = false;
+    int32_t trimStart_ = 0;
+    int32_t trimEnd_ = -1;
+    int32_t itemIndex_ = -1;
+    bool shared_ = false;
+};
+
+} // namespace Zentro

@@ -1,0 +1,453 @@
+#include "trim/trimmed_av_source.h"
+
+#include <algorithm>
+
+#include "trim/audio_cut.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+constexpr uint32_t kSilenceChunkMs = 66;
+constexpr int32_t kPrimingReads = 70;
+constexpr int64_t kUnitsPerSecond = 10000000; // 100 ns units
+
+// Whole samples at rate that fit in length (100 ns units); 0 for a negative length.
+uint64_t SamplesIn(int64_t length, uint32_t rate)
+{
+    return length > 0 ? static_cast<uint64_t>(length) * rate / kUnitsPerSecond : 0;
+}
+
+} // namespace
+
+CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
+                                 int32_t trimEnd, int32_t offset, bool audioWanted,
+                                 bool videoWanted, bool replaceLoop, uint32_t channels,
+                                 std::string sourceName, int32_t replaceTrimStart,
+                                 int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace)
+    : clipSource_(clipSource), trimStart_(trimStart), trimEnd_(trimEnd), offset_(offset),
+      offset100ns_(static_cast<int64_t>(offset) * 10000), audioWanted_(audioWanted),
+      videoWanted_(videoWanted), sourceName_(std::move(sourceName)), replaceSource_(replaceSource),
+      replaceLoop_(replaceLoop)
+{
+    silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
+    uint32_t hasVideo = 0, hasAudio = 0;
+    if (clipSource_)
+        clipSource_->GetStreams(&hasVideo, &hasAudio);
+    audioFromClip_ = audioWanted_ && !replaceSource_ && hasAudio != 0;
+    audioFromReplacement_ = audioWanted_ && replaceSource_ != nullptr;
+    if (audioFromReplacement_)
+        replaceReader_.Open(replaceSource_, replaceLoop, replaceTrimStart, replaceTrimEnd,
+                            itemIndex, sharedReplace);
+    // Where reading begins when the positioned source delivers nothing at all.
+    if (HasTrimEnd() && clipSource_)
+        openPosition_ = static_cast<int32_t>(clipSource_->GetPosition());
+}
+
+CTrimedAVSource::~CTrimedAVSource() = default;
+
+void CTrimedAVSource::HandOverVideo(OwnedVideoFrame frame)
+{
+    if (frame)
+        readAheadVideo_.push_back(std::move(frame));
+}
+
+void CTrimedAVSource::HandOverAudio(OwnedAudioFrame frame)
+{
+    if (frame)
+        readAheadAudio_.push_back(std::move(frame));
+}
+
+std::string CTrimedAVSource::SourceExtension(const std::string& sourceName)
+{
+    const size_t dot = sourceName.rfind('.');
+    const size_t query = sourceName.rfind('?');
+    if (dot == std::string::npos || query == std::string::npos || dot > query)
+        return std::string();
+    std::string ext = sourceName.substr(dot, query - dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+int64_t CTrimedAVSource::EndLength() const
+{
+    return std::max<int64_t>(0, static_cast<int64_t>(trimEnd_) * 10000 - base100ns_);
+}
+
+bool CTrimedAVSource::ReadFrame(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
+                                int64_t* audioTime, uint32_t wantedKind)
+{
+    IRawVideoFrame* videoOut = nullptr;
+    IRawAudioFrame* audioOut = nullptr;
+    int32_t videoTimeOut = 0;
+    int64_t audioTimeOut = 0;
+    bool delivered = false;
+    bool silenceState = false;
+    while (!ended_ && !delivered)
+    {
+        switch (state_)
+        {
+        case State::Priming:
+            Prime();
+            break;
+        case State::Silence:
+            audioOut = SilenceStep();
+            silenceState = audioOut != nullptr;
+            break;
+        case State::Running:
+            if (!RunningStep(&videoOut, &audioOut, &videoTimeOut, &audioTimeOut, wantedKind))
+                ended_ = true;
+            break;
+        }
+        delivered = videoOut || audioOut;
+    }
+    if (video)
+        *video = videoOut;
+    if (audio)
+        *audio = audioOut;
+    // Silence frames leave the time outs untouched.
+    if (videoOut && videoTime)
+        *videoTime = videoTimeOut;
+    if (audioOut && audioTime && !silenceState)
+        *audioTime = audioTimeOut;
+    return delivered;
+}
+
+void CTrimedAVSource::Prime()
+{
+    for (int32_t i = 0; i < kPrimingReads && clipSource_; ++i)
+    {
+        int32_t kind = 0;
+        if (audioFromClip_ && readAheadAudio_.empty())
+            kind = kStreamAudio;
+        else if (videoWanted_ && readAheadVideo_.empty())
+            kind = kStreamVideo;
+        else
+            break;
+        AVReadResult result;
+        InitReadResult(&result);
+        if (!clipSource_->ReadFrame(&result, kind, -1))
+            break;
+        // A Clone that fails has recorded its error; the frame is not kept.
+        if (result.kind == kStreamVideo && result.frame && videoWanted_)
+            HandOverVideo(OwnedVideoFrame(static_cast<IRawVideoFrame*>(result.frame)->Clone()));
+        else if (result.kind == kStreamAudio && result.frame && audioFromClip_)
+            HandOverAudio(OwnedAudioFrame(static_cast<IRawAudioFrame*>(result.frame)->Clone()));
+    }
+
+    const bool haveVideo =
+        !readAheadVideo_.empty() && readAheadVideo_.front()->GetTime() != kNoFrameTime;
+    const bool haveAudio = !readAheadAudio_.empty();
+    const int32_t v = haveVideo ? readAheadVideo_.front()->GetTime() : 0;
+    const int32_t a =
+        haveAudio ? static_cast<int32_t>(readAheadAudio_.front()->GetTimestamp() / 10000) : 0;
+    const int64_t audioTs = haveAudio ? readAheadAudio_.front()->GetTimestamp() : 0;
+    if (haveVideo && haveAudio)
+        baseTime_ = std::min(v, a);
+    else if (haveVideo)
+        baseTime_ = v;
+    else if (haveAudio)
+        baseTime_ = a;
+    else
+        baseTime_ = HasTrimEnd() ? openPosition_ : 0;
+    // The exact start of reading, for the trim end: audio that starts the clip keeps its
+    // sub-millisecond timestamp.
+    base100ns_ =
+        haveAudio && (!haveVideo || a < v) ? audioTs : static_cast<int64_t>(baseTime_) * 10000;
+
+    state_ = State::Running;
+    silenceOwed_ = 0;
+    if (haveVideo && haveAudio && v < a)
+    {
+        silenceOwed_ = a - v;
+        state_ = State::Silence;
+    }
+    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio)
+    {
+        // An audio-only clip read from its start keeps the audio where the file puts it: the
+        // clip's time begins at 0 and the lead is silence.
+        silenceOwed_ = std::max(a, 0);
+        baseTime_ = 0;
+        base100ns_ = 0;
+        if (silenceOwed_ != 0)
+            state_ = State::Silence;
+    }
+    if (audioFromReplacement_)
+    {
+        state_ = State::Running;
+        silenceOwed_ = 0;
+        readAheadAudio_.clear();
+    }
+}
+
+IRawAudioFrame* CTrimedAVSource::SilenceStep()
+{
+    uint32_t ms = 0;
+    if (silenceOwed_ >= static_cast<int32_t>(kSilenceChunkMs) + 1)
+    {
+        ms = kSilenceChunkMs;
+        silenceOwed_ -= kSilenceChunkMs;
+    }
+    else
+    {
+        ms = static_cast<uint32_t>(std::max(silenceOwed_, 0));
+        silenceOwed_ = 0;
+        state_ = State::Running;
+    }
+    uint64_t samples = static_cast<uint64_t>(ms) * CSilenceAudioFrame::kRate / 1000;
+    if (HasTrimEnd() && endSilence_)
+    {
+        // The end fill is counted in samples, so the clip's audio ends exactly at its end.
+        const uint64_t missing = SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate);
+        const uint64_t chunk =
+            static_cast<uint64_t>(kSilenceChunkMs) * CSilenceAudioFrame::kRate / 1000;
+        samples = std::min(missing, chunk);
+        state_ = missing > chunk ? State::Silence : State::Running;
+        silenceOwed_ = state_ == State::Silence ? 1 : 0;
+        if (samples == 0)
+            return nullptr;
+    }
+    else if (HasTrimEnd() && audioWanted_)
+    {
+        // The clip's audio never runs past its trim end; the end fill stops exactly there.
+        samples = std::min(samples, SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate));
+        if (samples == 0)
+        {
+            silenceOwed_ = 0;
+            state_ = State::Running;
+            return nullptr;
+        }
+    }
+    CSilenceAudioFrame* frame = silence_->FillSamples(static_cast<uint32_t>(samples));
+    Account(frame);
+    return frame;
+}
+
+void CTrimedAVSource::Account(IRawAudioFrame* frame)
+{
+    const uint32_t rate = frame->GetSampleRate();
+    if (rate != currentRate_)
+    {
+        if (currentRate_ != 0)
+            timeBeforeRate_ +=
+                static_cast<int64_t>(samplesAtRate_ * kUnitsPerSecond / currentRate_);
+        currentRate_ = rate;
+        samplesAtRate_ = 0;
+    }
+    frame->SetTimestamp(audioPos_ + offset100ns_);
+    samplesAtRate_ += frame->GetSampleCount();
+    if (currentRate_ != 0)
+        audioPos_ =
+            static_cast<int64_t>(samplesAtRate_ * kUnitsPerSecond / currentRate_) + timeBeforeRate_;
+}
+
+IRawAudioFrame* CTrimedAVSource::CapAudio(IRawAudioFrame* frame)
+{
+    if (!HasTrimEnd())
+        return frame;
+    const uint64_t left = SamplesIn(EndLength() - audioPos_, frame->GetSampleRate());
+    if (left == 0)
+        return nullptr;
+    if (frame->GetSampleCount() <= left)
+        return frame;
+    OwnedAudioFrame cut(CopyAudioRange(frame, 0, left, frame->GetTimestamp()));
+    IRawAudioFrame* kept = cut.get();
+    deliveredAudio_.push_back(std::move(cut));
+    return kept;
+}
+
+bool CTrimedAVSource::EndOfClip()
+{
+    if (endSilence_)
+        return false;
+    endSilence_ = true;
+    if (HasTrimEnd())
+    {
+        const int64_t missing = EndLength() - audioPos_;
+        if (audioWanted_ && SamplesIn(missing, CSilenceAudioFrame::kRate) > 0)
+        {
+            silenceOwed_ = static_cast<int32_t>((missing + 9999) / 10000);
+            state_ = State::Silence;
+            return true;
+        }
+        return false;
+    }
+    // Without a trim end the audio is filled up to 33 ms past the last video frame.
+    const int64_t target = (static_cast<int64_t>(lastVideoTime_) + 33) * 10000;
+    if (audioWanted_ && videoWanted_ && target > audioPos_)
+    {
+        silenceOwed_ = static_cast<int32_t>((target - audioPos_) / 10000);
+        if (silenceOwed_ != 0)
+        {
+            state_ = State::Silence;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio,
+                                  int32_t* videoTime, int64_t* audioTime, uint32_t wantedKind)
+{
+    deliveredVideo_.clear();
+    deliveredAudio_.clear();
+    if (endSilence_)
+        return false;
+
+    const bool videoFinished = !videoWanted_ || videoDone_;
+    const bool audioFinished =
+        audioFromClip_          ? audioDone_
+        : audioFromReplacement_ ? SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate) == 0
+                                : true;
+    IRawVideoFrame* v = nullptr;
+    IRawAudioFrame* a = nullptr;
+    bool fromClip = false;
+    if (!readAheadAudio_.empty())
+    {
+        a = readAheadAudio_.front().get();
+        deliveredAudio_.push_back(std::move(readAheadAudio_.front()));
+        readAheadAudio_.pop_front();
+        fromClip = true;
+    }
+    else if (!readAheadVideo_.empty())
+    {
+        v = readAheadVideo_.front().get();
+        deliveredVideo_.push_back(std::move(readAheadVideo_.front()));
+        readAheadVideo_.pop_front();
+    }
+    else if (HasTrimEnd() && videoFinished && audioFinished)
+    {
+        return EndOfClip();
+    }
+    else if (audioFromReplacement_ && !(HasTrimEnd() && audioFinished) &&
+             (!videoWanted_ || lastVideoTime_ > audioPos_ / 10000 ||
+              (HasTrimEnd() && videoFinished)))
+    {
+        if (!replaceLoop_ && (audioPos_ + offset100ns_) / 10000 >
+                                 static_cast<int64_t>(replaceSource_->GetDuration()))
+            a = silence_->Fill(kSilenceChunkMs);
+        else
+            a = replaceReader_.Read(kSilenceChunkMs);
+    }
+    else
+    {
+        int32_t kind = 0;
+        if (videoWanted_ && audioWanted_ && audioFromClip_ &&
+            (lastAudioSourceTs_ == INT64_MIN ||
+             (lastVideoSourceTime_ != INT32_MIN &&
+              lastAudioSourceTs_ / 10000 - 500 < lastVideoSourceTime_)))
+            kind = kStreamAudio;
+        if (followReadRequest_)
+            kind = static_cast<int32_t>(wantedKind);
+        if (HasTrimEnd())
+        {
+            // One kind is complete: read only the other one.
+            if (videoFinished && audioFromClip_)
+                kind = kStreamAudio;
+            else if (audioFinished && videoWanted_)
+                kind = kStreamVideo;
+        }
+        // With a trim end the clip ends by the times of its frames (above), not by the
+        // source's position, so no frame before the trim end is lost.
+        AVReadResult result;
+        InitReadResult(&result);
+        if (!clipSource_ || !clipSource_->ReadFrame(&result, kind, -1))
+            return EndOfClip();
+        if (result.kind == kStreamAudio && result.frame && audioFromClip_)
+        {
+            a = static_cast<IRawAudioFrame*>(result.frame);
+            fromClip = true;
+        }
+        else if (result.kind == kStreamVideo && result.frame && videoWanted_)
+        {
+            v = static_cast<IRawVideoFrame*>(result.frame);
+        }
+    }
+
+    if (a)
+    {
+        const int64_t ts = a->GetTimestamp();
+        lastAudioSourceTs_ = ts;
+        if (fromClip && HasTrimEnd() && ts / 10000 >= trimEnd_)
+        {
+            audioDone_ = true;
+            return true;
+        }
+        if (fromClip && videoWanted_)
+        {
+            const int64_t rel = ts - static_cast<int64_t>(baseTime_) * 10000;
+            const int32_t drift = static_cast<int32_t>((audioPos_ - rel) / 10000);
+            if (drift != 0)
+                driftHistory_.Add(static_cast<int32_t>(rel / 10000), drift);
+        }
+        IRawAudioFrame* kept = CapAudio(a);
+        if (!kept)
+        {
+            audioDone_ = fromClip || audioDone_;
+            return true;
+        }
+        Account(kept);
+        if (HasTrimEnd() && fromClip &&
+            SamplesIn(EndLength() - audioPos_, kept->GetSampleRate()) == 0)
+            audioDone_ = true;
+        *audio = kept;
+        *audioTime = ts - static_cast<int64_t>(trimStart_) * 10000;
+    }
+
+    if (v)
+    {
+        int32_t t = v->GetTime();
+        if (t == kNoFrameTime)
+            t = lastVideoTime_ + baseTime_ + 33;
+        if (HasTrimEnd() && t >= trimEnd_)
+        {
+            videoDone_ = true;
+            return true;
+        }
+        lastVideoSourceTime_ = t;
+        int32_t rel = t - baseTime_;
+        if (audioFromClip_)
+        {
+            if (SourceExtension(sourceName_) == ".mxf")
+            {
+                if (static_cast<int64_t>(rel) + 12500 < audioPos_ / 10000)
+                    rel += driftHistory_.Lookup(rel);
+            }
+            else
+            {
+                rel += driftHistory_.Lookup(rel);
+            }
+        }
+        v->SetTime(rel + offset_);
+        lastVideoTime_ = rel;
+        *video = v;
+        *videoTime = t - trimStart_;
+        if (audioWanted_)
+        {
+            const int64_t gap = static_cast<int64_t>(lastVideoTime_) - audioPos_ / 10000;
+            const int64_t threshold = (audioFromClip_ || audioFromReplacement_) ? 25000 : 132;
+            if (gap > threshold)
+            {
+                silenceOwed_ = static_cast<int32_t>(gap);
+                state_ = State::Silence;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t CTrimedAVSource::GetPosition()
+{
+    if (ended_ && HasTrimEnd())
+        return offset_ + static_cast<int32_t>(EndLength() / 10000);
+    const int64_t audioMs = audioPos_ / 10000;
+    if (audioWanted_ && lastVideoTime_ < audioMs)
+        return static_cast<int32_t>(audioMs) + offset_;
+    return lastVideoTime_ + offset_;
+}
+
+} // namespace Zentro

@@ -1,0 +1,123 @@
+// CTrimedAVSource: the clip reader of the sequential composite source. It reads one opened,
+// positioned clip and delivers the clip's share of the timeline: every frame retimed so the
+// clip's first media time becomes the clip's timeline offset, audio timestamps counted from
+// delivered samples, silence where audio is missing, video times corrected by the drift
+// between counted and reported audio time, and optionally the audio of a replacement track.
+//
+// Without a trim end (-1) the clip runs until the clip source's ReadFrame fails. With a trim
+// end the clip's share is exactly its trimmed range: video frames whose source time lies
+// before trimEnd, audio up to trimEnd to the sample (the straddling frame cut, later ones
+// dropped, silence where the audio stops short), and GetPosition then reports offset +
+// (trimEnd - the source time where reading began).
+//
+// The clip source and the replacement source are not owned; frames delivered stay the
+// reader's until its next ReadFrame or Destroy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "trim/drift_history.h"
+#include "trim/frame_ptr.h"
+#include "trim/replace_audio_reader.h"
+#include "trim/silence_audio_frame.h"
+#include "zentro/interfaces.h"
+
+namespace Zentro
+{
+
+class CTrimedAVSource final : public ITrimedAVSource
+{
+public:
+    // trimStart / trimEnd: source ms (trimEnd -1: no end); offset: timeline ms where this
+    // clip's reading begins; channels: for silence (0 means 2). The loop flag and the last
+    // four arguments go to the replacement reader.
+    CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
+                    int32_t trimEnd, int32_t offset, bool audioWanted, bool videoWanted,
+                    bool replaceLoop, uint32_t channels, std::string sourceName,
+                    int32_t replaceTrimStart, int32_t replaceTrimEnd, int32_t itemIndex,
+                    bool sharedReplace);
+    CTrimedAVSource(const CTrimedAVSource&) = delete;
+    CTrimedAVSource& operator=(const CTrimedAVSource&) = delete;
+    ~CTrimedAVSource();
+
+    // Errors raised inside (allocation failures) pass to the caller.
+    bool ReadFrame(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
+                   int64_t* audioTime, uint32_t wantedKind) override;
+    int32_t GetPosition() override;
+    void SetFollowReadRequest(bool flag) override { followReadRequest_ = flag; }
+    void Destroy() override { delete this; }
+
+    // Frames found before the first read by a caller that read the clip source itself (the
+    // frame-accurate reader); the reader takes ownership and delivers them first, in order.
+    void HandOverVideo(OwnedVideoFrame frame);
+    void HandOverAudio(OwnedAudioFrame frame);
+
+    // The extension of a source description: the text from its last "." up to its last "?",
+    // lower-cased; empty without either.
+    static std::string SourceExtension(const std::string& sourceName);
+
+private:
+    enum class State
+    {
+        Priming,
+        Silence,
+        Running
+    };
+
+    void Prime();
+    IRawAudioFrame* SilenceStep();
+    bool RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
+                     int64_t* audioTime, uint32_t wantedKind);
+    // Where the clip ends (the source failed or passed the trim end): owes end silence or
+    // reports the end (false).
+    bool EndOfClip();
+    void Account(IRawAudioFrame* frame);
+    // With a trim end: the part of an audio frame that still belongs to the clip (the frame
+    // itself, a cut copy kept in deliveredAudio_, or null when nothing is left).
+    IRawAudioFrame* CapAudio(IRawAudioFrame* frame);
+    bool HasTrimEnd() const { return trimEnd_ != -1; }
+    int64_t EndLength() const; // 100 ns of audio the clip owns, with a trim end
+    bool AudioComplete() const { return audioPos_ >= EndLength(); }
+
+    IAVSource* clipSource_;
+    CReplaceAudioReader replaceReader_;
+    std::unique_ptr<CSilenceAudioFrame> silence_;
+    int32_t trimStart_;
+    int32_t trimEnd_;
+    int32_t baseTime_ = 0;
+    int64_t audioPos_ = 0;
+    uint64_t samplesAtRate_ = 0;
+    int64_t timeBeforeRate_ = 0;
+    uint32_t currentRate_ = 0;
+    int32_t lastVideoTime_ = 0;
+    int64_t lastAudioSourceTs_ = INT64_MIN;
+    int32_t lastVideoSourceTime_ = INT32_MIN;
+    int32_t offset_;
+    int64_t offset100ns_;
+    CDriftHistory driftHistory_;
+    State state_ = State::Priming;
+    VideoFrameQueue readAheadVideo_;
+    AudioFrameQueue readAheadAudio_;
+    VideoFrameQueue deliveredVideo_;
+    AudioFrameQueue deliveredAudio_;
+    int32_t silenceOwed_ = 0;
+    bool audioWanted_;
+    bool videoWanted_;
+    bool audioFromClip_ = false;
+    bool audioFromReplacement_ = false;
+    bool followReadRequest_ = false;
+    std::string sourceName_;
+    IAVSource* replaceSource_;
+    bool replaceLoop_;
+    // With a trim end.
+    int32_t openPosition_ = 0; // the clip source's position when the reader was made
+    int64_t base100ns_ = 0;    // baseTime to the 100 ns
+    bool videoDone_ = false;   // a video frame at or past trimEnd was seen
+    bool audioDone_ = false;   // the clip's audio reached trimEnd
+    bool ended_ = false;
+    bool endSilence_ = false; // the owed silence is the end fill: after it the clip ends
+};
+
+} // namespace Zentro
