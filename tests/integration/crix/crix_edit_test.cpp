@@ -1,0 +1,134 @@
+// crix edit, feature and thumbs: a project built through the editing interface reads back as
+// built, frame fingerprints are those of the generated pictures, and the contact sheet is a
+// picture.
+#include <gtest/gtest.h>
+
+#include "crix_fixture.h"
+#include "crix_listing.h"
+#include "crix_process.h"
+#include "media_readback.h"
+#include "tests/media/test_media.h"
+
+namespace CrixTest
+{
+namespace
+{
+
+void Crix(const std::vector<std::string>& args)
+{
+    CrixRun run = RunCrix(args);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+}
+
+int64_t FeatureAt(const std::string& media, int at)
+{
+    CrixRun run = RunCrix({"feature", media, "--at", std::to_string(at)});
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    return std::atoll(run.out.c_str());
+}
+
+TEST(CrixFeature, IsTheFingerprintOfTheFirstFrameAfterSeeking)
+{
+    const TestMedia::ClipInfo& clip = TestMedia::kPcmPositionMov;
+    const std::string media = Media(clip.file);
+    // The host's source delivers the first frame at or after the seek position first; frame n
+    // starts at n × 40 ms.
+    for (int at : {0, 39, 40, 500, 1999, 3960})
+    {
+        const uint32_t frame = TestMedia::FirstFrameAtOrAfter(clip, at);
+        const uint32_t expected =
+            static_cast<uint32_t>(TestMedia::ExpectedFingerprint(frame, clip.programs[0].height));
+        EXPECT_EQ(static_cast<int32_t>(expected), FeatureAt(media, at)) << "at " << at;
+    }
+}
+
+TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
+{
+    ScratchDir dir;
+    const std::string project = dir.File("built.crix");
+    const std::string mov = Media(TestMedia::kPcmPositionMov.file);
+    const std::string mp4 = Media(TestMedia::kShortGopMp4.file);
+    const std::string srt = Media(TestMedia::kSubtitlesSrt);
+    const std::string png = Media(TestMedia::kStillPng);
+
+    Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
+    Crix({"edit", project, "add", mov, "--trim", "500:1500", "--accurate"});
+    Crix({"edit", project, "add", mp4, "--trim", "0:1000", "--crop", "8,0,8,0", "--pad", "0,8,0,8",
+          "--fade", "200:300", "--volume", "0.5"});
+    Crix({"edit", project, "insert", "0", mp4, "--trim", "0:400"});
+    Crix({"edit", project, "effect", "2", "grayscale", "--param", "a=1", "--param", "a=2"});
+    Crix({"edit", project, "watermark", "2", png, "--x", "10", "--y", "-10", "--width", "64",
+          "--height", "48"});
+    Crix({"edit", project, "watermark-effect", "2", "0", "fadein", "--duration", "500"});
+    Crix({"edit", project, "change", "2", "--subtitles", srt});
+    Crix({"edit", project, "remove", "0"});
+
+    CrixRun info = RunCrix({"info", project, "--json"});
+    ASSERT_EQ(0, info.exit_code) << info.err;
+    const std::string& json = info.out;
+    EXPECT_DOUBLE_EQ(2.0, JsonNumber(json, "duration"));
+    EXPECT_EQ(std::string::npos, json.find("\"index\": 2")) << "the inserted item was removed";
+
+    const size_t first = JsonItem(json, 0);
+    EXPECT_EQ(500.0, JsonNumber(json, "trim_start", first));
+    EXPECT_EQ(1500.0, JsonNumber(json, "trim_end", first));
+    const TestMedia::ClipInfo& clip = TestMedia::kPcmPositionMov;
+    const uint32_t rows = clip.programs[0].height;
+    const auto feature_at = [&](int ms)
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(
+            TestMedia::ExpectedFingerprint(TestMedia::FirstFrameAtOrAfter(clip, ms), rows)));
+    };
+    EXPECT_EQ(feature_at(500), JsonNumber(json, "trim_start_feture", first));
+    EXPECT_EQ(feature_at(1500), JsonNumber(json, "trim_end_feture", first));
+
+    const size_t second = JsonItem(json, 1);
+    EXPECT_EQ(0.0, JsonNumber(json, "trim_start_feture", second));
+    EXPECT_EQ(200.0, JsonNumber(json, "fade_in", second));
+    EXPECT_EQ(300.0, JsonNumber(json, "fade_out", second));
+    EXPECT_DOUBLE_EQ(0.5, JsonNumber(json, "volume", second));
+    EXPECT_EQ(1.0, JsonNumber(json, "effects", second));
+    EXPECT_EQ(1.0, JsonNumber(json, "watermarks", second));
+    EXPECT_NE(std::string::npos, json.find("\"subtitles\": \"" + srt + "\"", second));
+
+    // What only the file shows: the first parameter value of a name wins, the watermark keeps
+    // its signed position and its effect.
+    const std::string file = ReadFile(project);
+    EXPECT_NE(std::string::npos, file.find("name=\"a\" value=\"1\"")) << file;
+    EXPECT_EQ(std::string::npos, file.find("value=\"2\"")) << file;
+    EXPECT_NE(std::string::npos, file.find("y=\"-10\"")) << file;
+    EXPECT_NE(std::string::npos, file.find("crop_left=\"8\" crop_top=\"0\" crop_right=\"8\""))
+        << file;
+    EXPECT_NE(std::string::npos, file.find("name=\"fadein\"")) << file;
+
+    // The built project plays both items: the first at its own size, the second cropped and padded
+    // to 304 x 256 (the timeline converts nothing) for its full 1000 ms.
+    CrixRun frames = RunCrix({"frames", project});
+    ASSERT_EQ(0, frames.exit_code) << frames.err;
+    uint32_t full_width = 0;
+    uint32_t cropped = 0;
+    for (const std::string& line : {std::string(" size=320x240 "), std::string(" size=304x256 ")})
+        for (size_t at = frames.out.find(line); at != std::string::npos;
+             at = frames.out.find(line, at + 1))
+            ++(line == " size=320x240 " ? full_width : cropped);
+    EXPECT_GT(full_width, 0u) << frames.out;
+    EXPECT_EQ(25u, cropped) << frames.out;
+}
+
+TEST(CrixThumbs, ContactSheetIsAPictureWithARowPerItem)
+{
+    ScratchDir dir;
+    const std::string project = Fixture(dir, "mixed.crix");
+    const std::string sheet = dir.File("sheet.png");
+    CrixRun run = RunCrix({"thumbs", project, "-o", sheet, "--count", "4", "--width", "80"});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    ReadBack picture = ReadMedia(sheet);
+    ASSERT_TRUE(picture.opened) << picture.error;
+    EXPECT_EQ("png", picture.video_codec);
+    EXPECT_GE(picture.width, 4 * 80);
+    EXPECT_GE(picture.height, 3 * 60); // three items, thumbnails 80x60
+    EXPECT_EQ(1, picture.video_frames);
+}
+
+} // namespace
+} // namespace CrixTest

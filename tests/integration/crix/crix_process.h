@@ -1,0 +1,48 @@
+// Runs the built crix program (CLIPROW_BIN_DIR/crix) the way a user does and collects its exit
+// status and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace CrixTest
+{
+
+struct CrixRun
+{
+    int exit_code = -1; // the status, or 128 + signal when crix died of a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs crix with args (without the program name) in the current directory and waits.
+CrixRun RunCrix(const std::vector<std::string>& args);
+
+// A crix started in the background; its output goes to files under work_dir.
+class CrixProcess
+{
+public:
+    CrixProcess(const std::vector<std::string>& args, const std::string& work_dir);
+    ~CrixProcess(); // kills and reaps the process when Wait was not called
+    CrixProcess(const CrixProcess&) = delete;
+    CrixProcess& operator=(const CrixProcess&) = delete;
+
+    void Signal(int signal_number);
+    // Waits for the end and returns what it printed.
+    CrixRun Wait();
+
+private:
+    pid_t pid_ = -1;
+    std::string out_path_;
+    std::string err_path_;
+};
+
+// The last non-empty line of text (crix prints its "error CODE: MESSAGE" last).
+std::string LastLine(const std::string& text);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+} // namespace CrixTest

@@ -1,0 +1,252 @@
+// crix edit PROJECT ACTION ...: builds or changes a project through the timeline's editing
+// interface (ICliprowTimeLine) and saves it.
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "tools/crix/commands.h"
+#include "tools/crix/crix_error.h"
+#include "tools/crix/edit_check.h"
+#include "tools/crix/edit_item_options.h"
+#include "tools/crix/edit_timeline_options.h"
+#include "tools/crix/edit_watermark_options.h"
+#include "tools/crix/option_parser.h"
+#include "tools/crix/project.h"
+
+namespace Crix
+{
+
+namespace
+{
+
+struct EditContext
+{
+    HostSession& session;
+    Project& project;
+    const OptionParser& parser;
+    Zentro::ICliprowTimeLine* timeline;
+    // The positional arguments after the action name.
+    std::vector<std::string> args;
+
+    int32_t IndexArg(size_t n, const std::string& what) const
+    {
+        const int64_t value = ParseInt(args.at(n), what);
+        if (value < INT32_MIN || value > INT32_MAX)
+            throw UsageError(what + ": " + args.at(n) + " is out of range");
+        return static_cast<int32_t>(value);
+    }
+    int32_t IndexOption(const std::string& name) const
+    {
+        const int64_t value = parser.GetInt(name, -1);
+        if (value < INT32_MIN || value > INT32_MAX)
+            throw UsageError("--" + name + ": out of range");
+        return static_cast<int32_t>(value);
+    }
+    uint32_t PositionArg(size_t n, const std::string& what) const
+    {
+        const int64_t value = ParseInt(args.at(n), what);
+        if (value < 0 || value > UINT32_MAX)
+            throw UsageError(what + ": " + args.at(n) + " is not a position");
+        return static_cast<uint32_t>(value);
+    }
+    uint32_t AtOption() const
+    {
+        const int64_t at = parser.GetInt("at", UINT32_MAX);
+        if (at < 0 || at > UINT32_MAX)
+            throw UsageError("--at: must not be negative");
+        return static_cast<uint32_t>(at);
+    }
+};
+
+struct Action
+{
+    const char* synopsis; // after "crix edit PROJECT "
+    size_t min_args;
+    size_t max_args;
+    std::function<void(OptionParser&)> add_options;
+    std::function<void(EditContext&)> run;
+};
+
+void InsertAt(EditContext& c, int32_t at, const std::string& source)
+{
+    const std::string importer = c.parser.GetString("importer");
+    const int32_t index = c.timeline->InsertItem(
+        at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0, 0xFFFFFFFFu, 0, 0);
+    RequireEdit(index >= 0, "insert " + source);
+    ApplyItemOptions(c.parser, c.session, c.timeline, index);
+    std::printf("item %d: %s\n", index, source.c_str());
+}
+
+void AddItemActionOptions(OptionParser& parser)
+{
+    parser.Add("importer", "NAME", "host importer to open the source with (default: by file)");
+    AddItemOptions(parser);
+}
+
+const std::map<std::string, Action>& Actions()
+{
+    static const std::map<std::string, Action> actions = {
+        {"new",
+         {"new [timeline options]", 0, 0, AddTimelineOptions,
+          [](EditContext& c) { ApplyTimelineOptions(c.parser, c.timeline); }}},
+        {"set",
+         {"set [timeline options]", 0, 0, AddTimelineOptions,
+          [](EditContext& c) { ApplyTimelineOptions(c.parser, c.timeline); }}},
+        {"add",
+         {"add SOURCE [--at INDEX] [item options]", 1, 1,
+          [](OptionParser& p)
+          {
+              AddItemActionOptions(p);
+              p.Add("at", "INDEX", "insert before this item (default: append)");
+          },
+          [](EditContext& c)
+          { InsertAt(c, c.parser.Has("at") ? c.IndexOption("at") : -1, c.args[0]); }}},
+        {"insert",
+         {"insert INDEX SOURCE [item options]", 2, 2, AddItemActionOptions,
+          [](EditContext& c) { InsertAt(c, c.IndexArg(0, "INDEX"), c.args[1]); }}},
+        {"change",
+         {"change INDEX [item options]", 1, 1, AddItemOptions,
+          [](EditContext& c)
+          {
+              const int32_t index = c.IndexArg(0, "INDEX");
+              ApplyItemOptions(c.parser, c.session, c.timeline, index);
+              std::printf("item %d changed\n", index);
+          }}},
+        {"remove",
+         {"remove INDEX", 1, 1, nullptr,
+          [](EditContext& c)
+          {
+              const int32_t index = c.IndexArg(0, "INDEX");
+              RequireEdit(c.timeline->RemoveItem(index), "item " + c.args[0]);
+              std::printf("item %d removed\n", index);
+          }}},
+        {"clear", {"clear", 0, 0, nullptr, [](EditContext& c) { c.timeline->RemoveAllItems(); }}},
+        {"effect",
+         {"effect INDEX NAME [--at POS] [--start MS] [--duration MS] [--param K=V]...", 2, 2,
+          AddEffectOptions,
+          [](EditContext& c)
+          {
+              const int32_t item = c.IndexArg(0, "INDEX");
+              EffectParamList params(c.parser);
+              const int32_t at = c.timeline->InsertItemEffect(
+                  item, c.AtOption(), static_cast<int32_t>(c.parser.GetInt("start", 0)),
+                  static_cast<int32_t>(c.parser.GetInt("duration", -1)), c.args[1].c_str(),
+                  params.Names(), params.Values());
+              RequireEdit(at >= 0, "item " + c.args[0] + " effect " + c.args[1]);
+              std::printf("item %d: effect %d %s\n", item, at, c.args[1].c_str());
+          }}},
+        {"remove-effect",
+         {"remove-effect INDEX EFFECT", 2, 2, nullptr,
+          [](EditContext& c)
+          {
+              RequireEdit(
+                  c.timeline->RemoveItemEffect(c.IndexArg(0, "INDEX"), c.PositionArg(1, "EFFECT")),
+                  "item " + c.args[0] + " effect " + c.args[1]);
+          }}},
+        {"watermark",
+         {"watermark INDEX SOURCE [watermark options]  (SOURCE \"\" with --text: text only)", 2, 2,
+          AddWatermarkOptions,
+          [](EditContext& c)
+          {
+              const int32_t item = c.IndexArg(0, "INDEX");
+              Zentro::WatermarkDesc desc = BuildWatermarkDesc(c.parser);
+              const std::string text = c.parser.GetString("text");
+              const int32_t at = c.timeline->InsertItemWatermark(
+                  item, c.AtOption(), c.args[1].c_str(), text.c_str(), &desc);
+              RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
+              std::printf("item %d: watermark %d %s\n", item, at, c.args[1].c_str());
+          }}},
+        {"remove-watermark",
+         {"remove-watermark INDEX WATERMARK", 2, 2, nullptr,
+          [](EditContext& c)
+          {
+              RequireEdit(c.timeline->RemoveItemWatermark(c.IndexArg(0, "INDEX"),
+                                                          c.PositionArg(1, "WATERMARK")),
+                          "item " + c.args[0] + " watermark " + c.args[1]);
+          }}},
+        {"watermark-effect",
+         {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start MS] [--duration MS] "
+          "[--param K=V]...",
+          3, 3, AddEffectOptions,
+          [](EditContext& c)
+          {
+              EffectParamList params(c.parser);
+              const int32_t at = c.timeline->InsertWatermarkEffect(
+                  c.IndexArg(0, "INDEX"), c.PositionArg(1, "WATERMARK"), c.AtOption(),
+                  static_cast<int32_t>(c.parser.GetInt("start", 0)),
+                  static_cast<int32_t>(c.parser.GetInt("duration", -2)), c.args[2].c_str(),
+                  params.Names(), params.Values());
+              RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
+              std::printf("item %s watermark %s: effect %d %s\n", c.args[0].c_str(),
+                          c.args[1].c_str(), at, c.args[2].c_str());
+          }}},
+        {"remove-watermark-effect",
+         {"remove-watermark-effect INDEX WATERMARK EFFECT", 3, 3, nullptr,
+          [](EditContext& c)
+          {
+              RequireEdit(c.timeline->RemoveWatermarkEffect(c.IndexArg(0, "INDEX"),
+                                                            c.PositionArg(1, "WATERMARK"),
+                                                            c.PositionArg(2, "EFFECT")),
+                          "item " + c.args[0] + " watermark " + c.args[1] + " effect " + c.args[2]);
+          }}},
+    };
+    return actions;
+}
+
+std::string ActionList()
+{
+    std::string text;
+    for (const auto& entry : Actions())
+        text += "  crix edit PROJECT " + std::string(entry.second.synopsis) + "\n";
+    return text;
+}
+
+} // namespace
+
+int RunEdit(const Arguments& args)
+{
+    const std::string summary =
+        "Builds or changes PROJECT through the timeline's editing interface and saves it\n"
+        "(to --output when given). 'new' starts an empty project; every other action opens\n"
+        "PROJECT first. Paths inside a project are used as they stand, relative to the\n"
+        "directory the player runs in. Actions (see crix edit PROJECT ACTION --help):\n" +
+        ActionList();
+    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+    {
+        std::printf("usage: crix edit PROJECT ACTION [arguments] [options]\n\n%s", summary.c_str());
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args.size() < 2)
+        throw UsageError("missing ACTION; usage: crix edit PROJECT ACTION ...");
+    const std::string& path = args[0];
+    auto it = Actions().find(args[1]);
+    if (it == Actions().end())
+        throw UsageError("unknown edit action '" + args[1] + "'; actions:\n" + ActionList());
+    const Action& action = it->second;
+
+    OptionParser parser("crix edit PROJECT " + std::string(action.synopsis),
+                        "Edits PROJECT and saves it.");
+    if (action.add_options)
+        action.add_options(parser);
+    parser.Add("output", "PATH", "save to PATH instead of PROJECT");
+    AddHostOptions(parser);
+    parser.Parse(Arguments(args.begin() + 2, args.end()));
+    if (parser.HelpWanted())
+    {
+        std::fputs(parser.HelpText().c_str(), stdout);
+        return kExitOk;
+    }
+    parser.RequirePositionals(action.min_args, action.max_args);
+
+    HostSession session;
+    ApplyHostOptions(parser, session);
+    Project project(session, args[1] == "new" ? std::string() : path);
+    EditContext context{session, project, parser, project.Timeline(), parser.Positionals()};
+    action.run(context);
+    const std::string output = parser.GetString("output", path);
+    project.Save(output);
+    std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());
+    return kExitOk;
+}
+
+} // namespace Crix

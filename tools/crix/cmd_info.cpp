@@ -1,0 +1,210 @@
+// crix info PROJECT: the movie as the importer describes it, and every item.
+#include <cstdio>
+
+#include "tools/crix/commands.h"
+#include "tools/crix/crix_error.h"
+#include "tools/crix/item_inspector.h"
+#include "tools/crix/json_writer.h"
+#include "tools/crix/option_parser.h"
+
+namespace Crix
+{
+
+namespace
+{
+
+std::string FormatMs(uint32_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u:%02u.%03u", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
+               const std::vector<ItemReport>& items)
+{
+    static const char* const mode_names[] = {"video and audio", "video only", "audio only"};
+    std::printf("project  %s\n", path.c_str());
+    std::printf("mode     %d (%s)\n", mode, mode >= 0 && mode <= 2 ? mode_names[mode] : "?");
+    std::printf("duration %.3f s (%s)\n", movie.duration_seconds,
+                FormatMs(movie.DurationMs()).c_str());
+    if (movie.has_video)
+        std::printf("video    rawvideo %ux%u, %u/%u fps (%.3f), aspect %u\n", movie.width,
+                    movie.height, movie.rate_num, movie.rate_den, movie.FrameRate(), movie.aspect);
+    if (movie.has_audio)
+        std::printf("audio    %u Hz, %u channels\n", movie.sample_rate, movie.channels);
+    std::printf("items    %zu\n", items.size());
+    for (const ItemReport& item : items)
+    {
+        std::printf("  #%d %s%s\n", item.index, item.source.c_str(),
+                    item.missing ? "  [MISSING]" : "");
+        std::printf("     trim %u..%s", item.trim_start,
+                    item.trim_end < 0 ? "end" : std::to_string(item.trim_end).c_str());
+        if (item.trim_start_feture || item.trim_end_feture)
+            std::printf(" (frame-accurate: features %d, %d)",
+                        static_cast<int32_t>(item.trim_start_feture),
+                        static_cast<int32_t>(item.trim_end_feture));
+        std::printf("  plays %u ms at %s\n", item.play_duration,
+                    FormatMs(item.timeline_start).c_str());
+        if (item.missing)
+            std::printf("     missing: error %u: %s\n", item.missing_code,
+                        item.missing_message.c_str());
+        if (item.crop[0] || item.crop[1] || item.crop[2] || item.crop[3])
+            std::printf("     crop %u,%u,%u,%u\n", item.crop[0], item.crop[1], item.crop[2],
+                        item.crop[3]);
+        if (item.pad[0] || item.pad[1] || item.pad[2] || item.pad[3])
+            std::printf("     pad %u,%u,%u,%u\n", item.pad[0], item.pad[1], item.pad[2],
+                        item.pad[3]);
+        if (item.fade_in || item.fade_out || item.sound_scale != 1.0)
+            std::printf("     audio fade %d/%d ms, volume %.3f\n", item.fade_in, item.fade_out,
+                        item.sound_scale);
+        if (item.effect_count || item.watermark_count)
+            std::printf("     %d effects, %d watermarks\n", item.effect_count,
+                        item.watermark_count);
+        if (!item.subtitle_path.empty())
+            std::printf("     subtitles %s\n", item.subtitle_path.c_str());
+        if (!item.replace_audio_source.empty())
+            std::printf("     replacement audio %s%s\n", item.replace_audio_source.c_str(),
+                        item.replace_audio_loop ? " (loop)" : "");
+    }
+}
+
+void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
+               const std::vector<ItemReport>& items)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("project");
+    json.String(path);
+    json.Key("mode");
+    json.Int(mode);
+    json.Key("duration");
+    json.Double(movie.duration_seconds);
+    json.Key("streams");
+    json.BeginArray();
+    if (movie.has_video)
+    {
+        json.BeginObject();
+        json.Key("kind");
+        json.String("video");
+        json.Key("width");
+        json.Int(movie.width);
+        json.Key("height");
+        json.Int(movie.height);
+        json.Key("rate_num");
+        json.Int(movie.rate_num);
+        json.Key("rate_den");
+        json.Int(movie.rate_den);
+        json.Key("aspect");
+        json.Int(movie.aspect);
+        json.EndObject();
+    }
+    if (movie.has_audio)
+    {
+        json.BeginObject();
+        json.Key("kind");
+        json.String("audio");
+        json.Key("sample_rate");
+        json.Int(movie.sample_rate);
+        json.Key("channels");
+        json.Int(movie.channels);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("items");
+    json.BeginArray();
+    for (const ItemReport& item : items)
+    {
+        json.BeginObject();
+        json.Key("index");
+        json.Int(item.index);
+        json.Key("source");
+        json.String(item.source);
+        json.Key("trim_start");
+        json.Int(item.trim_start);
+        json.Key("trim_end");
+        json.Int(item.trim_end);
+        json.Key("trim_start_feture");
+        json.Int(static_cast<int32_t>(item.trim_start_feture));
+        json.Key("trim_end_feture");
+        json.Int(static_cast<int32_t>(item.trim_end_feture));
+        json.Key("crop");
+        json.BeginArray();
+        for (uint32_t v : item.crop)
+            json.Int(v);
+        json.EndArray();
+        json.Key("pad");
+        json.BeginArray();
+        for (uint32_t v : item.pad)
+            json.Int(v);
+        json.EndArray();
+        json.Key("fade_in");
+        json.Int(item.fade_in);
+        json.Key("fade_out");
+        json.Int(item.fade_out);
+        json.Key("volume");
+        json.Double(item.sound_scale);
+        json.Key("deinterlace");
+        json.Int(item.deinterlace);
+        json.Key("effects");
+        json.Int(item.effect_count);
+        json.Key("watermarks");
+        json.Int(item.watermark_count);
+        json.Key("subtitles");
+        json.String(item.subtitle_path);
+        json.Key("replace_audio");
+        json.String(item.replace_audio_source);
+        json.Key("source_duration");
+        json.Int(item.source_duration);
+        json.Key("play_duration");
+        json.Int(item.play_duration);
+        json.Key("timeline_start");
+        json.Int(item.timeline_start);
+        json.Key("missing");
+        json.Bool(item.missing);
+        if (item.missing)
+        {
+            json.Key("error_code");
+            json.Int(item.missing_code);
+            json.Key("error_message");
+            json.String(item.missing_message);
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    std::fputs(json.Text().c_str(), stdout);
+}
+
+} // namespace
+
+int RunInfo(const Arguments& args)
+{
+    OptionParser parser("crix info PROJECT [--json]",
+                        "Describes the movie the timeline plug-in makes of PROJECT (streams,\n"
+                        "size, frame rate, duration) and every item: source, trims, play length\n"
+                        "and whether it is missing, with the host's reason.");
+    parser.Add("json", "", "print JSON instead of text");
+    AddHostOptions(parser);
+    parser.Parse(args);
+    if (parser.HelpWanted())
+    {
+        std::fputs(parser.HelpText().c_str(), stdout);
+        return kExitOk;
+    }
+    parser.RequirePositionals(1, 1);
+
+    HostSession session;
+    ApplyHostOptions(parser, session);
+    Project project(session, parser.Positionals()[0]);
+    MovieFormat movie = project.Format();
+    std::vector<ItemReport> items = ItemInspector(session, project).Inspect();
+    const int32_t mode = project.Timeline()->GetMode();
+    if (parser.Has("json"))
+        PrintJson(project.Path(), movie, mode, items);
+    else
+        PrintText(project.Path(), movie, mode, items);
+    return kExitOk;
+}
+
+} // namespace Crix

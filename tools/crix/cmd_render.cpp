@@ -1,0 +1,87 @@
+// crix render PROJECT OUTPUT: plays a project through the plug-in and encodes it.
+#include <cstdio>
+
+#include "tools/crix/commands.h"
+#include "tools/crix/crix_error.h"
+#include "tools/crix/option_parser.h"
+#include "tools/crix/render_session.h"
+
+namespace Crix
+{
+
+int RunRender(const Arguments& args)
+{
+    OptionParser parser(
+        "crix render PROJECT OUTPUT [options]",
+        "Plays PROJECT through the timeline plug-in and encodes the movie into OUTPUT. The\n"
+        "container follows the extension: .mp4 .mkv .mov (H.264 + AAC), .m4a (AAC), .wav\n"
+        "(16-bit PCM), .flac, .y4m (raw video). Video is written at the movie's constant frame\n"
+        "rate and size, honouring repeated frames; audio is resampled to the encoder's format.\n"
+        "Ctrl-C or SIGTERM stops early and still finalises a playable file (exit status\n"
+        "128 + signal). Missing clips are skipped with a warning naming them.");
+    parser.Add("vcodec", "NAME", "video encoder (default libx264; y4m: wrapped_avframe)");
+    parser.Add("crf", "N", "constant rate factor of the video encoder");
+    parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
+    parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
+    parser.Add("from", "MS", "start at this timeline time (seeks the source)");
+    parser.Add("to", "MS", "stop at this timeline time");
+    parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
+    parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
+    AddHostOptions(parser);
+    parser.Parse(args);
+    if (parser.HelpWanted())
+    {
+        std::fputs(parser.HelpText().c_str(), stdout);
+        return kExitOk;
+    }
+    parser.RequirePositionals(2, 2);
+
+    RenderOptions options;
+    options.project = parser.Positionals()[0];
+    options.output = parser.Positionals()[1];
+    options.format = OutputFormatForPath(options.output);
+    if (parser.Has("vcodec"))
+    {
+        if (!options.format.holds_video)
+            throw UsageError("--vcodec: " + options.output + " holds no video");
+        options.format.video_codec = parser.GetString("vcodec");
+    }
+    if (parser.Has("acodec"))
+    {
+        if (!options.format.holds_audio)
+            throw UsageError("--acodec: " + options.output + " holds no audio");
+        options.format.audio_codec = parser.GetString("acodec");
+    }
+    options.format.crf = static_cast<int>(parser.GetInt("crf", -1));
+    if (parser.Has("crf") && (options.format.crf < 0 || options.format.crf > 63))
+        throw UsageError("--crf: must be between 0 and 63");
+    if (parser.Has("abitrate"))
+        options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
+    const int64_t from = parser.GetInt("from", 0);
+    const int64_t to = parser.GetInt("to", -1);
+    if (from < 0 || from > 0x7FFFFFFF)
+        throw UsageError("--from: must be between 0 and 2147483647 ms");
+    if (parser.Has("to") && (to <= from || to > 0x7FFFFFFF))
+        throw UsageError("--to: must be after --from and at most 2147483647 ms");
+    options.from_ms = static_cast<uint32_t>(from);
+    options.to_ms = to;
+    options.extended = parser.Has("ext");
+    options.strict = parser.Has("strict");
+
+    HostSession session;
+    ApplyHostOptions(parser, session);
+    RenderSession render(session, options);
+    RenderResult result = render.Run();
+    if (result.interrupted_by)
+    {
+        std::fprintf(stderr, "interrupted: %s is finalised at %.3f s\n", options.output.c_str(),
+                     result.rendered_ms / 1000.0);
+        return 128 + result.interrupted_by;
+    }
+    std::printf("wrote %s: %.3f s, %lld video frames, %lld audio samples\n", options.output.c_str(),
+                result.rendered_ms / 1000.0, static_cast<long long>(result.video_frames),
+                static_cast<long long>(result.audio_samples));
+    return kExitOk;
+}
+
+} // namespace Crix

@@ -1,0 +1,21 @@
+// The crix subcommands. Each takes the arguments after its name, prints its own --help, and
+// returns the exit status; failures are thrown as CommandError (status 1) or UsageError
+// (status 2) and reported by main.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Crix
+{
+
+using Arguments = std::vector<std::string>;
+
+int RunInfo(const Arguments& args);
+int RunRender(const Arguments& args);
+int RunFrames(const Arguments& args);
+int RunFeature(const Arguments& args);
+int RunThumbs(const Arguments& args);
+int RunEdit(const Arguments& args);
+
+} // namespace Crix

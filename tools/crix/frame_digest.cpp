@@ -1,0 +1,114 @@
+#include "tools/crix/frame_digest.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "tools/crix/crix_error.h"
+#include "zentro/error_codes.h"
+#include "zentro/records.h"
+
+extern "C"
+{
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
+namespace Crix
+{
+
+namespace
+{
+
+struct Md5Free
+{
+    void operator()(AVMD5* md5) const { av_free(md5); }
+};
+
+class Md5
+{
+public:
+    Md5() : context_(av_md5_alloc())
+    {
+        if (!context_)
+            throw CommandError(Zentro::kErrHostFFmpeg, "av_md5_alloc: out of memory");
+        av_md5_init(context_.get());
+    }
+    void Update(const uint8_t* data, size_t size) { av_md5_update(context_.get(), data, size); }
+    std::string Hex()
+    {
+        uint8_t digest[16];
+        av_md5_final(context_.get(), digest);
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (uint8_t byte : digest)
+        {
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+        return hex;
+    }
+
+private:
+    std::unique_ptr<AVMD5, Md5Free> context_;
+};
+
+} // namespace
+
+std::string VideoFrameMd5(Zentro::IRawVideoFrame* frame)
+{
+    Md5 md5;
+    const uint32_t planes = frame->GetPlaneCount();
+    for (uint32_t p = 0; p < planes; ++p)
+    {
+        uint32_t row_bytes = 0;
+        uint32_t pitch = 0;
+        uint32_t rows = 0;
+        const uint8_t* data = frame->GetPlaneInfo(p, &row_bytes, &pitch, &rows);
+        for (uint32_t y = 0; data && y < rows; ++y)
+            md5.Update(data + static_cast<size_t>(y) * pitch, row_bytes);
+    }
+    return md5.Hex();
+}
+
+std::string AudioFrameMd5(Zentro::IRawAudioFrame* frame)
+{
+    Md5 md5;
+    const bool planar = !frame->IsInterleaved();
+    const uint32_t planes = planar ? frame->GetChannels() : 1;
+    const size_t used = static_cast<size_t>(frame->GetSampleCount()) *
+                        Zentro::BytesPerSample(frame->GetSampleFormat()) *
+                        (planar ? 1 : frame->GetChannels());
+    for (uint32_t p = 0; p < planes; ++p)
+    {
+        uint32_t size = 0;
+        const uint8_t* data = frame->GetPlane(p, &size);
+        if (data)
+            md5.Update(data, std::min<size_t>(size, used));
+    }
+    return md5.Hex();
+}
+
+int32_t FrameFeature(Zentro::IRawVideoFrame* frame)
+{
+    uint32_t row_bytes = 0;
+    uint32_t pitch = 0;
+    uint32_t rows = 0;
+    const uint8_t* data = frame->GetPlaneInfo(0, &row_bytes, &pitch, &rows);
+    if (!data)
+        throw CommandError(Zentro::kErrHostUnsupported, "the frame holds no picture");
+    uint32_t sum = 0;
+    const uint32_t count = std::min<uint32_t>(300, rows);
+    const size_t plane_size = static_cast<size_t>(rows) * pitch;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // On a plane taller than its pitch the diagonal leaves the plane; stop there rather
+        // than read past it.
+        const size_t offset = static_cast<size_t>(i) * pitch + i;
+        if (offset >= plane_size)
+            break;
+        sum += data[offset];
+    }
+    return static_cast<int32_t>(sum);
+}
+
+} // namespace Crix

@@ -1,0 +1,96 @@
+#include "tools/crix/host_session.h"
+
+#include <cstdlib>
+
+#include <strings.h>
+#include <unistd.h>
+
+#include "tools/crix/crix_error.h"
+#include "tools/crix/option_parser.h"
+#include "zentro/error_codes.h"
+#include "zentro/kglobal.h"
+#include "zentro/reference_host.h"
+
+namespace Crix
+{
+
+HostSession::HostSession() : host_(CreateReferenceHost())
+{
+    if (!host_)
+        RaiseFromErrorObject("", Zentro::kErrHostOpenFailed, "cannot create the reference host");
+}
+
+HostSession::~HostSession()
+{
+    DestroyReferenceHost(host_);
+}
+
+void HostSession::SetSetting(const std::string& name, const std::string& value)
+{
+    if (!SetReferenceHostSetting(host_, name.c_str(), value.c_str()))
+        throw UsageError("cannot set host setting '" + name + "'");
+}
+
+BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
+{
+    BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
+    if (!importer)
+        RaiseFromErrorObject(plugin_.Path(), Zentro::kErrBadPointer, "CreateImporter failed");
+    return importer;
+}
+
+void AddHostOptions(OptionParser& parser)
+{
+    parser.Add("set", "NAME=VALUE",
+               "host setting read by the plug-in (repeatable); mkvFontConfigPath defaults to "
+               "/etc/fonts/fonts.conf");
+    parser.Add("log-level", "LEVEL",
+               "log threshold: quiet, error, warning, notice, info, debug or 0..5");
+}
+
+namespace
+{
+
+constexpr int32_t kDefaultLogLevel = 3;
+constexpr char kFontConfigSetting[] = "mkvFontConfigPath";
+constexpr char kSystemFontConfig[] = "/etc/fonts/fonts.conf";
+
+int32_t ParseLogLevel(const std::string& text)
+{
+    static const char* const names[] = {"quiet", "error", "warning", "notice", "info", "debug"};
+    for (int32_t level = 0; level < 6; ++level)
+        if (strcasecmp(text.c_str(), names[level]) == 0)
+            return level;
+    int64_t level = ParseInt(text, "--log-level");
+    if (level < 0 || level > 5)
+        throw UsageError("--log-level: " + text + " is not between 0 and 5");
+    return static_cast<int32_t>(level);
+}
+
+} // namespace
+
+void ApplyHostOptions(const OptionParser& parser, HostSession& session)
+{
+    Zentro::IKeltoLogger* logger = GetKeltoLogger();
+    // Without a choice crix shows notices and worse: FFmpeg's encoder statistics arrive at the
+    // info level. KELTO_LOG_LEVEL, read by the logger itself, still wins over this default.
+    if (logger && parser.Has("log-level"))
+        logger->SetLevel(ParseLogLevel(parser.GetString("log-level")));
+    else if (logger && !std::getenv("KELTO_LOG_LEVEL"))
+        logger->SetLevel(kDefaultLogLevel);
+    bool font_config_given = false;
+    for (const std::string& setting : parser.GetAll("set"))
+    {
+        size_t eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw UsageError("--set: '" + setting + "' is not NAME=VALUE");
+        session.SetSetting(setting.substr(0, eq), setting.substr(eq + 1));
+        font_config_given |= setting.compare(0, eq, kFontConfigSetting) == 0;
+    }
+    // The plug-in draws external subtitles only when the host names a font configuration;
+    // crix names the system's unless told otherwise.
+    if (!font_config_given && access(kSystemFontConfig, R_OK) == 0)
+        session.SetSetting(kFontConfigSetting, kSystemFontConfig);
+}
+
+} // namespace Crix

@@ -1,0 +1,47 @@
+// The reference host and the timeline plug-in, set up once per crix run: the host from
+// CreateReferenceHost, the plug-in loaded with dlopen, importers made by CreateImporter.
+#pragma once
+
+#include <string>
+
+#include "tools/crix/boundary_ptr.h"
+#include "tools/crix/plugin_library.h"
+#include "zentro/host.h"
+
+namespace Crix
+{
+
+class OptionParser;
+
+class HostSession
+{
+public:
+    // Throws CommandError when the host cannot be created or the plug-in cannot be loaded.
+    HostSession();
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    Zentro::IAVHost* Host() const { return host_; }
+    const std::string& PluginPath() const { return plugin_.Path(); }
+
+    // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
+    void SetSetting(const std::string& name, const std::string& value);
+
+    // A new importer of the plug-in, owned by the caller; throws CommandError with the
+    // error object's code when CreateImporter gives null.
+    BoundaryPtr<Zentro::IAVImporter> CreateImporter();
+
+private:
+    PluginLibrary plugin_;
+    Zentro::IAVHost* host_ = nullptr;
+};
+
+// The options every subcommand that runs the host shares: --set NAME=VALUE (repeatable) and
+// --log-level LEVEL.
+void AddHostOptions(OptionParser& parser);
+// Applies them: the logger's threshold and the host settings. Throws UsageError for a bad
+// level or a --set without "=".
+void ApplyHostOptions(const OptionParser& parser, HostSession& session);
+
+} // namespace Crix

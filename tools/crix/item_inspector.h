@@ -1,0 +1,63 @@
+// What crix tells about each item of a project: the source and its settings as the editing
+// interface reports them, the fields it does not report (frame fingerprints, source
+// properties, subtitle file) from the project file, and whether the item is missing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/crix/host_session.h"
+#include "tools/crix/project.h"
+
+namespace Crix
+{
+
+struct ItemReport
+{
+    int32_t index = 0;
+    std::string source;
+    std::string source_importer;
+    std::string replace_audio_source;
+    bool replace_audio_loop = false;
+    uint32_t trim_start = 0;
+    int32_t trim_end = -1; // -1: to the end of the source
+    uint32_t trim_start_feture = 0;
+    uint32_t trim_end_feture = 0;
+    uint32_t crop[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    uint32_t pad[4] = {0, 0, 0, 0};
+    double sound_scale = 1.0;
+    int32_t fade_in = 0;
+    int32_t fade_out = 0;
+    int32_t deinterlace = 0;
+    int32_t effect_count = 0;
+    int32_t watermark_count = 0;
+    std::string subtitle_path;
+    uint32_t source_duration = 0; // ms, as given in the file or found by probing
+    uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item
+    uint32_t timeline_start = 0;  // ms where the item begins on the timeline
+    bool missing = false;
+    uint32_t missing_code = 0;   // why: the error object after re-opening the source
+    std::string missing_message; //
+};
+
+class ItemInspector
+{
+public:
+    ItemInspector(HostSession& session, Project& project);
+
+    // One report per item, in timeline order. Throws CommandError when the editing interface
+    // refuses an index it reported.
+    std::vector<ItemReport> Inspect();
+
+private:
+    struct FileFields;
+    void ReadFileFields(std::vector<FileFields>& fields) const;
+    void Probe(ItemReport& report, int32_t mode) const;
+    void ExplainMissing(ItemReport& report) const;
+
+    HostSession& session_;
+    Project& project_;
+};
+
+} // namespace Crix

@@ -1,0 +1,77 @@
+// crix: inspect, render and edit timeline projects with the timeline plug-in and the
+// reference host.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+
+#include "tools/crix/commands.h"
+#include "tools/crix/crix_error.h"
+#include "zentro/error_codes.h"
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: crix COMMAND [arguments] [options]\n"
+    "\n"
+    "commands:\n"
+    "  info PROJECT [--json]           the movie and its items\n"
+    "  render PROJECT OUTPUT           play the project and encode it\n"
+    "  frames PROJECT                  one line per delivered frame (with MD5)\n"
+    "  feature MEDIA --at MS           the frame fingerprint for a frame-accurate trim\n"
+    "  thumbs PROJECT -o SHEET.png     a contact sheet, one row per item\n"
+    "  edit PROJECT ACTION ...         create or change a project\n"
+    "\n"
+    "crix COMMAND --help describes each command. Exit status: 0 success, 1 failure\n"
+    "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace Crix;
+    static const std::map<std::string, int (*)(const Arguments&)> commands = {
+        {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
+        {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
+    };
+    if (argc < 2)
+    {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help")
+    {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    auto command = commands.find(name);
+    if (command == commands.end())
+    {
+        std::fprintf(stderr, "crix: unknown command '%s'\n\n%s", name.c_str(), kUsage);
+        return kExitUsage;
+    }
+    try
+    {
+        return command->second(Arguments(argv + 2, argv + argc));
+    }
+    catch (const UsageError& error)
+    {
+        std::fprintf(stderr, "crix %s: %s\n(crix %s --help describes the options)\n", name.c_str(),
+                     error.what(), name.c_str());
+        return kExitUsage;
+    }
+    catch (const CommandError& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "error %u: %s\n", error.Code(), error.what());
+        return kExitFailure;
+    }
+    catch (const std::exception& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "error %u: %s\n", Zentro::kErrStdException, error.what());
+        return kExitFailure;
+    }
+}

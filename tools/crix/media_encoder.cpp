@@ -1,0 +1,206 @@
+#include "tools/crix/media_encoder.h"
+
+#include <cstdlib>
+
+#include "tools/crix/crix_error.h"
+#include "zentro/error_codes.h"
+
+extern "C"
+{
+#include <libavutil/opt.h>
+}
+
+namespace Crix
+{
+
+namespace
+{
+
+const AVCodec* FindEncoder(const std::string& name)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec)
+        throw CommandError(Zentro::kErrHostUnsupported, "no encoder named '" + name + "'");
+    return codec;
+}
+
+// The supported rate closest to the wanted one (FFmpeg lists end with 0).
+int ClosestRate(const AVCodec* codec, int wanted)
+{
+    if (!codec->supported_samplerates)
+        return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int* rate = codec->supported_samplerates; *rate; ++rate)
+        if (std::abs(*rate - wanted) < std::abs(best - wanted))
+            best = *rate;
+    return best;
+}
+
+} // namespace
+
+void MediaEncoder::OutputClose::operator()(AVFormatContext* context) const
+{
+    if (!context)
+        return;
+    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&context->pb);
+    avformat_free_context(context);
+}
+
+MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(AllocPacket())
+{
+    AVFormatContext* raw = nullptr;
+    CheckAv(avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(),
+                                           settings.path.c_str()),
+            "avformat_alloc_output_context2");
+    output_.reset(raw);
+    if (settings.video)
+        OpenVideo(settings);
+    if (settings.audio)
+        OpenAudio(settings);
+    if (!(output_->oformat->flags & AVFMT_NOFILE))
+        CheckAv(avio_open(&output_->pb, settings.path.c_str(), AVIO_FLAG_WRITE),
+                ("avio_open " + settings.path).c_str());
+    CheckAv(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
+    header_written_ = true;
+}
+
+MediaEncoder::~MediaEncoder()
+{
+    if (finished_ || !header_written_)
+        return;
+    try
+    {
+        Finish();
+    }
+    catch (const std::exception&)
+    {
+        // A failing drain leaves what was written; the trailer is what makes it readable.
+        av_write_trailer(output_.get());
+    }
+}
+
+void MediaEncoder::OpenVideo(const EncoderSettings& settings)
+{
+    const AVCodec* codec = FindEncoder(settings.format.video_codec);
+    video_.reset(avcodec_alloc_context3(codec));
+    if (!video_)
+        throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
+    video_->width = settings.width;
+    video_->height = settings.height;
+    video_->pix_fmt = VideoFormat();
+    video_->time_base = AVRational{settings.rate_den, settings.rate_num};
+    video_->framerate = AVRational{settings.rate_num, settings.rate_den};
+    video_->sample_aspect_ratio = AVRational{1, 1};
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (settings.format.crf >= 0)
+        av_opt_set_int(video_->priv_data, "crf", settings.format.crf, 0);
+    if (settings.format.video_codec == "libx264")
+        av_opt_set(video_->priv_data, "preset", "medium", 0);
+    CheckAv(avcodec_open2(video_.get(), codec, nullptr),
+            ("avcodec_open2 " + settings.format.video_codec).c_str());
+    video_stream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!video_stream_)
+        throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
+    video_stream_->time_base = video_->time_base;
+    video_stream_->avg_frame_rate = video_->framerate;
+    CheckAv(avcodec_parameters_from_context(video_stream_->codecpar, video_.get()),
+            "avcodec_parameters_from_context");
+}
+
+void MediaEncoder::OpenAudio(const EncoderSettings& settings)
+{
+    const AVCodec* codec = FindEncoder(settings.format.audio_codec);
+    audio_.reset(avcodec_alloc_context3(codec));
+    if (!audio_)
+        throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
+    audio_->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    audio_->sample_rate = ClosestRate(codec, settings.sample_rate);
+    av_channel_layout_default(&audio_->ch_layout, settings.channels);
+    audio_->time_base = AVRational{1, audio_->sample_rate};
+    if (settings.format.audio_bitrate > 0)
+        audio_->bit_rate = settings.format.audio_bitrate;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    CheckAv(avcodec_open2(audio_.get(), codec, nullptr),
+            ("avcodec_open2 " + settings.format.audio_codec).c_str());
+    if (audio_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        audio_frame_size_ = audio_->frame_size;
+    audio_stream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!audio_stream_)
+        throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
+    audio_stream_->time_base = audio_->time_base;
+    CheckAv(avcodec_parameters_from_context(audio_stream_->codecpar, audio_.get()),
+            "avcodec_parameters_from_context");
+}
+
+AVSampleFormat MediaEncoder::AudioFormat() const
+{
+    return audio_ ? audio_->sample_fmt : AV_SAMPLE_FMT_NONE;
+}
+
+int MediaEncoder::AudioRate() const
+{
+    return audio_ ? audio_->sample_rate : 0;
+}
+
+int MediaEncoder::AudioChannels() const
+{
+    return audio_ ? audio_->ch_layout.nb_channels : 0;
+}
+
+int MediaEncoder::AudioFrameSize() const
+{
+    return audio_frame_size_;
+}
+
+void MediaEncoder::WriteVideo(AVFrame* frame, int64_t index)
+{
+    frame->pts = index;
+    CheckAv(avcodec_send_frame(video_.get(), frame), "avcodec_send_frame (video)");
+    Drain(video_.get(), video_stream_);
+}
+
+void MediaEncoder::WriteAudio(AVFrame* frame)
+{
+    frame->pts = audio_samples_;
+    audio_samples_ += frame->nb_samples;
+    CheckAv(avcodec_send_frame(audio_.get(), frame), "avcodec_send_frame (audio)");
+    Drain(audio_.get(), audio_stream_);
+}
+
+void MediaEncoder::Drain(AVCodecContext* codec, AVStream* stream)
+{
+    while (true)
+    {
+        int result = avcodec_receive_packet(codec, packet_.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        CheckAv(result, "avcodec_receive_packet");
+        av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        CheckAv(av_interleaved_write_frame(output_.get(), packet_.get()),
+                "av_interleaved_write_frame");
+    }
+}
+
+void MediaEncoder::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (video_)
+    {
+        CheckAv(avcodec_send_frame(video_.get(), nullptr), "avcodec_send_frame (video flush)");
+        Drain(video_.get(), video_stream_);
+    }
+    if (audio_)
+    {
+        CheckAv(avcodec_send_frame(audio_.get(), nullptr), "avcodec_send_frame (audio flush)");
+        Drain(audio_.get(), audio_stream_);
+    }
+    CheckAv(av_write_trailer(output_.get()), "av_write_trailer");
+}
+
+} // namespace Crix

@@ -1,0 +1,181 @@
+#include "tools/crix/option_parser.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "tools/crix/crix_error.h"
+
+namespace Crix
+{
+
+OptionParser::OptionParser(std::string usage, std::string summary)
+    : usage_(std::move(usage)), summary_(std::move(summary))
+{
+}
+
+void OptionParser::Add(const std::string& name, const std::string& value_name,
+                       const std::string& help)
+{
+    if (!options_.count(name))
+        order_.push_back(name);
+    options_[name] = Option{value_name, help};
+}
+
+void OptionParser::AddShort(char letter, const std::string& name)
+{
+    short_names_[letter] = name;
+}
+
+void OptionParser::Parse(const std::vector<std::string>& args)
+{
+    bool options_ended = false;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        std::string arg = args[i];
+        if (!options_ended && arg.size() == 2 && arg[0] == '-' && short_names_.count(arg[1]))
+            arg = "--" + short_names_.at(arg[1]);
+        if (options_ended || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h"))
+        {
+            positionals_.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h")
+        {
+            help_wanted_ = true;
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::string value;
+        bool has_inline_value = false;
+        size_t eq = name.find('=');
+        if (eq != std::string::npos)
+        {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            has_inline_value = true;
+        }
+        auto it = options_.find(name);
+        if (it == options_.end())
+            throw UsageError("unknown option --" + name);
+        if (it->second.value_name.empty())
+        {
+            if (has_inline_value)
+                throw UsageError("option --" + name + " takes no value");
+            values_[name].push_back("");
+            continue;
+        }
+        if (!has_inline_value)
+        {
+            if (i + 1 >= args.size())
+                throw UsageError("option --" + name + " needs a value (" + it->second.value_name +
+                                 ")");
+            value = args[++i];
+        }
+        values_[name].push_back(value);
+    }
+}
+
+std::string OptionParser::HelpText() const
+{
+    std::ostringstream out;
+    out << "usage: " << usage_ << "\n\n" << summary_ << "\n";
+    if (!order_.empty())
+        out << "\noptions:\n";
+    for (const std::string& name : order_)
+    {
+        const Option& option = options_.at(name);
+        std::string left = "  --" + name;
+        if (!option.value_name.empty())
+            left += " " + option.value_name;
+        out << left;
+        if (left.size() < 26)
+            out << std::string(26 - left.size(), ' ');
+        else
+            out << "\n" << std::string(26, ' ');
+        out << option.help << "\n";
+    }
+    out << "  --help                  show this text\n";
+    return out.str();
+}
+
+void OptionParser::RequirePositionals(size_t min, size_t max) const
+{
+    if (positionals_.size() < min)
+        throw UsageError("missing argument; usage: " + usage_);
+    if (positionals_.size() > max)
+        throw UsageError("unexpected argument '" + positionals_[max] + "'; usage: " + usage_);
+}
+
+bool OptionParser::Has(const std::string& name) const
+{
+    return values_.count(name) != 0;
+}
+
+std::string OptionParser::GetString(const std::string& name, const std::string& fallback) const
+{
+    auto it = values_.find(name);
+    return it == values_.end() ? fallback : it->second.back();
+}
+
+std::vector<std::string> OptionParser::GetAll(const std::string& name) const
+{
+    auto it = values_.find(name);
+    return it == values_.end() ? std::vector<std::string>() : it->second;
+}
+
+int64_t OptionParser::GetInt(const std::string& name, int64_t fallback) const
+{
+    return Has(name) ? ParseInt(GetString(name), "--" + name) : fallback;
+}
+
+double OptionParser::GetDouble(const std::string& name, double fallback) const
+{
+    return Has(name) ? ParseDouble(GetString(name), "--" + name) : fallback;
+}
+
+int64_t ParseInt(const std::string& text, const std::string& what)
+{
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw UsageError(what + ": '" + text + "' is not an integer");
+    return value;
+}
+
+double ParseDouble(const std::string& text, const std::string& what)
+{
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw UsageError(what + ": '" + text + "' is not a number");
+    return value;
+}
+
+std::vector<int64_t> ParseIntList(const std::string& text, char separator, size_t count,
+                                  const std::string& what)
+{
+    std::vector<int64_t> values;
+    size_t start = 0;
+    while (true)
+    {
+        size_t end = text.find(separator, start);
+        values.push_back(ParseInt(text.substr(start, end - start), what));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (values.size() != count)
+        throw UsageError(what + ": '" + text + "' needs " + std::to_string(count) +
+                         " numbers separated by '" + std::string(1, separator) + "'");
+    return values;
+}
+
+} // namespace Crix

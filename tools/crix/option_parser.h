@@ -1,0 +1,69 @@
+// Command-line parsing for the crix subcommands: "--name value", "--name=value", flags,
+// repeatable options and positional arguments, with a generated help text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Crix
+{
+
+class OptionParser
+{
+public:
+    // usage: the synopsis line ("crix info PROJECT [--json]"); summary: one paragraph.
+    OptionParser(std::string usage, std::string summary);
+
+    // Declares an option. value_name empty: a flag; otherwise it takes one value, shown as
+    // value_name in the help. Every option may be given more than once (GetAll).
+    void Add(const std::string& name, const std::string& value_name, const std::string& help);
+
+    // Makes "-letter" stand for "--name" (an option declared with Add).
+    void AddShort(char letter, const std::string& name);
+
+    // Parses the arguments after the subcommand name. Throws UsageError for an unknown
+    // option or a missing value. "--help" and "-h" are always known; "--" ends the options.
+    void Parse(const std::vector<std::string>& args);
+
+    bool HelpWanted() const { return help_wanted_; }
+    std::string HelpText() const;
+
+    const std::vector<std::string>& Positionals() const { return positionals_; }
+    // Throws UsageError unless there are between min and max positionals.
+    void RequirePositionals(size_t min, size_t max) const;
+
+    bool Has(const std::string& name) const;
+    // The last value given, or fallback when the option is absent.
+    std::string GetString(const std::string& name, const std::string& fallback = "") const;
+    std::vector<std::string> GetAll(const std::string& name) const;
+    // The last value as a number; throws UsageError when it does not parse completely.
+    int64_t GetInt(const std::string& name, int64_t fallback) const;
+    double GetDouble(const std::string& name, double fallback) const;
+
+private:
+    struct Option
+    {
+        std::string value_name;
+        std::string help;
+    };
+
+    std::string usage_;
+    std::string summary_;
+    std::vector<std::string> order_;
+    std::map<std::string, Option> options_;
+    std::map<std::string, std::vector<std::string>> values_;
+    std::map<char, std::string> short_names_;
+    std::vector<std::string> positionals_;
+    bool help_wanted_ = false;
+};
+
+// Number parsing that rejects trailing text; `what` names the value in the error message.
+int64_t ParseInt(const std::string& text, const std::string& what);
+double ParseDouble(const std::string& text, const std::string& what);
+// "A<sep>B<sep>..." split into exactly `count` integers ("1280x720", "0:3000", "8,0,8,0").
+std::vector<int64_t> ParseIntList(const std::string& text, char separator, size_t count,
+                                  const std::string& what);
+
+} // namespace Crix
