@@ -1,0 +1,50 @@
+// Loading the plug-in library beside the host library.
+#include "host/services/cliprow_plugin_loader.h"
+
+#include <dlfcn.h>
+
+#include "host/zentro/host_error.h"
+#include "zentro/error_codes.h"
+
+namespace HostServices
+{
+
+std::string HostLibraryDirectory()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&HostLibraryDirectory), &info) || !info.dli_fname)
+        return ".";
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+CCliprowPluginLoader::~CCliprowPluginLoader()
+{
+    if (handle_)
+        dlclose(handle_);
+}
+
+CreateImporterFn CCliprowPluginLoader::Factory()
+{
+    if (factory_)
+        return factory_;
+    const std::string path = HostLibraryDirectory() + "/" + ZENTRO_PLUGIN_LIBRARY;
+    if (!handle_)
+    {
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
+        {
+            const char* why = dlerror();
+            Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not load %s: %s", path.c_str(),
+                                   why ? why : "unknown reason");
+        }
+    }
+    factory_ = reinterpret_cast<CreateImporterFn>(dlsym(handle_, ZENTRO_PLUGIN_FACTORY));
+    if (!factory_)
+        Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s has no export %s", path.c_str(),
+                               ZENTRO_PLUGIN_FACTORY);
+    return factory_;
+}
+
+} // namespace HostServices

@@ -1,0 +1,33 @@
+// CCliprowPluginLoader: the plug-in library (libcliprow.so) that plays .crix clips, found next to
+// the library holding the host services and loaded on first use. It stays loaded until the
+// loader is destroyed, which must come after every importer and source made through it.
+#pragma once
+
+#include <string>
+
+#include "zentro/importer.h"
+
+namespace HostServices
+{
+
+class CCliprowPluginLoader
+{
+public:
+    CCliprowPluginLoader() = default;
+    ~CCliprowPluginLoader();
+    CCliprowPluginLoader(const CCliprowPluginLoader&) = delete;
+    CCliprowPluginLoader& operator=(const CCliprowPluginLoader&) = delete;
+
+    // The plug-in's CreateImporter; raises kErrHostOpenFailed with the loader's text when the
+    // library or its export is missing.
+    CreateImporterFn Factory();
+
+private:
+    void* handle_ = nullptr;
+    CreateImporterFn factory_ = nullptr;
+};
+
+// Directory of the shared library this code is in (no trailing slash); "." when unknown.
+std::string HostLibraryDirectory();
+
+} // namespace HostServices

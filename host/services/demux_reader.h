@@ -1,0 +1,56 @@
+// CDemuxReader: reads the packets of a source's chosen streams and positions the container for
+// frame-exact seeking. Packets of other streams are discarded by the demuxer.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "host/services/av_pointers.h"
+
+namespace HostServices
+{
+
+// What a stream needs to reproduce the frames from a seek target on.
+struct SeekNeed
+{
+    int32_t stream = -1;
+    bool key_frame = false; // decoding must start at a key frame at or before the target
+    int64_t lead_ms = 0;    // the first packet must start this long before the target
+};
+
+class CDemuxReader
+{
+public:
+    // streams: the container indices to read; origin_us: time 0 of the movie.
+    CDemuxReader(InputPtr input, const std::vector<int32_t>& streams, int64_t origin_us);
+
+    AVFormatContext* Input() const { return input_.get(); }
+    bool Seekable() const;
+    // The movie origin in a stream's time base.
+    int64_t OriginTicks(const AVStream* stream) const;
+    // Milliseconds from the origin of a timestamp of that stream (truncated).
+    int64_t TicksToMs(const AVStream* stream, int64_t ticks) const;
+
+    // The next packet; null at the end. *error receives 0, or the FFmpeg error that ended the
+    // reading early (damaged file).
+    PacketPtr Next(int* error);
+
+    // Positions the container so that from the next packet on every need is met for target_ms:
+    // the container is sought further back until the first key frame of each video stream and
+    // the first packet of each audio stream lie early enough, and finally to the start.
+    // Raises kErrHostFFmpeg when the container cannot be positioned at all.
+    void SeekFor(int64_t target_ms, const std::vector<SeekNeed>& needs);
+
+private:
+    bool SeekToMs(int64_t ms, int32_t primary);
+    void SeekToStart(int32_t primary);
+    bool Prime(int64_t target_ms, const std::vector<SeekNeed>& needs);
+
+    InputPtr input_;
+    int64_t origin_us_;
+    std::deque<PacketPtr> pending_; // read while positioning, delivered first
+    bool eof_ = false;
+};
+
+} // namespace HostServices

@@ -1,0 +1,105 @@
+// CFFmpegAVSource: the decoded source of the FFmpeg importer. It delivers the frames of its
+// chosen streams ("selections") in decoding order, each kind in presentation order:
+// - ReadFrame with a wanted kind (1 video, 2 audio, 3 subtitle; 0 any) delivers the next frame of
+//   that kind; frames of other kinds read meanwhile wait, in order, for a later call.
+// - The read result's stream_index is the position of the frame's selection.
+// - Times count from the movie origin: video in ms, audio in 100 ns, subtitles in ms.
+// - Seek(t) is frame-exact: the first video frame read afterwards is the first whose time is
+//   >= t; the first audio frame starts with the sample at t (a decoded frame across t is cut
+//   there); subtitle cues that ended before t are dropped.
+// - GetPosition is the time of the last video frame delivered (of the last audio frame when
+//   there is no video), or the position sought to until a frame is read.
+// - Frames are references to the decoder's pictures and samples, not copies; each stays valid
+//   until the next ReadFrame, Seek or Release.
+// It answers "avsourceextinterface" with its IAVSourceExt view (per-selection queries).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "host/services/demux_reader.h"
+#include "host/services/frame_delivery.h"
+#include "host/services/movie_catalog.h"
+#include "host/services/stream_decoder.h"
+#include "host/services/subtitle_frame.h"
+#include "zentro/interfaces.h"
+
+namespace HostServices
+{
+
+class CFFmpegAVSource final : public Zentro::IAVSource, public Zentro::IAVSourceExt
+{
+public:
+    // selections: validated choices of streams of `movie` (id -1 = nothing of that kind).
+    CFFmpegAVSource(InputPtr input, const MovieEntry& movie,
+                    const std::vector<Zentro::AVStreamSelection>& selections, bool frame_threads);
+
+    // The movie description handed out by OpenSource; owned by the source.
+    Zentro::AVMovieInfo* MovieInfo() { return &movie_.info; }
+
+    // IAVInterface
+    void* QueryInterface(const char* name) override;
+    void Release() override;
+    // IAVSource
+    bool Seek(uint32_t ms) override;
+    bool IsSeekable() override;
+    bool QueryFeature() override { return false; }
+    uint32_t GetDuration() override { return duration_ms_; }
+    uint32_t GetPosition() override;
+    bool ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kind, int32_t extra) override;
+    bool IsEnd() override { return end_; }
+    void GetStreams(uint32_t* has_video, uint32_t* has_audio) override;
+    // IAVSourceExt
+    uint32_t GetSelectedStreamId(uint32_t value, int32_t* out) override;
+    bool GetSelectionKind(uint32_t value, int32_t* out) override;
+    bool GetSelectionPosition(uint32_t value, int32_t* out) override;
+    uint32_t GetSelectionCount(uint32_t value, int32_t* out) override;
+
+private:
+    struct Selection
+    {
+        Zentro::AVStreamSelection choice;
+        CStreamDecoder* decoder = nullptr; // null when the selection is switched off
+        int32_t last_ms = 0;
+        bool before_target = false; // discarding what lies before the seek target
+    };
+    struct Queued
+    {
+        uint32_t selection = 0;
+        uint32_t kind = 0;
+        FramePtr frame;                      // video or audio
+        std::unique_ptr<CSubtitleFrame> cue; // subtitle
+        int32_t time_ms = 0;
+        int64_t time_100ns = 0;
+        uint32_t duration_ms = 0;
+    };
+
+    bool HasKind(uint32_t kind) const;
+    bool Pump();
+    void Enqueue(CStreamDecoder* decoder, std::vector<FramePtr>& frames,
+                 std::vector<SubtitleCueText>& cues);
+    bool TimeVideo(Selection& s, AVFrame* frame, Queued* out);
+    bool TimeAudio(Selection& s, AVFrame* frame, Queued* out);
+    bool TimeCue(Selection& s, SubtitleCueText& cue, Queued* out);
+    void Deliver(Queued& item, Zentro::AVReadResult* result);
+
+    std::unique_ptr<CDemuxReader> reader_;
+    std::vector<std::unique_ptr<CStreamDecoder>> decoders_;
+    std::vector<Selection> selections_;
+    std::deque<Queued> queue_;
+    MovieInfoHolder movie_;
+    uint32_t duration_ms_ = 0;
+    int64_t target_ms_ = 0;
+    bool video_since_seek_ = false;
+    bool audio_since_seek_ = false;
+    int32_t last_video_ms_ = 0;
+    int64_t last_audio_100ns_ = 0;
+    bool end_ = false;
+    bool input_done_ = false;
+    int read_error_ = 0;
+    CFrameDelivery delivery_; // the frames handed out by the last ReadFrame
+};
+
+} // namespace HostServices

@@ -1,0 +1,61 @@
+// CFFmpegImporter ("FFmpegImporter"): every container libavformat opens. Movies are the
+// container's programs (CMovieCatalog); sources are CFFmpegAVSource, each with its own handle on
+// the file, so they outlive the importer.
+//
+// CreateSource(movie id, video stream id, audio stream id): -2 picks the movie's first movie or
+// stream of the kind, -1 switches the kind off. CreateSourceExt(movie id, selections, count):
+// the frames of each selection come with its position as stream index; count 0 chooses the first
+// video and the first audio stream. Selection flags are carried but mean nothing here. A movie
+// or stream that does not exist fails with kErrHostNoStream.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/services/host_importer.h"
+#include "host/services/movie_catalog.h"
+
+namespace HostServices
+{
+
+class CFFmpegImporter final : public CHostImporter
+{
+public:
+    static constexpr const char* kName = "FFmpegImporter";
+
+    void* QueryInterface(const char* name) override;
+    void Release() override;
+    const Zentro::AVImporterInfo* GetImporterInfo() override;
+    bool Open(const char* path) override;
+    bool OpenOther(void* other) override;
+    uint32_t GetMovieCount() override;
+    Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
+    bool QueryFeature() override { return false; }
+    Zentro::IAVSource* CreateSource(int32_t movie_id, int32_t video_id, int32_t audio_id) override;
+    void* CreateCompressedSource(int32_t a, int32_t b, int32_t c) override;
+    void Close() override;
+    Zentro::IAVSource* CreateSourceExt(int32_t movie_id,
+                                       const Zentro::AVStreamSelection* selections,
+                                       int32_t count) override;
+
+    OpenedSource OpenDescribed(const CSourceDescription& description) override;
+
+private:
+    void OpenFile(const std::string& target);
+    void RequireOpen() const;
+    // Resolves -2 choices and checks every id against the movie.
+    std::vector<Zentro::AVStreamSelection>
+    Resolve(const MovieEntry& movie, std::vector<Zentro::AVStreamSelection> wanted) const;
+    class CFFmpegAVSource* MakeSource(int32_t movie_id,
+                                      const std::vector<Zentro::AVStreamSelection>& wanted,
+                                      bool frame_threads,
+                                      std::vector<Zentro::AVStreamSelection>* used);
+
+    std::string target_;
+    InputPtr input_;
+    std::unique_ptr<CMovieCatalog> catalog_;
+    MovieInfoHolder movie_;
+};
+
+} // namespace HostServices

@@ -1,0 +1,49 @@
+// CImageImporter ("ImageImporter"): PNG, JPEG and BMP stills as one movie (id 0) with one video
+// stream (id 0) whose duration is CImageAVSource's default length. Sources are CImageAVSource
+// over a reference to the picture decoded at Open.
+#pragma once
+
+#include <string>
+
+#include "host/services/av_pointers.h"
+#include "host/services/host_importer.h"
+#include "host/services/movie_catalog.h"
+
+namespace HostServices
+{
+
+class CImageImporter final : public CHostImporter
+{
+public:
+    static constexpr const char* kName = "ImageImporter";
+    // Whether a probed container/codec is a still this importer reads.
+    static bool IsStillCodec(AVCodecID codec);
+
+    void* QueryInterface(const char* name) override;
+    void Release() override;
+    const Zentro::AVImporterInfo* GetImporterInfo() override;
+    bool Open(const char* path) override;
+    bool OpenOther(void* other) override;
+    uint32_t GetMovieCount() override { return picture_ ? 1 : 0; }
+    Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
+    bool QueryFeature() override { return false; }
+    Zentro::IAVSource* CreateSource(int32_t movie_id, int32_t video_id, int32_t audio_id) override;
+    void* CreateCompressedSource(int32_t a, int32_t b, int32_t c) override;
+    void Close() override;
+    Zentro::IAVSource* CreateSourceExt(int32_t movie_id,
+                                       const Zentro::AVStreamSelection* selections,
+                                       int32_t count) override;
+
+    OpenedSource OpenDescribed(const CSourceDescription& description) override;
+
+private:
+    void OpenFile(const std::string& path);
+    // Checks the movie and stream choices against the one movie and stream.
+    Zentro::IAVSource* MakeSource(int32_t movie_id, int32_t video_id);
+
+    FramePtr picture_;
+    std::string codec_name_;
+    MovieInfoHolder movie_;
+};
+
+} // namespace HostServices

@@ -1,0 +1,74 @@
+// CMovieCatalog: the movies of an opened container as the FFmpeg importer reports them. A
+// container with programs has one movie per program (movie id = program id); one without has
+// a single movie of id 0. A movie's streams are its video (attached pictures excluded), audio
+// and subtitle streams; a stream id is the container's stream index.
+//
+// Times of a movie count from its origin: the earliest start time of its video and audio
+// streams, so that streams keep their offsets to each other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+#include "host/services/av_pointers.h"
+#include "zentro/records.h"
+
+namespace HostServices
+{
+
+struct MovieEntry
+{
+    int32_t id = 0;
+    std::vector<int32_t> streams; // container stream indices
+    int64_t origin_us = 0;        // in AV_TIME_BASE units
+};
+
+// An AVMovieInfo that is reset (its texts and lists freed) when the holder ends.
+struct MovieInfoHolder
+{
+    Zentro::AVMovieInfo info{};
+    MovieInfoHolder() = default;
+    MovieInfoHolder(const MovieInfoHolder&) = delete;
+    MovieInfoHolder& operator=(const MovieInfoHolder&) = delete;
+    ~MovieInfoHolder() { Zentro::ResetMovieInfo(&info); }
+};
+
+// Opens and probes a container; raises kErrHostOpenFailed with FFmpeg's text.
+InputPtr OpenInput(const std::string& target);
+
+// Zentro stream kind of a container stream; kStreamNone for streams that are not reported.
+uint32_t StreamKind(const AVStream* stream);
+
+class CMovieCatalog
+{
+public:
+    explicit CMovieCatalog(const AVFormatContext* input);
+
+    size_t Count() const { return movies_.size(); }
+    const MovieEntry& At(size_t index) const { return movies_.at(index); }
+    // The movie of that id (-2: the first); null when absent.
+    const MovieEntry* Find(int32_t movie_id) const;
+    // The first stream of that kind in the movie; -1 when it has none.
+    int32_t FirstStreamOfKind(const MovieEntry& movie, uint32_t kind) const;
+    // Whether the movie has stream `id` and it is of that kind.
+    bool HasStream(const MovieEntry& movie, int32_t id, uint32_t kind) const;
+
+    // Fills info (which must be zeroed or reset) with the movie's description: texts and the
+    // stream array malloc'ed, released with ResetMovieInfo.
+    void Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info) const;
+    // Duration of a stream in seconds (the stream's own, a Matroska DURATION tag, else the
+    // container's); 0 when unknown.
+    double StreamDurationSeconds(int32_t stream) const;
+
+private:
+    const AVFormatContext* input_;
+    std::vector<MovieEntry> movies_;
+};
+
+} // namespace HostServices

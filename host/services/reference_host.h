@@ -1,0 +1,64 @@
+// CReferenceHost: the host services object (IAVHost) of the reference host.
+//
+// Importers by name: "FFmpegImporter", "ImageImporter" and "CliprowImporter" (the plug-in,
+// loaded from beside this library, for nested projects). By file, the importer is chosen from
+// the file's content (ChooseImporterForFile) and returned holding the file open.
+// OpenSource reads the source description (CSourceDescription): the movie, the stream choices
+// (-1 switches a kind off; unnamed video and audio get the movie's first stream of the kind;
+// subtitles only when named) and "usemultithreaddecode=1" (frame-threaded decoding). *first
+// receives the movie's stream count. CreateObject hands processing objects out by name. Settings
+// are a name -> text map (SetReferenceHostSetting). The unused slots fail with
+// kErrHostUnsupported.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/services/cliprow_plugin_loader.h"
+#include "host/services/host_importer.h"
+#include "zentro/host.h"
+
+namespace HostServices
+{
+
+class CReferenceHost final : public Zentro::IAVHost
+{
+public:
+    // Sets (value not null) or removes a setting.
+    void SetSetting(const std::string& name, const char* value);
+
+    void* Reserved0() override { return Unsupported(0); }
+    Zentro::IAVImporter* CreateImporterByName(const char* name) override;
+    Zentro::IAVImporter* CreateImporterByFile(const char* path) override;
+    void* Reserved3() override { return Unsupported(3); }
+    void* Reserved4() override { return Unsupported(4); }
+    void* Reserved5() override { return Unsupported(5); }
+    Zentro::IAVSource* OpenSource(const char* description, const char* importer, int32_t* first,
+                                  int32_t* video_id, int32_t* audio_id,
+                                  Zentro::AVMovieInfo** movie) override;
+    void* Reserved7() override { return Unsupported(7); }
+    void* Reserved8() override { return Unsupported(8); }
+    Zentro::IAVVideoObject* CreateObject(const char* name) override;
+    void* Reserved10() override { return Unsupported(10); }
+    void* Reserved11() override { return Unsupported(11); }
+    void* Reserved12() override { return Unsupported(12); }
+    void* Reserved13() override { return Unsupported(13); }
+    void* Reserved14() override { return Unsupported(14); }
+    void* Reserved15() override { return Unsupported(15); }
+    void* Reserved16() override { return Unsupported(16); }
+    void* Reserved17() override { return Unsupported(17); }
+    bool GetSetting(const char* name, char* buffer, uint32_t* length) override;
+
+private:
+    void* Unsupported(int slot);
+    // A new, unopened importer of that name; raises kErrHostUnsupported for unknown names.
+    Zentro::IAVImporter* MakeImporter(const std::string& name);
+    std::unique_ptr<CHostImporter> MakeHostImporter(const std::string& name);
+    OpenedSource OpenNestedProject(const CSourceDescription& description);
+
+    std::map<std::string, std::string> settings_;
+    CCliprowPluginLoader plugin_;
+};
+
+} // namespace HostServices

@@ -1,0 +1,147 @@
+// Decoding of one stream.
+#include "host/services/stream_decoder.h"
+
+#include "host/zentro/host_error.h"
+#include "zentro/error_codes.h"
+#include "zentro/kglobal.h"
+
+namespace HostServices
+{
+namespace
+{
+
+void LogDropped(const AVStream* stream, int error)
+{
+    if (Zentro::IKeltoLogger* logger = GetKeltoLogger())
+    {
+        const std::string message = "stream " + std::to_string(stream->index) +
+                                    ": packet dropped: " + Zentro::FFErrorText(error);
+        logger->Log(2, "CliprowHost:decoder", message.c_str(), 0, 0);
+    }
+}
+
+} // namespace
+
+CStreamDecoder::CStreamDecoder(AVStream* stream, bool frame_threads) : stream_(stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        Zentro::RaiseHostError(Zentro::kErrHostDecoder, "no decoder for stream %d (codec %s)",
+                               stream->index, avcodec_get_name(stream->codecpar->codec_id));
+    context_.reset(avcodec_alloc_context3(codec));
+    if (!context_)
+        Zentro::RaiseHostError(Zentro::kErrNoMemory, "No enough memory");
+    Zentro::FFCheck(avcodec_parameters_to_context(context_.get(), stream->codecpar),
+                    "avcodec_parameters_to_context");
+    context_->pkt_timebase = stream->time_base;
+    if (frame_threads && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
+    {
+        context_->thread_type = FF_THREAD_FRAME;
+        context_->thread_count = 0; // one per core
+    }
+    else
+    {
+        context_->thread_count = 1;
+    }
+    const int ret = avcodec_open2(context_.get(), codec, nullptr);
+    if (ret < 0)
+        Zentro::RaiseHostError(Zentro::kErrHostDecoder,
+                               "can not open the %s decoder of stream %d: %s", codec->name,
+                               stream->index, Zentro::FFErrorText(ret).c_str());
+}
+
+int64_t CStreamDecoder::AudioPrerollSamples() const
+{
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(context_->codec_id);
+    if (desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && (desc->props & AV_CODEC_PROP_INTRA_ONLY))
+        return 0;
+    // Transform codecs overlap consecutive frames: two frames before the target are enough.
+    const int frame = context_->frame_size > 0 ? context_->frame_size : 2048;
+    return 2LL * frame;
+}
+
+void CStreamDecoder::Decode(const AVPacket* packet, std::vector<FramePtr>* frames,
+                            std::vector<SubtitleCueText>* cues)
+{
+    if (Type() == AVMEDIA_TYPE_SUBTITLE)
+    {
+        if (packet)
+            DecodeSubtitle(packet, cues);
+        else
+            drained_ = true;
+        return;
+    }
+    if (drained_)
+        return;
+    const int sent = avcodec_send_packet(context_.get(), packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+        LogDropped(stream_, sent);
+    for (;;)
+    {
+        FramePtr frame = Zentro::NewAVFrame();
+        const int ret = avcodec_receive_frame(context_.get(), frame.get());
+        if (ret == AVERROR(EAGAIN))
+            break;
+        if (ret == AVERROR_EOF)
+        {
+            drained_ = true;
+            break;
+        }
+        if (ret < 0)
+        {
+            LogDropped(stream_, ret);
+            if (!packet)
+            {
+                drained_ = true; // a failing drain would not end otherwise
+                break;
+            }
+            continue;
+        }
+        frames->push_back(std::move(frame));
+    }
+}
+
+void CStreamDecoder::DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues)
+{
+    SubtitlePtr subtitle(new AVSubtitle());
+    int got = 0;
+    const int ret = avcodec_decode_subtitle2(context_.get(), subtitle.get(), &got,
+                                             const_cast<AVPacket*>(packet));
+    if (ret < 0)
+    {
+        LogDropped(stream_, ret);
+        return;
+    }
+    if (!got)
+        return;
+    SubtitleCueText cue;
+    cue.pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    cue.start_ms = subtitle->start_display_time;
+    const int64_t packet_ms =
+        av_rescale_q(packet->duration, stream_->time_base, AVRational{1, 1000});
+    cue.duration_ms = subtitle->end_display_time > subtitle->start_display_time &&
+                              subtitle->end_display_time != UINT32_MAX
+                          ? subtitle->end_display_time - subtitle->start_display_time
+                          : packet_ms;
+    for (unsigned i = 0; i < subtitle->num_rects; ++i)
+    {
+        const AVSubtitleRect* rect = subtitle->rects[i];
+        const char* text = rect->type == SUBTITLE_ASS ? rect->ass : rect->text;
+        if (!text || !*text)
+            continue; // bitmap cues have no text to hand on
+        if (!cue.text.empty())
+            cue.text += '\n';
+        cue.text += text;
+    }
+    if (!cue.text.empty())
+        cues->push_back(std::move(cue));
+}
+
+void CStreamDecoder::Flush()
+{
+    if (Type() != AVMEDIA_TYPE_SUBTITLE)
+        avcodec_flush_buffers(context_.get());
+    drained_ = false;
+}
+
+} // namespace HostServices

@@ -1,0 +1,52 @@
+// CStreamDecoder: the decoder of one container stream. Video and audio frames come out as
+// AVFrame references (never copied); subtitle packets as cues of text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/services/av_pointers.h"
+
+namespace HostServices
+{
+
+struct SubtitleCueText
+{
+    int64_t pts = AV_NOPTS_VALUE; // stream time base
+    int64_t start_ms = 0;         // display start relative to pts
+    int64_t duration_ms = 0;
+    std::string text;
+};
+
+class CStreamDecoder
+{
+public:
+    // Opens the stream's decoder; frame threads when frame_threads. Raises kErrHostDecoder
+    // when there is no decoder or it does not open.
+    CStreamDecoder(AVStream* stream, bool frame_threads);
+
+    AVStream* Stream() const { return stream_; }
+    AVCodecContext* Context() const { return context_.get(); }
+    AVMediaType Type() const { return stream_->codecpar->codec_type; }
+    // Samples the decoder needs to see before a position for its output there to equal a
+    // straight read's (0 for codecs without inter-frame state, such as PCM).
+    int64_t AudioPrerollSamples() const;
+
+    // Decodes a packet (null: drains the decoder) and appends what comes out. A packet the
+    // decoder refuses is dropped with a log line: damaged data does not end the stream.
+    void Decode(const AVPacket* packet, std::vector<FramePtr>* frames,
+                std::vector<SubtitleCueText>* cues);
+    // Forgets buffered data after a seek.
+    void Flush();
+    bool Drained() const { return drained_; }
+
+private:
+    void DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues);
+
+    AVStream* stream_;
+    CodecContextPtr context_;
+    bool drained_ = false;
+};
+
+} // namespace HostServices

@@ -1,0 +1,252 @@
+// Encoding and muxing of generated media.
+#include "tests/media/media_writer.h"
+
+#include <stdexcept>
+
+extern "C"
+{
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace TestMedia
+{
+
+int CheckAv(int code, const char* call)
+{
+    if (code < 0)
+    {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, text, sizeof(text));
+        throw std::runtime_error(std::string(call) + ": " + text);
+    }
+    return code;
+}
+
+namespace
+{
+
+struct CodecContextFree
+{
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+AVCodecContext* NewContext(const AVCodec* codec)
+{
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c)
+        throw std::runtime_error("avcodec_alloc_context3: out of memory");
+    return c;
+}
+
+} // namespace
+
+struct CMediaWriter::Track
+{
+    AVStream* stream = nullptr;
+    std::unique_ptr<AVCodecContext, CodecContextFree> encoder; // null for subtitle text
+    int64_t pts_shift = 0; // encoder delay moved out of the timestamps
+};
+
+CMediaWriter::CMediaWriter(const std::string& path, const char* format) : path_(path)
+{
+    CheckAv(avformat_alloc_output_context2(&context_, nullptr, format, path.c_str()),
+            "avformat_alloc_output_context2");
+}
+
+CMediaWriter::~CMediaWriter()
+{
+    if (context_)
+    {
+        if (context_->pb)
+            avio_closep(&context_->pb);
+        avformat_free_context(context_);
+    }
+}
+
+int CMediaWriter::AddVideo(const VideoTrackParams& p)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        throw std::runtime_error("the libx264 encoder is not available");
+    auto track = std::make_unique<Track>();
+    track->encoder.reset(NewContext(codec));
+    AVCodecContext* c = track->encoder.get();
+    c->width = p.width;
+    c->height = p.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = p.time_base;
+    c->framerate = p.frame_rate;
+    c->gop_size = p.gop;
+    c->keyint_min = p.gop;
+    c->max_b_frames = p.b_frames;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    if (p.interlaced)
+    {
+        c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        c->field_order = AV_FIELD_TT;
+    }
+    if (context_->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "preset", p.lossless ? "veryfast" : "superfast", 0);
+    // A fixed GOP: no scene-cut key frames, so the long-GOP clip really has one key frame.
+    std::string params = "scenecut=0:open-gop=0";
+    if (p.b_frames >= 2)
+        params += ":b-pyramid=normal";
+    if (p.interlaced)
+        params += ":tff=1";
+    av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
+    if (p.lossless)
+        av_opt_set(c->priv_data, "qp", "0", 0);
+    else
+        av_opt_set(c->priv_data, "crf", "23", 0);
+    CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(libx264)");
+
+    track->stream = avformat_new_stream(context_, nullptr);
+    if (!track->stream)
+        throw std::runtime_error("avformat_new_stream: out of memory");
+    CheckAv(avcodec_parameters_from_context(track->stream->codecpar, c),
+            "avcodec_parameters_from_context");
+    track->stream->time_base = c->time_base;
+    track->stream->avg_frame_rate = p.frame_rate;
+    track->stream->sample_aspect_ratio = c->sample_aspect_ratio;
+    tracks_.push_back(std::move(track));
+    return static_cast<int>(tracks_.size() - 1);
+}
+
+int CMediaWriter::AddAudio(const AudioTrackParams& p)
+{
+    const AVCodec* codec = avcodec_find_encoder(p.codec);
+    if (!codec)
+        throw std::runtime_error("no audio encoder for the generated track");
+    auto track = std::make_unique<Track>();
+    track->encoder.reset(NewContext(codec));
+    AVCodecContext* c = track->encoder.get();
+    c->sample_rate = p.sample_rate;
+    av_channel_layout_default(&c->ch_layout, p.channels);
+    c->sample_fmt = p.codec == AV_CODEC_ID_AAC ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    c->time_base = AVRational{1, p.sample_rate};
+    if (p.codec == AV_CODEC_ID_AAC)
+        c->bit_rate = 96000 * p.channels;
+    if (context_->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
+
+    track->stream = avformat_new_stream(context_, nullptr);
+    if (!track->stream)
+        throw std::runtime_error("avformat_new_stream: out of memory");
+    CheckAv(avcodec_parameters_from_context(track->stream->codecpar, c),
+            "avcodec_parameters_from_context");
+    // The encoder's priming samples get timestamps from 0 like every other stream, so that all
+    // streams of every container start at 0 (otherwise muxers shift the other streams).
+    track->pts_shift = c->initial_padding;
+    track->stream->codecpar->initial_padding = 0;
+    track->stream->time_base = c->time_base;
+    tracks_.push_back(std::move(track));
+    return static_cast<int>(tracks_.size() - 1);
+}
+
+int CMediaWriter::AddSubtitle()
+{
+    auto track = std::make_unique<Track>();
+    track->stream = avformat_new_stream(context_, nullptr);
+    if (!track->stream)
+        throw std::runtime_error("avformat_new_stream: out of memory");
+    track->stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    track->stream->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
+    track->stream->time_base = AVRational{1, 1000};
+    tracks_.push_back(std::move(track));
+    return static_cast<int>(tracks_.size() - 1);
+}
+
+void CMediaWriter::AddProgram(int id, const std::vector<int>& tracks)
+{
+    AVProgram* program = av_new_program(context_, id);
+    if (!program)
+        throw std::runtime_error("av_new_program: out of memory");
+    for (int t : tracks)
+        av_program_add_stream_index(context_, id, static_cast<unsigned>(t));
+}
+
+void CMediaWriter::Begin()
+{
+    CheckAv(avio_open(&context_->pb, path_.c_str(), AVIO_FLAG_WRITE), "avio_open");
+    CheckAv(avformat_write_header(context_, nullptr), "avformat_write_header");
+}
+
+void CMediaWriter::Encode(Track& track, AVFrame* frame)
+{
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet)
+        throw std::runtime_error("av_packet_alloc: out of memory");
+    AVCodecContext* c = track.encoder.get();
+    CheckAv(avcodec_send_frame(c, frame), "avcodec_send_frame");
+    for (;;)
+    {
+        const int ret = avcodec_receive_packet(c, packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return;
+        CheckAv(ret, "avcodec_receive_packet");
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += track.pts_shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += track.pts_shift;
+        av_packet_rescale_ts(packet.get(), c->time_base, track.stream->time_base);
+        packet->stream_index = track.stream->index;
+        CheckAv(av_interleaved_write_frame(context_, packet.get()), "av_interleaved_write_frame");
+    }
+}
+
+void CMediaWriter::WriteVideo(int track, AVFrame* frame)
+{
+    Encode(*tracks_.at(static_cast<size_t>(track)), frame);
+}
+
+void CMediaWriter::WriteAudio(int track, AVFrame* frame)
+{
+    Encode(*tracks_.at(static_cast<size_t>(track)), frame);
+}
+
+void CMediaWriter::WriteText(int track, int start_ms, int end_ms, const std::string& text)
+{
+    Track& t = *tracks_.at(static_cast<size_t>(track));
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet)
+        throw std::runtime_error("av_packet_alloc: out of memory");
+    CheckAv(av_new_packet(packet.get(), static_cast<int>(text.size())), "av_new_packet");
+    memcpy(packet->data, text.data(), text.size());
+    packet->pts = packet->dts = start_ms;
+    packet->duration = end_ms - start_ms;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = t.stream->index;
+    av_packet_rescale_ts(packet.get(), AVRational{1, 1000}, t.stream->time_base);
+    CheckAv(av_interleaved_write_frame(context_, packet.get()), "av_interleaved_write_frame");
+}
+
+void CMediaWriter::Finish()
+{
+    for (auto& track : tracks_)
+        if (track->encoder)
+            Encode(*track, nullptr);
+    CheckAv(av_write_trailer(context_), "av_write_trailer");
+    CheckAv(avio_closep(&context_->pb), "avio_closep");
+}
+
+AVSampleFormat CMediaWriter::AudioFormat(int track) const
+{
+    return tracks_.at(static_cast<size_t>(track))->encoder->sample_fmt;
+}
+
+int CMediaWriter::AudioFrameSize(int track) const
+{
+    const AVCodecContext* c = tracks_.at(static_cast<size_t>(track))->encoder.get();
+    // Codecs without a frame size (PCM) get 20 ms frames: whole milliseconds, so that
+    // containers with millisecond timestamps (Matroska) keep every sample position exact.
+    return c->frame_size > 0 ? c->frame_size : c->sample_rate / 50;
+}
+
+} // namespace TestMedia

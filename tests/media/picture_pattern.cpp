@@ -1,0 +1,137 @@
+// The picture pattern: drawing and reading back the frame number and the fingerprint.
+#include <algorithm>
+
+#include "tests/media/test_media.h"
+#include "zentro/pixel_formats.h"
+
+namespace TestMedia
+{
+namespace
+{
+
+constexpr uint32_t kBlock = 16;
+constexpr uint32_t kGrid = 4; // 4 x 4 blocks: 12 bits of number, 4 check bits
+constexpr uint32_t kNumberArea = kBlock * kGrid;
+constexpr uint8_t kBlack = 16;
+constexpr uint8_t kWhite = 235;
+constexpr uint8_t kBackground = 128;
+constexpr uint8_t kBar = 200;
+constexpr uint8_t kDiagonalBase = 64;
+constexpr uint32_t kFingerprintRows = 300;
+
+// The check nibble makes an all-black or all-white grid (or a misread) invalid.
+uint32_t CheckNibble(uint32_t number)
+{
+    return (number ^ (number >> 4) ^ (number >> 8) ^ 0xAu) & 0xFu;
+}
+
+uint32_t CodeWord(uint32_t frame)
+{
+    const uint32_t number = frame & 0xFFFu;
+    return number | (CheckNibble(number) << 12);
+}
+
+} // namespace
+
+uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    const uint32_t rows = std::min(kFingerprintRows, height);
+    if (x == y && y < rows)
+        return static_cast<uint8_t>(kDiagonalBase + frame / rows + (y < frame % rows ? 1 : 0));
+    if (width >= 2 * kNumberArea && x >= width - kNumberArea && y < kNumberArea)
+    {
+        const uint32_t bit = (y / kBlock) * kGrid + (x - (width - kNumberArea)) / kBlock;
+        return (CodeWord(frame) >> bit) & 1u ? kWhite : kBlack;
+    }
+    const uint32_t bar = (frame * 6u) % width;
+    if (y >= kNumberArea && x >= bar && x < bar + 8)
+        return kBar;
+    return kBackground;
+}
+
+uint64_t ExpectedFingerprint(uint32_t frame, uint32_t rows)
+{
+    const uint64_t r = std::min(kFingerprintRows, rows);
+    return kDiagonalBase * r + frame;
+}
+
+uint64_t Fingerprint(const uint8_t* data, uint32_t pitch, uint32_t rows)
+{
+    uint64_t sum = 0;
+    const uint32_t n = std::min(kFingerprintRows, rows);
+    for (uint32_t i = 0; i < n; ++i)
+        sum += data[static_cast<size_t>(i) * pitch + i];
+    return sum;
+}
+
+int32_t ReadFrameNumber(const uint8_t* data, uint32_t pitch, uint32_t width, uint32_t height,
+                        uint32_t bytes_per_pixel)
+{
+    if (!data || bytes_per_pixel == 0 || width < 2 * kNumberArea || height < kNumberArea)
+        return -1;
+    uint32_t word = 0;
+    for (uint32_t bit = 0; bit < kGrid * kGrid; ++bit)
+    {
+        // Average the 8 x 8 centre of the block: coding noise at block edges does not matter.
+        const uint32_t x0 = width - kNumberArea + (bit % kGrid) * kBlock + 4;
+        const uint32_t y0 = (bit / kGrid) * kBlock + 4;
+        uint32_t sum = 0;
+        for (uint32_t y = y0; y < y0 + 8; ++y)
+            for (uint32_t x = x0; x < x0 + 8; ++x)
+                sum +=
+                    data[static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes_per_pixel];
+        if (sum / 64 > (kBlack + kWhite) / 2)
+            word |= 1u << bit;
+    }
+    const uint32_t number = word & 0xFFFu;
+    if ((word >> 12) != CheckNibble(number))
+        return -1;
+    return static_cast<int32_t>(number);
+}
+
+int32_t ReadFrameNumber(Zentro::IRawVideoFrame* frame)
+{
+    if (!frame)
+        return -1;
+    uint32_t width = 0, height = 0, row_bytes = 0, pitch = 0, rows = 0;
+    frame->GetSize(&width, &height);
+    const uint8_t* data = frame->GetPlaneInfo(0, &row_bytes, &pitch, &rows);
+    if (!data)
+        return -1;
+    uint32_t step = 1;
+    switch (frame->GetPixelFormat())
+    {
+    case Zentro::kPixYUYV422:
+        step = 2;
+        break;
+    case Zentro::kPixUYVY422:
+        step = 2;
+        ++data;
+        break;
+    case Zentro::kPixRGB24:
+    case Zentro::kPixBGR24:
+        step = 3;
+        break;
+    case Zentro::kPixARGB:
+    case Zentro::kPixABGR:
+        step = 4;
+        ++data; // first colour component after the alpha
+        break;
+    case Zentro::kPixBGRA:
+    case Zentro::kPixRGBA:
+    case Zentro::kPixBGR0:
+    case Zentro::kPixRGB0:
+        step = 4;
+        break;
+    case Zentro::kPixYUV420P10:
+    case Zentro::kPixYUV422P10:
+    case Zentro::kPixYUV444P10:
+    case Zentro::kPixRGB48:
+        return -1; // 16-bit samples: not read here
+    default:
+        break;
+    }
+    return ReadFrameNumber(data, pitch, width, std::min(height, rows), step);
+}
+
+} // namespace TestMedia
