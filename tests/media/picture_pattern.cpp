@@ -18,6 +18,9 @@ constexpr uint8_t kBackground = 128;
 constexpr uint8_t kBar = 200;
 constexpr uint8_t kDiagonalBase = 64;
 constexpr uint32_t kFingerprintRows = 300;
+// Consecutive frames' fingerprints differ by this much: more than a frame-accurate trim's match
+// tolerance, so a neighbouring frame never passes for the one a trim names.
+constexpr uint32_t kFingerprintStep = 16;
 
 // The check nibble makes an all-black or all-white grid (or a misread) invalid.
 uint32_t CheckNibble(uint32_t number)
@@ -37,7 +40,10 @@ uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint
 {
     const uint32_t rows = std::min(kFingerprintRows, height);
     if (x == y && y < rows)
-        return static_cast<uint8_t>(kDiagonalBase + frame / rows + (y < frame % rows ? 1 : 0));
+    {
+        const uint32_t added = frame * kFingerprintStep;
+        return static_cast<uint8_t>(kDiagonalBase + added / rows + (y < added % rows ? 1 : 0));
+    }
     if (width >= 2 * kNumberArea && x >= width - kNumberArea && y < kNumberArea)
     {
         const uint32_t bit = (y / kBlock) * kGrid + (x - (width - kNumberArea)) / kBlock;
@@ -52,7 +58,7 @@ uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint
 uint64_t ExpectedFingerprint(uint32_t frame, uint32_t rows)
 {
     const uint64_t r = std::min(kFingerprintRows, rows);
-    return kDiagonalBase * r + frame;
+    return kDiagonalBase * r + static_cast<uint64_t>(frame) * kFingerprintStep;
 }
 
 uint64_t Fingerprint(const uint8_t* data, uint32_t pitch, uint32_t rows)
