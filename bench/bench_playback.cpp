@@ -1,0 +1,263 @@
+// Playback through the sequential composite source next to a bare decode + scale loop: a
+// three-item 1080p H.264 timeline scaled to 1280x720, and the peak memory of a 3-item and a
+// 300-item timeline (each measured in a child process of its own).
+//
+//   bench_playback [media directory]   (default: ./bench_playback_media)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "media/test_media.h"
+#include "zentro/importer.h"
+#include "zentro/reference_host.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+const TestMedia::ClipInfo kClip{
+    "bench_1080p.mp4",
+    TestMedia::Container::kMp4,
+    50,
+    2,
+    false,
+    false,
+    false,
+    1,
+    {TestMedia::ProgramInfo{0, true, 1920, 1080, 25, 1, 150, TestMedia::AudioCoding::kAac, 48000, 2,
+                            6000},
+     TestMedia::ProgramInfo{}},
+    false};
+
+void Check(int ret, const char* call)
+{
+    if (ret < 0)
+    {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(ret, text, sizeof text);
+        std::fprintf(stderr, "%s: %s\n", call, text);
+        std::exit(1);
+    }
+}
+
+struct FormatClose
+{
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFree
+{
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree
+{
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScaleFree
+{
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+// Decodes the clip's video three times and scales every picture to 1280x720: the floor any
+// player of this timeline pays.
+uint64_t BareDecodeAndScale(const std::string& path)
+{
+    uint64_t frames = 0;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        AVFormatContext* raw = nullptr;
+        Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+        std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+        Check(avformat_find_stream_info(format.get(), nullptr), "avformat_find_stream_info");
+        const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        Check(index, "av_find_best_stream");
+        const AVCodecParameters* par = format->streams[index]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+        Check(avcodec_parameters_to_context(decoder.get(), par), "avcodec_parameters_to_context");
+        Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+        std::unique_ptr<AVFrame, FrameFree> scaled(av_frame_alloc());
+        scaled->format = AV_PIX_FMT_YUV420P;
+        scaled->width = 1280;
+        scaled->height = 720;
+        Check(av_frame_get_buffer(scaled.get(), 0), "av_frame_get_buffer");
+        std::unique_ptr<SwsContext, ScaleFree> scaler;
+        auto drain = [&]
+        {
+            while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+            {
+                if (!scaler)
+                    scaler.reset(sws_getContext(
+                        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                        1280, 720, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height,
+                          scaled->data, scaled->linesize);
+                ++frames;
+            }
+        };
+        while (av_read_frame(format.get(), packet.get()) >= 0)
+        {
+            if (packet->stream_index == index)
+            {
+                Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
+                drain();
+            }
+            av_packet_unref(packet.get());
+        }
+        avcodec_send_packet(decoder.get(), nullptr);
+        drain();
+    }
+    return frames;
+}
+
+std::string Timeline(const std::string& clip, int items, int item_ms)
+{
+    std::string xml = "<crix><timeline mode=\"0\" width=\"1280\" height=\"720\" fps=\"25\" "
+                      "pix_fmt=\"0\" samplerate=\"48000\" channels=\"2\" sampleformat=\"3\">\n";
+    for (int i = 0; i < items; ++i)
+    {
+        const int start = (i * 40) % 2000;
+        xml += "<item source=\"" + clip + "\" trim_start=\"" + std::to_string(start) +
+               "\" trim_end=\"" + std::to_string(start + item_ms) + "\"/>\n";
+    }
+    return xml + "</timeline></crix>\n";
+}
+
+struct PlayResult
+{
+    uint64_t video = 0;
+    uint64_t audio = 0;
+    double seconds = 0.0;
+};
+
+// Plays a project through the plug-in as a host does.
+PlayResult PlayProject(const std::string& project, const std::string& lib_dir)
+{
+    Zentro::IAVHost* host = CreateReferenceHost();
+    void* library = dlopen((lib_dir + "/" + ZENTRO_PLUGIN_LIBRARY).c_str(), RTLD_NOW);
+    if (!host || !library)
+    {
+        std::fprintf(stderr, "cannot load the host or the plug-in: %s\n", dlerror());
+        std::exit(1);
+    }
+    auto create = reinterpret_cast<CreateImporterFn>(dlsym(library, ZENTRO_PLUGIN_FACTORY));
+    Zentro::IAVImporter* importer = create(host);
+    importer->Open(project.c_str());
+    Zentro::IAVSource* source = importer->CreateSource(0, 0, 0);
+    PlayResult result;
+    const auto start = Clock::now();
+    Zentro::AVReadResult read;
+    for (;;)
+    {
+        Zentro::InitReadResult(&read);
+        if (!source || !source->ReadFrame(&read, 0, -1))
+            break;
+        (read.kind == Zentro::kStreamVideo ? result.video : result.audio)++;
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (source)
+        source->Release();
+    importer->Release();
+    DestroyReferenceHost(host);
+    return result;
+}
+
+// Peak resident memory (KiB) of playing the project in a child process.
+long PeakMemoryOfPlaying(const std::string& project, const std::string& lib_dir)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(out[0]);
+        PlayProject(project, lib_dir);
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        const long peak = usage.ru_maxrss;
+        ssize_t written = write(out[1], &peak, sizeof peak);
+        _exit(written == sizeof peak ? 0 : 1);
+    }
+    close(out[1]);
+    long peak = -1;
+    if (read(out[0], &peak, sizeof peak) != sizeof peak)
+        peak = -1;
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return peak;
+}
+
+std::string WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The directory of this program's libraries: the build's lib directory next to its bin.
+std::string LibDir(const char* argv0)
+{
+    const std::filesystem::path self = std::filesystem::absolute(argv0).parent_path();
+    return (self.parent_path() / "lib").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string dir = argc > 1 ? argv[1] : "bench_playback_media";
+    std::filesystem::create_directories(dir);
+    const std::string clip = TestMedia::MediaPath(dir, kClip.file);
+    if (!std::filesystem::exists(clip))
+    {
+        std::printf("generating %s ...\n", clip.c_str());
+        TestMedia::GenerateClip(kClip, clip);
+    }
+    const std::string lib_dir = LibDir(argv[0]);
+
+    const auto bare_start = Clock::now();
+    const uint64_t bare_frames = BareDecodeAndScale(clip);
+    const double bare_seconds = std::chrono::duration<double>(Clock::now() - bare_start).count();
+
+    const std::string three = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000));
+    const PlayResult played = PlayProject(three, lib_dir);
+
+    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720\n");
+    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps\n", "bare decode + swscale",
+                static_cast<unsigned long long>(bare_frames), bare_seconds,
+                bare_frames / bare_seconds);
+    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps (+%llu audio frames)\n", "CCliprowAVSource",
+                static_cast<unsigned long long>(played.video), played.seconds,
+                played.video / played.seconds, static_cast<unsigned long long>(played.audio));
+
+    const std::string many = WriteFile(dir + "/many.crix", Timeline(clip, 300, 200));
+    const std::string few = WriteFile(dir + "/few.crix", Timeline(clip, 3, 200));
+    std::printf("peak memory, 200 ms items\n");
+    std::printf("  %-28s %8ld KiB\n", "3 items", PeakMemoryOfPlaying(few, lib_dir));
+    std::printf("  %-28s %8ld KiB\n", "300 items", PeakMemoryOfPlaying(many, lib_dir));
+    return 0;
+}

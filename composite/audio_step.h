@@ -1,0 +1,48 @@
+// CAudioStep: what every audio frame of the sequential composite source goes through before it
+// is delivered: the item's fade-in and fade-out (in place, CAudioFader), then its volume and the
+// conversion to the timeline's audio format (the host library's resampler).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "composite/audio_fader.h"
+#include "composite/host_object_ptr.h"
+#include "timeline/cliprow_timeline.h"
+
+namespace Zentro
+{
+
+class CAudioStep
+{
+public:
+    // Makes the resampler to the timeline's format when its channels, sample rate and sample
+    // format are all set (raising the host's error, else 10021008, when it cannot be made);
+    // otherwise one is made on the first frame that needs a volume change.
+    explicit CAudioStep(const CCliprowTimeLine& timeline);
+
+    // The frame to deliver for an audio frame of item, whose trimmed range begins at timeline
+    // time item_start. The result is frame itself or the resampler's frame (valid until the
+    // resampler's next call). A resampler that gives no frame raises (the host's error, else
+    // 10021008).
+    IRawAudioFrame* Process(const TimeLineItem& item, IRawAudioFrame* frame, int32_t item_start);
+
+    // Forgets the running fades (a clip is opened, or the source seeks).
+    void ResetFades();
+    // Releases the resampler and the fades.
+    void Reset();
+
+    const CAudioFader* fade_in() const { return fade_in_.get(); }
+    const CAudioFader* fade_out() const { return fade_out_.get(); }
+
+private:
+    void FadeIn(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
+    void FadeOut(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
+    IRawAudioFrame* Convert(IRawAudioFrame* frame, double volume);
+
+    AudioResamplerPtr resampler_;
+    std::unique_ptr<CAudioFader> fade_in_;
+    std::unique_ptr<CAudioFader> fade_out_;
+};
+
+} // namespace Zentro

@@ -1,0 +1,272 @@
+#include "composite/clip_pipeline.h"
+
+#include <cmath>
+#include <string>
+
+#include "composite/clip_decorations.h"
+#include "composite/source_url.h"
+#include "plugin/guard.h"
+#include "plugin/log_message.h"
+#include "trim/accurate_trimmed_av_source.h"
+#include "trim/trimmed_av_source.h"
+#include "zentro/zentro.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+bool WantsVideo(int32_t mode)
+{
+    return mode == 0 || mode == 1;
+}
+
+bool WantsAudio(int32_t mode)
+{
+    return mode == 0 || mode == 2;
+}
+
+// The pair goes after a query mark when the description has no query yet, so that the importer
+// sees it as a parameter and not as part of the path.
+void AppendMultithreadPair(std::string& source)
+{
+    const size_t scheme_end = source.find("://");
+    const size_t rest = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+    const bool has_query = source.find('?', rest) != std::string::npos;
+    source += has_query ? "&" : "?";
+    source += "usemultithreaddecode";
+    source += "=1";
+}
+
+} // namespace
+
+CClipPipeline::CClipPipeline(IAVHost* host, OverlayLoader overlay_loader)
+    : host_(host), overlay_loader_(overlay_loader)
+{
+}
+
+void CClipPipeline::CloseClip(TimeLineItem& item)
+{
+    item.ReleaseAttachments();
+}
+
+void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
+                             const OpenRequest& request)
+{
+    if (item.opened_clip)
+    {
+        item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
+        if (item.opened_replace_audio)
+            item.opened_replace_audio->Seek(
+                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
+        if (item.watermark_compositor)
+            item.watermark_compositor->SetPosition(request.source_pos < 0 ? 0 : request.source_pos);
+    }
+    else
+    {
+        item.source_missing = true;
+        // A clip that cannot be opened is skipped, not fatal: its error stays recorded.
+        GuardedVoid(CLIPROW_MODULE, __LINE__, [&] { OpenSource(timeline, item, request); });
+    }
+
+    if (item.trimmed_clip)
+    {
+        ITrimedAVSource* old = item.trimmed_clip;
+        item.trimmed_clip = nullptr;
+        old->Destroy();
+    }
+    if (item.source_missing)
+        return;
+    CreateReader(timeline, item, request);
+    CreateCropPan(timeline, item);
+}
+
+void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
+                               const OpenRequest& request)
+{
+    const int32_t mode = timeline.mode;
+    if (request.multithread)
+        AppendMultithreadPair(item.source);
+
+    CSourceUrl url(item.source);
+    if (mode == 2)
+        url.SetVideoStreamId(kStreamOff);
+    else if (mode == 1)
+        url.SetAudioStreamId(kStreamOff);
+    else if (!timeline.replace_audio_source.empty() || !item.replace_audio_source.empty())
+        url.SetAudioStreamId(kStreamOff);
+
+    int32_t first = 0;
+    int32_t video_id = kStreamOff;
+    int32_t audio_id = kStreamOff;
+    item.opened_clip = host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
+                                         &video_id, &audio_id, nullptr);
+    if (!item.opened_clip)
+        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
+
+    if (item.source_importer == "ImageImporter")
+        SetImageImporterProperties(item);
+
+    if (mode == 2 && audio_id == kStreamOff)
+        CLIPROW_RAISE(kErrBadFile, "Source file has no audio stream");
+    if (mode != 2 && video_id == kStreamOff)
+        CLIPROW_RAISE(kErrBadFile, "Source file has no video stream");
+    item.has_audio = audio_id != kStreamOff;
+
+    if (mode == 0)
+        OpenReplaceAudio(timeline, item);
+
+    if (request.source_pos != 0)
+    {
+        item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
+        if (item.opened_replace_audio)
+            item.opened_replace_audio->Seek(
+                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
+    }
+
+    if (item.trim_end == 0xFFFFFFFFu)
+    {
+        const uint32_t duration = item.opened_clip->GetDuration();
+        item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
+    }
+
+    LoadSubtitles(item);
+    AttachWatermarks(host_, item, WantsVideo(mode), false);
+    AttachVideoEffects(host_, item, WantsVideo(mode), request.source_pos);
+    item.source_missing = false;
+}
+
+void CClipPipeline::OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineItem& item)
+{
+    if (item.opened_replace_audio || item.replace_audio_source.empty() ||
+        item.replace_audio_missing || timeline.shared_replace_audio)
+        return;
+    CSourceUrl url(item.replace_audio_source);
+    url.SetVideoStreamId(kStreamOff);
+    int32_t first = 0;
+    int32_t video_id = kStreamOff;
+    int32_t audio_id = kStreamOff;
+    item.opened_replace_audio = host_->OpenSource(
+        url.Compose(), item.replace_audio_importer.c_str(), &first, &video_id, &audio_id, nullptr);
+    // The item plays without it, and it is not tried again.
+    if (!item.opened_replace_audio)
+        item.replace_audio_missing = true;
+}
+
+void CClipPipeline::LoadSubtitles(const TimeLineItem& item)
+{
+    subtitles_active_ = false;
+    if (item.extern_subtitle_path.empty())
+        return;
+    if (!overlay_ && overlay_loader_)
+        overlay_.reset(overlay_loader_(host_));
+    if (!overlay_)
+    {
+        CLIPROW_LOG("Create Subtitle Overlay failed");
+        return;
+    }
+    overlay_->Reset();
+    overlay_->Open(item.extern_subtitle_path.c_str());
+    subtitles_active_ = true;
+}
+
+void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem& item,
+                                 const OpenRequest& request)
+{
+    const int32_t mode = timeline.mode;
+    IAVSource* audio_source = timeline.shared_replace_audio;
+    bool loop = timeline.replace_audio_loop;
+    if (!audio_source)
+    {
+        audio_source = item.opened_replace_audio;
+        loop = item.replace_audio_loop;
+    }
+    const bool want_video = WantsVideo(mode);
+    const bool want_audio = WantsAudio(mode);
+    if (!want_audio)
+        audio_source = nullptr;
+    const bool shared = timeline.shared_replace_audio != nullptr;
+    const int32_t trim_start = static_cast<int32_t>(item.trim_start);
+    const int32_t trim_end = static_cast<int32_t>(item.trim_end);
+
+    if (item.IsFrameAccurate())
+        item.trimmed_clip = new CAccruateTrimedAVSource(
+            item.opened_clip, audio_source, trim_start, trim_end,
+            static_cast<int32_t>(item.trim_start_feture),
+            static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
+            loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
+            item.replace_audio_trim_end, request.index, shared);
+    else
+        item.trimmed_clip = new CTrimedAVSource(
+            item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
+            want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
+            item.replace_audio_trim_end, request.index, shared);
+}
+
+void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)
+{
+    if (item.crop_pan || !WantsVideo(timeline.mode))
+        return;
+    const uint16_t margins[8] = {item.crop_left, item.crop_top, item.crop_right, item.crop_bottom,
+                                 item.pad_left,  item.pad_top,  item.pad_right,  item.pad_bottom};
+    bool any = false;
+    for (uint16_t margin : margins)
+        any = any || margin != 0;
+    if (!any)
+        return;
+    item.crop_pan = CreateRawVideoFrameCropPan();
+    if (!item.crop_pan)
+        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "cannot create the crop/pad object");
+    IRawVideoFrameCropPan* crop_pan = item.crop_pan;
+    crop_pan->SetCropLeft(margins[0]);
+    crop_pan->SetCropTop(margins[1]);
+    crop_pan->SetCropRight(margins[2]);
+    crop_pan->SetCropBottom(margins[3]);
+    crop_pan->SetPadLeft(margins[4]);
+    crop_pan->SetPadTop(margins[5]);
+    crop_pan->SetPadRight(margins[6]);
+    crop_pan->SetPadBottom(margins[7]);
+}
+
+void CClipPipeline::SetImageImporterProperties(TimeLineItem& item)
+{
+    auto* props = static_cast<IAVSourcePropertySet*>(
+        item.opened_clip->QueryInterface("IAVSourceSetProperty"));
+    if (!props)
+        CLIPROW_RAISE(kErrGeneral, "SetImageImporterProperty faild, maybe not image importer");
+    props->SetProperty(2, static_cast<int32_t>(item.play_duration));
+
+    std::string title_path;
+    for (const ItemEffect& effect : item.effects)
+    {
+        if (effect.name != "title")
+            continue;
+        const auto found = effect.params.find("titlePath");
+        if (found != effect.params.end())
+            title_path = found->second;
+        break;
+    }
+    if (title_path.empty())
+        return;
+
+    HostPtr<IAVImporter> importer(host_->CreateImporterByFile(title_path.c_str()));
+    if (!importer)
+        CLIPROW_RAISE(kErrGeneral, "can not create importer by file:%s", title_path.c_str());
+    // Without a movie description there is no frame rate to pass on.
+    const AVMovieInfo* movie = importer->GetMovieInfo(0);
+    for (uint32_t i = 0; movie && movie->streams && i < movie->stream_count; ++i)
+    {
+        const AVStreamInfo& stream = movie->streams[i];
+        if (stream.kind != kStreamVideo)
+            continue;
+        const double rate =
+            stream.rate_den ? static_cast<double>(stream.rate_num) / stream.rate_den : 0.0;
+        if (rate != 0.0)
+            props->SetProperty(3, static_cast<int32_t>(std::trunc(1000.0 / rate)));
+        break;
+    }
+}
+
+} // namespace Zentro

@@ -1,0 +1,67 @@
+// CClipPipeline: turns a timeline item into a playable clip for the sequential composite
+// source. Opening a clip opens the item's source through the host with the unwanted streams
+// switched off, checks the streams the timeline needs, opens the item's replacement audio,
+// prepares still-image sources, loads the item's subtitles into the overlay, builds its
+// watermarks and video effects, and wraps the clip in a clip reader (frame-accurate when the
+// item has frame features) with a crop/pad stage. Everything made for the clip is attached to
+// the item and released by CloseClip or the item's destruction; the overlay belongs to the
+// pipeline and outlives the clips.
+#pragma once
+
+#include <cstdint>
+
+#include "composite/host_object_ptr.h"
+#include "composite/overlay_library.h"
+#include "timeline/cliprow_timeline.h"
+
+namespace Zentro
+{
+
+class CClipPipeline
+{
+public:
+    CClipPipeline(IAVHost* host, OverlayLoader overlay_loader);
+
+    // Where and how a clip is opened.
+    struct OpenRequest
+    {
+        int32_t index = -1;       // the item's index in the timeline
+        int32_t clip_base = 0;    // timeline time at which the clip's reading begins
+        int32_t source_pos = 0;   // source position to open at (ms)
+        bool multithread = false; // ask the host importer for multithreaded decoding
+    };
+
+    // Prepares item of timeline for playing at request.source_pos. An item that is already
+    // open is only repositioned. A failure while opening the source is recorded in the thread's
+    // error object and leaves the item with source_missing set (nothing is raised); failures
+    // of the other steps (repositioning, the clip reader, the crop/pad object) are raised.
+    void OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item, const OpenRequest& request);
+
+    // Releases every run-time attachment of item; its flags stay.
+    static void CloseClip(TimeLineItem& item);
+
+    // A still image plays for the item's length, at the frame rate of its "title" effect's
+    // picture when it has one. Raises 10021008 when the clip has no property interface or the
+    // title picture cannot be opened.
+    void SetImageImporterProperties(TimeLineItem& item);
+
+    // The overlay draws only while the current item's subtitles are loaded into it.
+    IAVCaptionOverlay* overlay() const { return overlay_.get(); }
+    bool subtitles_active() const { return subtitles_active_; }
+    void ReleaseOverlay() { overlay_.reset(); }
+
+private:
+    void OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item, const OpenRequest& request);
+    void OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineItem& item);
+    void LoadSubtitles(const TimeLineItem& item);
+    void CreateReader(const CCliprowTimeLine& timeline, TimeLineItem& item,
+                      const OpenRequest& request);
+    static void CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item);
+
+    IAVHost* host_;
+    OverlayLoader overlay_loader_;
+    CaptionOverlayPtr overlay_;
+    bool subtitles_active_ = false;
+};
+
+} // namespace Zentro

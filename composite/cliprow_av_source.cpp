@@ -1,0 +1,286 @@
+#include "composite/cliprow_av_source.h"
+
+#include <cstring>
+
+#include "plugin/guard.h"
+
+namespace Zentro
+{
+
+CCliprowAVSource::CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeline,
+                                   OverlayLoader overlay_loader)
+    : timeline_(timeline), duration_(static_cast<int32_t>(timeline_.GetPlayableDuration())),
+      host_(host), grid_(timeline_.fps), video_(CVideoChain::Variant::Sequential, timeline_.pix_fmt,
+                                                timeline_.width, timeline_.height),
+      audio_(timeline_), pipeline_(host, overlay_loader)
+{
+    timeline_.host = host;
+    if (timeline_.mode == 0 && !timeline_.replace_audio_source.empty())
+        timeline_.OpenSharedReplaceAudio();
+}
+
+CCliprowAVSource::~CCliprowAVSource()
+{
+    video_.Reset();
+    audio_.Reset();
+    timeline_.Clear();
+    pipeline_.ReleaseOverlay();
+}
+
+void* CCliprowAVSource::QueryInterface(const char* name)
+{
+    return CLIPROW_GUARD(static_cast<void*>(nullptr),
+                         [&]() -> void*
+                         {
+                             if (!name)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             if (std::strcmp(name, "IAVSourceSetProperty") == 0)
+                                 return static_cast<IAVSourcePropertySet*>(this);
+                             return nullptr;
+                         });
+}
+
+void CCliprowAVSource::Release()
+{
+    CLIPROW_GUARD_VOID([&] { delete this; });
+}
+
+bool CCliprowAVSource::Seek(uint32_t ms)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             end_reached_ = false;
+                             CloseCurrent();
+                             current_item_ = nullptr;
+                             current_index_ = -1;
+                             position_ = static_cast<int32_t>(ms);
+                             clip_base_ = static_cast<int32_t>(ms);
+                             grid_.SeekTo(ms);
+                             if (IAVSource* shared = timeline_.shared_replace_audio)
+                             {
+                                 const uint32_t d = shared->GetDuration();
+                                 shared->Seek(d == 0 ? ms : ms % d);
+                             }
+                             audio_.ResetFades();
+                             return true;
+                         });
+}
+
+void CCliprowAVSource::GetStreams(uint32_t* has_video, uint32_t* has_audio)
+{
+    CLIPROW_GUARD_VOID(
+        [&]
+        {
+            if (!has_video || !has_audio)
+                CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+            switch (timeline_.mode)
+            {
+            case 0:
+                *has_video = 1;
+                *has_audio = 1;
+                break;
+            case 1:
+                *has_video = 1;
+                *has_audio = 0;
+                break;
+            case 2:
+                *has_video = 0;
+                *has_audio = 1;
+                break;
+            default:
+                break;
+            }
+        });
+}
+
+bool CCliprowAVSource::SetProperty(int32_t id, int32_t value)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             if (id == 0)
+                                 follow_read_request_ = value != 0;
+                             else if (id == 1)
+                                 multithread_decode_ = value != 0;
+                             else
+                                 CLIPROW_RAISE(kErrGeneral, "not expected prop id : %d", id);
+                             return true;
+                         });
+}
+
+bool CCliprowAVSource::ReadFrame(AVReadResult* result, int32_t wanted_kind, int32_t)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             if (!result)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             return Read(result, wanted_kind);
+                         });
+}
+
+bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
+{
+    result->frame = nullptr;
+    if (end_reached_)
+        return false;
+    const uint32_t wanted = static_cast<uint32_t>(wanted_kind);
+    if (!current_item_)
+        FindItem(wanted, true);
+    result->start_marks = start_marks_;
+
+    for (;;)
+    {
+        ITrimedAVSource* reader = current_item_->trimmed_clip;
+        IRawVideoFrame* video = nullptr;
+        IRawAudioFrame* audio = nullptr;
+        int32_t video_ms = 0;
+        int64_t audio_time = 0;
+        // A current item left without a reader (its reader could not be made) counts as ended.
+        if (!reader || !reader->ReadFrame(&video, &audio, &video_ms, &audio_time, wanted))
+        {
+            Advance(wanted);
+            continue;
+        }
+        if (timeline_.mode == 2)
+            video = nullptr;
+        else if (timeline_.mode == 1)
+            audio = nullptr;
+
+        if (video)
+        {
+            if (IRawVideoFrame* delivered = DeliverVideo(video, video_ms))
+            {
+                result->frame = delivered;
+                result->kind = kStreamVideo;
+                start_marks_ &= 0xFFFF0000u;
+                return true;
+            }
+        }
+        else if (audio)
+        {
+            IRawAudioFrame* delivered = audio_.Process(*current_item_, audio, item_start_);
+            result->frame = delivered;
+            result->kind = kStreamAudio;
+            if (timeline_.mode == 2)
+                position_ = static_cast<int32_t>(delivered->GetTimestamp() / 10000);
+            start_marks_ &= 0x0000FFFFu;
+            return true;
+        }
+    }
+}
+
+IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t clip_ms)
+{
+    frame = video_.Process(*current_item_, frame, clip_ms);
+    const int32_t timeline_ms = frame->GetTime();
+    position_ = timeline_ms;
+    IAVCaptionOverlay* overlay = pipeline_.overlay();
+    if (pipeline_.subtitles_active() && overlay && overlay->GetState() != kOverlayFailed)
+    {
+        // The subtitle file is timed to the item's media: the overlay sees the source time.
+        frame->SetTime(clip_ms + static_cast<int32_t>(current_item_->trim_start));
+        IRawVideoFrame* drawn = overlay->Overlay(frame);
+        frame->SetTime(timeline_ms);
+        if (!drawn)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "subtitle overlay gave no frame");
+        drawn->SetTime(timeline_ms);
+        frame = drawn;
+    }
+    return grid_.Snap(frame);
+}
+
+void CCliprowAVSource::FindItem(uint32_t wanted_kind, bool restart_marks)
+{
+    while (!current_item_)
+    {
+        if (restart_marks)
+            start_marks_ = 0xFFFFFFFFu;
+        int32_t index = -1;
+        int32_t source_pos = 0;
+        TimeLineItem* item =
+            timeline_.FindItemAt(static_cast<uint32_t>(position_), &index, &source_pos);
+        if (!item)
+            EndOfTimeline();
+        clip_base_ = position_;
+        item_start_ = position_ - (source_pos - static_cast<int32_t>(item->trim_start));
+        current_index_ = index;
+        current_item_ = item;
+        OpenCurrent(source_pos);
+        if (follow_read_request_)
+            timeline_.SetClipFlag(index, true);
+        if (item->source_missing)
+            current_item_ = nullptr; // it no longer counts: the same position finds a later item
+        else if (!AcceptOpenedItem())
+            current_item_ = nullptr;
+    }
+}
+
+void CCliprowAVSource::Advance(uint32_t wanted_kind)
+{
+    do
+    {
+        CloseCurrent();
+        int32_t index = -1;
+        TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index);
+        if (!next)
+            EndOfTimeline();
+        current_item_ = next;
+        current_index_ = index;
+        OpenCurrent(static_cast<int32_t>(next->trim_start));
+        if (!next->source_missing && !AcceptOpenedItem())
+        {
+            // Nothing is left to read from: continue with the item at the position, as a read
+            // that starts without a current item does (the marks stay as they are).
+            current_item_ = nullptr;
+            FindItem(wanted_kind, false);
+            return;
+        }
+    } while (current_item_->source_missing);
+}
+
+void CCliprowAVSource::OpenCurrent(int32_t source_pos)
+{
+    audio_.ResetFades();
+    CClipPipeline::OpenRequest request;
+    request.index = current_index_;
+    request.clip_base = clip_base_;
+    request.source_pos = source_pos;
+    request.multithread = multithread_decode_;
+    pipeline_.OpenClip(timeline_, *current_item_, request);
+}
+
+bool CCliprowAVSource::AcceptOpenedItem()
+{
+    IItemCallback* callback = timeline_.item_callback;
+    if (!callback || callback->OnItemOpened(&timeline_, current_index_, current_item_->opened_clip))
+        return true;
+    CloseCurrent();
+    return false;
+}
+
+void CCliprowAVSource::CloseCurrent()
+{
+    if (!current_item_)
+        return;
+    if (ITrimedAVSource* reader = current_item_->trimmed_clip)
+    {
+        // The next clip's reading begins where this one's ended.
+        clip_base_ = item_start_ = reader->GetPosition();
+        current_item_->trimmed_clip = nullptr;
+        reader->Destroy();
+    }
+    if (IItemCallback* callback = timeline_.item_callback)
+        callback->OnItemOpened(&timeline_, current_index_, nullptr);
+    CClipPipeline::CloseClip(*current_item_);
+}
+
+void CCliprowAVSource::EndOfTimeline()
+{
+    end_reached_ = true;
+    CLIPROW_RAISE(kErrEndOfTimeline, "End of timeline");
+}
+
+} // namespace Zentro

@@ -1,0 +1,225 @@
+// CCliprowAVSource2: opening the items' clips through the host importers, and the IAVSourceExt
+// view that forwards to the clip being played.
+#include <cstring>
+
+#include "composite/clip_decorations.h"
+#include "composite/cliprow_av_source2.h"
+#include "composite/source_url.h"
+#include "plugin/guard.h"
+#include "zentro/zentro.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+bool WantsVideo(int32_t mode)
+{
+    return mode == 0 || mode == 1;
+}
+
+} // namespace
+
+void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
+{
+    TimeLineItem& item = *current_item_;
+    if (!item.opened_clip_ext)
+        OpenExtSource(source_pos);
+    else
+        item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
+
+    const bool video = WantsVideo(timeline_.mode);
+    AttachWatermarks(host_, item, video, true);
+    AttachVideoEffects(host_, item, video, source_pos);
+
+    if (item.source_missing || item.crop_pan || !video)
+        return;
+    const bool crop = item.crop_left || item.crop_top || item.crop_right || item.crop_bottom;
+    const bool pad = item.pad_left || item.pad_top || item.pad_right || item.pad_bottom;
+    if (!crop && !pad)
+        return;
+    item.crop_pan = CreateRawVideoFrameCropPan();
+    if (!item.crop_pan)
+        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "cannot create the crop/pad object");
+    // This source applies either the crop margins or, without them, the pad margins.
+    if (crop)
+    {
+        item.crop_pan->SetCropLeft(item.crop_left);
+        item.crop_pan->SetCropTop(item.crop_top);
+        item.crop_pan->SetCropRight(item.crop_right);
+        item.crop_pan->SetCropBottom(item.crop_bottom);
+    }
+    else
+    {
+        item.crop_pan->SetPadLeft(item.pad_left);
+        item.crop_pan->SetPadTop(item.pad_top);
+        item.crop_pan->SetPadRight(item.pad_right);
+        item.crop_pan->SetPadBottom(item.pad_bottom);
+    }
+}
+
+void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
+{
+    TimeLineItem& item = *current_item_;
+    item.source_missing = true;
+    CSourceUrl url(item.source);
+    const std::string path = url.GetPath();
+
+    clip_importer_.reset();
+    if (item.source_importer.empty())
+    {
+        clip_importer_.reset(host_->CreateImporterByFile(path.c_str()));
+        if (!clip_importer_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "Create Importer By File error.");
+    }
+    else
+    {
+        clip_importer_.reset(host_->CreateImporterByName(item.source_importer.c_str()));
+        if (!clip_importer_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "Create Importer By ImpName error.");
+        if (!clip_importer_->Open(path.c_str()))
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Open Importer error");
+    }
+
+    const bool first_selections = selections_.empty();
+    selections_.clear();
+    for (int32_t i = 0; i < url.GetSelectionCount(); ++i)
+        selections_.push_back(*url.FindSelection(i, kStreamNone));
+
+    const AVImporterInfo* info = clip_importer_->GetImporterInfo();
+    const bool nested = info && info->name && std::strcmp(info->name, "CliprowImporter") == 0;
+    if (nested)
+        grid_.AddStreams(100); // a project delivers its own streams, chosen by nobody here
+    else if (selections_.empty())
+        CLIPROW_RAISE(kErrGeneral, "Bad Params");
+    else if (first_selections)
+        grid_.AddStreams(static_cast<uint32_t>(selections_.size()));
+    movie_id_ = url.GetMovieId();
+
+    item.opened_clip_ext = CreateClipSource();
+    if (!item.opened_clip_ext)
+        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
+    if (source_pos != 0)
+        item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
+    if (item.trim_end == 0xFFFFFFFFu)
+    {
+        const uint32_t duration = item.opened_clip_ext->GetDuration();
+        item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
+    }
+    timeline_end_ += item.trim_end != 0xFFFFFFFFu
+                         ? static_cast<int64_t>(item.trim_end) - item.trim_start
+                         : static_cast<int64_t>(item.play_duration);
+    passed_trim_end_.assign(passed_trim_end_.size(), false);
+    item.source_missing = false;
+}
+
+IAVSource* CCliprowAVSource2::CreateClipSource()
+{
+    const int32_t count = static_cast<int32_t>(selections_.size());
+    if (count == 0)
+        return clip_importer_->CreateSourceExt(movie_id_, selections_.data(), 0);
+
+    const bool pre_read = SettingIsTrue("UsePreReadSubtitle");
+    const bool subtitles_only = SettingIsTrue("ReadSubtitleOnly");
+    if (!pre_read)
+        return clip_importer_->CreateSourceExt(movie_id_, selections_.data(), count);
+
+    std::vector<AVStreamSelection> subtitles;
+    for (const AVStreamSelection& selection : selections_)
+    {
+        if (selection.kind == kStreamSubtitle)
+            subtitles.push_back(selection);
+    }
+    if (!subtitles_only)
+        return clip_importer_->CreateSourceExt(movie_id_, selections_.data(),
+                                               count - static_cast<int32_t>(subtitles.size()));
+    return clip_importer_->CreateSourceExt(movie_id_, subtitles.data(),
+                                           static_cast<int32_t>(subtitles.size()));
+}
+
+bool CCliprowAVSource2::SettingIsTrue(const char* name)
+{
+    // Cleared first: a host may leave the buffer alone for a setting it does not have.
+    char buffer[100] = {};
+    uint32_t length = sizeof buffer;
+    host_->GetSetting(name, buffer, &length);
+    buffer[sizeof buffer - 1] = '\0';
+    return std::strcmp(buffer, "TRUE") == 0;
+}
+
+IAVSourceExt* CCliprowAVSource2::ClipExt()
+{
+    auto* ext = static_cast<IAVSourceExt*>(
+        current_item_->opened_clip_ext->QueryInterface("avsourceextinterface"));
+    if (!ext)
+        CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+    return ext;
+}
+
+uint32_t CCliprowAVSource2::GetSelectedStreamId(uint32_t value, int32_t* out)
+{
+    return CLIPROW_GUARD(0u,
+                         [&]() -> uint32_t
+                         {
+                             if (!current_item_ || !current_item_->opened_clip_ext)
+                             {
+                                 if (out)
+                                     *out = 0;
+                                 return 0;
+                             }
+                             return ClipExt()->GetSelectedStreamId(value, out);
+                         });
+}
+
+bool CCliprowAVSource2::GetSelectionKind(uint32_t value, int32_t* out)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             if (!out)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             if (!current_item_ || !current_item_->opened_clip_ext)
+                             {
+                                 *out = 0;
+                                 return false;
+                             }
+                             return ClipExt()->GetSelectionKind(value, out);
+                         });
+}
+
+bool CCliprowAVSource2::GetSelectionPosition(uint32_t value, int32_t* out)
+{
+    return CLIPROW_GUARD(false,
+                         [&]
+                         {
+                             if (!out)
+                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+                             if (!current_item_ || !current_item_->opened_clip_ext)
+                             {
+                                 *out = 0;
+                                 return false;
+                             }
+                             return ClipExt()->GetSelectionPosition(value, out);
+                         });
+}
+
+uint32_t CCliprowAVSource2::GetSelectionCount(uint32_t value, int32_t* out)
+{
+    return CLIPROW_GUARD(0u,
+                         [&]() -> uint32_t
+                         {
+                             if (!current_item_ || !current_item_->opened_clip_ext)
+                             {
+                                 if (out)
+                                     *out = 0;
+                                 return 0;
+                             }
+                             return ClipExt()->GetSelectionCount(value, out);
+                         });
+}
+
+} // namespace Zentro

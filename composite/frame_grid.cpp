@@ -1,0 +1,52 @@
+#include "composite/frame_grid.h"
+
+#include <cmath>
+
+namespace Zentro
+{
+
+CFrameGrid::CFrameGrid(double fps) : fps_(fps)
+{
+    if (fps != 0.0)
+    {
+        frame_duration_ = static_cast<int32_t>(std::trunc(1000.0 / fps));
+        grid_unit_ = 1001000;
+        grid_rate_ = static_cast<int64_t>(std::trunc(1001.0 * fps + 0.5));
+    }
+}
+
+void CFrameGrid::SeekTo(uint32_t ms)
+{
+    frame_counter_ = static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * fps_ / 1000.0));
+}
+
+IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
+{
+    if (!frame->GetPlaneData(0))
+        return nullptr;
+    if (grid_rate_ <= 0 || grid_unit_ <= 0)
+        return frame;
+
+    // Slot n lies at n x 1001000 / gridRate ms; comparing t x gridRate with n x gridUnit keeps
+    // the arithmetic exact.
+    const int64_t a = static_cast<int64_t>(frame->GetTime()) * grid_rate_;
+    const int64_t b = static_cast<int64_t>(frame_counter_) * grid_unit_;
+    int64_t count;
+    if (a > b)
+        count = 1 + (a - b) / grid_unit_;
+    else if (a == b)
+        count = 1;
+    else
+        count = b - a < grid_unit_ ? 1 : 0;
+    if (count < 1)
+        return nullptr;
+
+    const double slot_time = std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_);
+    frame->SetTime(static_cast<int32_t>(slot_time));
+    frame->SetDuration(static_cast<uint32_t>(frame_duration_));
+    frame->SetRepeat(static_cast<uint32_t>(count), static_cast<uint32_t>(frame_duration_));
+    frame_counter_ += static_cast<uint64_t>(count);
+    return frame;
+}
+
+} // namespace Zentro

@@ -1,0 +1,42 @@
+// Owning pointers for the host and A/V base library objects the composite sources keep: each
+// object is given up through its own release operation exactly once.
+#pragma once
+
+#include <memory>
+
+#include "zentro/host.h"
+
+namespace Zentro
+{
+
+struct HostObjectRelease
+{
+    template <typename Object> void operator()(Object* object) const
+    {
+        if (object)
+            object->Release();
+    }
+};
+
+// An importer is closed before it is released, so the file it holds goes first.
+struct HostImporterRelease
+{
+    void operator()(IAVImporter* importer) const
+    {
+        if (importer)
+        {
+            importer->Close();
+            importer->Release();
+        }
+    }
+};
+
+template <typename Object> using HostPtr = std::unique_ptr<Object, HostObjectRelease>;
+using ImageConverterPtr = HostPtr<IImageConverter>;
+using DeinterlacePtr = HostPtr<IImageDeinterlace>;
+using AudioResamplerPtr = HostPtr<IAudioResampler>;
+using CaptionOverlayPtr = HostPtr<IAVCaptionOverlay>;
+using VideoObjectPtr = HostPtr<IAVVideoObject>;
+using OwnedImporterPtr = std::unique_ptr<IAVImporter, HostImporterRelease>;
+
+} // namespace Zentro

@@ -1,0 +1,153 @@
+#include "composite/video_chain.h"
+
+#include "plugin/base_exception.h"
+#include "zentro/error_codes.h"
+#include "zentro/pixel_formats.h"
+#include "zentro/zentro.h"
+
+namespace Zentro
+{
+
+namespace
+{
+
+IRawVideoFrame* Checked(IRawVideoFrame* frame, const char* stage)
+{
+    if (!frame)
+        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "%s gave no frame", stage);
+    return frame;
+}
+
+// In place when the frame may be changed, otherwise into the object's own new frame.
+IRawVideoFrame* Draw(IAVVideoObject* object, const PlacementBlock& block, int32_t time_ms,
+                     IRawVideoFrame* frame, const char* stage)
+{
+    if (frame->IsWritable())
+    {
+        object->ApplyInPlace(&block, time_ms, frame);
+        return frame;
+    }
+    return Checked(object->Apply(&block, time_ms, frame), stage);
+}
+
+// A margin-corrected size as the compositor expects it: a signed 16-bit value, 0 when negative.
+uint16_t PlacementSize(uint32_t frame_size, uint32_t cut, uint32_t added)
+{
+    const int16_t size = static_cast<int16_t>(static_cast<uint16_t>(frame_size - cut + added));
+    return size < 0 ? 0 : static_cast<uint16_t>(size);
+}
+
+} // namespace
+
+CVideoChain::CVideoChain(Variant variant, int32_t pix_fmt, uint16_t width, uint16_t height)
+    : variant_(variant), deinterlacer_(CreateImageDeinterlace())
+{
+    if (pix_fmt != kPixNone)
+    {
+        output_converter_.reset(CreateImageConverterEx(pix_fmt, width, height, 0));
+        if (!output_converter_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "cannot create the converter to pixel format %d", pix_fmt);
+    }
+}
+
+void CVideoChain::Reset()
+{
+    output_converter_.reset();
+    format_converter_.reset();
+    deinterlacer_.reset();
+}
+
+IRawVideoFrame* CVideoChain::Normalise(TimeLineItem& item, IRawVideoFrame* frame)
+{
+    const int32_t format = frame->GetPixelFormat();
+    if (output_converter_)
+    {
+        // The output converter takes any format; only the geometry stages need one they know.
+        if ((item.deinterlace == 0 && !item.crop_pan) || IsPassThroughPixelFormat(format))
+            return frame;
+    }
+    else if (!format_converter_)
+    {
+        const bool convert = format != last_pixel_format_ && !IsPassThroughPixelFormat(format);
+        last_pixel_format_ = format;
+        if (!convert)
+            return frame;
+    }
+    if (!format_converter_)
+    {
+        format_converter_.reset(CreateImageConverter(0));
+        if (!format_converter_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "cannot create an image converter for pixel format %d", format);
+    }
+    return Checked(format_converter_->Convert(frame), "image converter");
+}
+
+IRawVideoFrame* CVideoChain::Process(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms)
+{
+    frame = Normalise(item, frame);
+
+    if (item.deinterlace != 0)
+    {
+        if (!deinterlacer_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "no deinterlacer is available");
+        if (frame->IsWritable())
+            deinterlacer_->DeinterlaceInPlace(frame);
+        else
+            frame = Checked(deinterlacer_->Deinterlace(frame), "deinterlacer");
+    }
+
+    if (item.crop_pan)
+        frame = Checked(item.crop_pan->Apply(frame), "crop/pad");
+    if (variant_ == Variant::PassThrough)
+        frame->SetFlags(1);
+
+    if (output_converter_)
+        frame = Checked(output_converter_->Convert(frame), "output converter");
+
+    frame = ApplyEffects(item, frame, clip_ms);
+    return ApplyWatermarks(item, frame, clip_ms);
+}
+
+IRawVideoFrame* CVideoChain::ApplyEffects(TimeLineItem& item, IRawVideoFrame* frame,
+                                          int32_t clip_ms)
+{
+    const PlacementBlock block = {};
+    for (const ClipEffect& effect : item.clip_effects)
+    {
+        // The unsigned window makes a duration of -1 last to the clip's end.
+        if (effect.start > clip_ms)
+            continue;
+        const uint32_t since_start =
+            static_cast<uint32_t>(static_cast<int64_t>(clip_ms) - effect.start);
+        if (since_start > effect.duration)
+            continue;
+        const int32_t time_ms =
+            variant_ == Variant::PassThrough ? static_cast<int32_t>(since_start) : clip_ms;
+        frame = Draw(effect.object, block, time_ms, frame, "video effect");
+    }
+    return frame;
+}
+
+IRawVideoFrame* CVideoChain::ApplyWatermarks(TimeLineItem& item, IRawVideoFrame* frame,
+                                             int32_t clip_ms)
+{
+    if (!item.watermark_compositor)
+        return frame;
+    uint16_t w = 0;
+    uint16_t h = 0;
+    if (item.crop_pan)
+    {
+        uint32_t fw = 0;
+        uint32_t fh = 0;
+        frame->GetSize(&fw, &fh);
+        w = PlacementSize(fw, item.crop_left + item.crop_right, item.pad_left + item.pad_right);
+        h = PlacementSize(fh, item.crop_top + item.crop_bottom, item.pad_top + item.pad_bottom);
+    }
+    const PlacementBlock block = {{0, 0, 0, 0, 3, 0, w, h}};
+    const int32_t time_ms = variant_ == Variant::PassThrough ? INT32_MIN : clip_ms;
+    return Draw(item.watermark_compositor, block, time_ms, frame, "watermark compositor");
+}
+
+} // namespace Zentro

@@ -1,0 +1,412 @@
+// The sequential composite source: items played as one movie, the frame grid on real reads,
+// the start marks, skipped items, the end of the timeline, seeking, the item callback and the
+// property interface.
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "composite/cliprow_av_source.h"
+#include "unit/composite/composite_test_support.h"
+
+namespace cliprow_test
+{
+namespace
+{
+
+using Zentro::CCliprowAVSource;
+
+Zentro::IAVCaptionOverlay* NoOverlay(Zentro::IAVHost*)
+{
+    return nullptr;
+}
+
+class SequentialSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetScriptedWorld();
+        FakeZentro().Reset();
+        ClearThreadError();
+        timeline.fps = 25.0;
+    }
+
+    // Items "a.mp4" and "b.mp4" of 1000 ms each; b's frames carry features from 101.
+    void AddTwoItems()
+    {
+        host.AddSource("a.mp4", AvClip(1000));
+        host.AddSource("b.mp4", AvClip(1000, 0, 40, 100));
+        timeline.items.push_back(MakeItem("a.mp4", 0, 0xFFFFFFFFu, 1000));
+        timeline.items.push_back(MakeItem("b.mp4", 0, 0xFFFFFFFFu, 1000));
+    }
+
+    CCliprowAVSource* Make() { return new CCliprowAVSource(&host, timeline, &NoOverlay); }
+
+    ScriptedHost host;
+    Zentro::CCliprowTimeLine timeline{&host};
+};
+
+std::vector<int32_t> Times(const std::vector<Delivered>& video)
+{
+    std::vector<int32_t> times;
+    for (const Delivered& d : video)
+        times.push_back(d.time);
+    return times;
+}
+
+std::vector<int32_t> Features(const std::vector<Delivered>& video)
+{
+    std::vector<int32_t> features;
+    for (const Delivered& d : video)
+        features.push_back(d.feature);
+    return features;
+}
+
+std::vector<int32_t> Range(int32_t first, int32_t count, int32_t step = 1)
+{
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < count; ++i)
+        values.push_back(first + i * step);
+    return values;
+}
+
+TEST_F(SequentialSourceTest, ItemsPlayAsOneContinuousMovieUntilTheEndOfTheTimeline)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    EXPECT_EQ(source->GetDuration(), 2000u);
+    const std::vector<Delivered> frames = ReadAll(source.get());
+
+    const std::vector<Delivered> video = OfKind(frames, Zentro::kStreamVideo);
+    EXPECT_EQ(Times(video), Range(0, 50, 40));
+    std::vector<int32_t> features = Range(1, 25);
+    const std::vector<int32_t> second = Range(101, 25);
+    features.insert(features.end(), second.begin(), second.end());
+    EXPECT_EQ(Features(video), features);
+    for (const Delivered& d : video)
+    {
+        EXPECT_EQ(d.repeat, 1u);
+        EXPECT_EQ(d.duration, 40u);
+    }
+
+    // Audio runs on without a gap or an overlap across the cut.
+    const std::vector<Delivered> audio = OfKind(frames, Zentro::kStreamAudio);
+    int64_t expected_ts = 0;
+    uint64_t samples = 0;
+    for (const Delivered& d : audio)
+    {
+        EXPECT_EQ(d.timestamp, expected_ts);
+        samples += d.samples;
+        expected_ts = static_cast<int64_t>(samples * 10000000 / 48000);
+    }
+    EXPECT_EQ(samples, 96000u);
+
+    EXPECT_EQ(source->GetPosition(), 1960u);
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    EXPECT_EQ(ThreadErrorMessage(), "End of timeline");
+    EXPECT_TRUE(source->IsEnd());
+    // Once ended, reads fail at once without recording anything.
+    ClearThreadError();
+    Delivered d;
+    EXPECT_FALSE(ReadOne(source.get(), &d));
+    EXPECT_EQ(ThreadErrorCode(), 0u);
+}
+
+TEST_F(SequentialSourceTest, StartMarksClearPerKindAndComeBackOnlyAfterASeek)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    auto check_marks = [](const std::vector<Delivered>& frames)
+    {
+        ASSERT_FALSE(frames.empty());
+        uint32_t marks = 0xFFFFFFFFu;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            EXPECT_EQ(frames[i].start_marks, marks) << "record " << i;
+            marks &= frames[i].kind == Zentro::kStreamVideo ? 0xFFFF0000u : 0x0000FFFFu;
+        }
+        EXPECT_EQ(marks, 0u); // both kinds were delivered
+    };
+    // The cut to the second item (frames 60 and on) does not bring the marks back.
+    check_marks(ReadAll(source.get(), 80));
+    ASSERT_TRUE(source->Seek(500));
+    check_marks(ReadAll(source.get(), 10));
+}
+
+TEST_F(SequentialSourceTest, WithoutFrameRateVideoKeepsItsTimes)
+{
+    timeline.fps = 0.0;
+    host.AddSource("a.mp4", AvClip(400, 0, 30));
+    timeline.items.push_back(MakeItem("a.mp4", 0, 0xFFFFFFFFu, 400));
+    SourcePtr source(Make());
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    EXPECT_EQ(Times(video), Range(0, 14, 30));
+    EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->frame_counter(), 0u);
+}
+
+TEST_F(SequentialSourceTest, EveryItemFailingEndsTheFirstRead)
+{
+    timeline.items.push_back(MakeItem("gone1.mp4", 0, 0xFFFFFFFFu, 1000));
+    timeline.items.push_back(MakeItem("gone2.mp4", 0, 0xFFFFFFFFu, 1000));
+    SourcePtr source(Make());
+    Delivered d;
+    EXPECT_FALSE(ReadOne(source.get(), &d));
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    EXPECT_TRUE(source->IsEnd());
+    EXPECT_EQ(host.open_calls.size(), 2u);
+}
+
+TEST_F(SequentialSourceTest, MissingItemsAreSkippedAndTheRestStaysContiguous)
+{
+    AddTwoItems();
+    timeline.items.insert(timeline.items.begin() + 1, MakeItem("gone.mp4", 0, 0xFFFFFFFFu, 700));
+    timeline.items.insert(timeline.items.begin(), MakeItem("gone0.mp4", 0, 0xFFFFFFFFu, 300));
+    SourcePtr source(Make());
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    EXPECT_EQ(Times(video), Range(0, 50, 40));
+    EXPECT_EQ(video[25].feature, 101);
+    const auto& items = static_cast<CCliprowAVSource*>(source.get())->timeline().items;
+    EXPECT_TRUE(items[0]->source_missing);
+    EXPECT_TRUE(items[2]->source_missing);
+    EXPECT_FALSE(items[1]->source_missing);
+}
+
+TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    ReadAll(source.get(), 20);
+
+    struct SeekCase
+    {
+        uint32_t ms;
+        int32_t first_feature; // of the first video frame delivered after the seek
+    };
+    // 1500 opens the second item at 500, which lands on its frame at 520. 1000 is the boundary:
+    // the first item is opened at its end, found exhausted, and the second follows in the same
+    // read.
+    for (const SeekCase& c :
+         {SeekCase{1500, 114}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
+    {
+        ASSERT_TRUE(source->Seek(c.ms));
+        EXPECT_FALSE(source->IsEnd());
+        EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->frame_counter(),
+                  static_cast<uint64_t>(c.ms * 25 / 1000));
+        const std::vector<Delivered> frames = ReadAll(source.get(), 12);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0].start_marks, 0xFFFFFFFFu);
+        const std::vector<Delivered> video = OfKind(frames, Zentro::kStreamVideo);
+        ASSERT_FALSE(video.empty()) << c.ms;
+        EXPECT_EQ(video[0].feature, c.first_feature) << c.ms;
+        EXPECT_LE(std::abs(video[0].time - static_cast<int32_t>(c.ms)), 40) << c.ms;
+    }
+}
+
+TEST_F(SequentialSourceTest, FramesAfterASeekToAFrameTimeEqualAStraightRead)
+{
+    AddTwoItems();
+    SourcePtr straight(Make());
+    const std::vector<Delivered> all = OfKind(ReadAll(straight.get()), Zentro::kStreamVideo);
+    SourcePtr sought(Make());
+    for (uint32_t ms : {80u, 640u, 1040u, 1520u})
+    {
+        ASSERT_TRUE(sought->Seek(ms));
+        const std::vector<Delivered> after =
+            OfKind(ReadAll(sought.get(), 30), Zentro::kStreamVideo);
+        const size_t first = ms / 40;
+        for (size_t i = 0; i < after.size() && first + i < all.size(); ++i)
+        {
+            EXPECT_EQ(after[i].feature, all[first + i].feature) << ms << " frame " << i;
+            EXPECT_EQ(after[i].time, all[first + i].time) << ms << " frame " << i;
+        }
+    }
+}
+
+TEST_F(SequentialSourceTest, SeekBeyondTheEndSucceedsAndTheReadEndsTheTimeline)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    ASSERT_TRUE(source->Seek(5000));
+    Delivered d;
+    EXPECT_FALSE(ReadOne(source.get(), &d));
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    // A seek leaves the ended state.
+    ASSERT_TRUE(source->Seek(0));
+    EXPECT_FALSE(source->IsEnd());
+    EXPECT_TRUE(ReadOne(source.get(), &d));
+}
+
+TEST_F(SequentialSourceTest, AudioOnlyModeDropsVideoAndFollowsTheAudio)
+{
+    timeline.mode = 2;
+    AddTwoItems();
+    SourcePtr source(Make());
+    const std::vector<Delivered> frames = ReadAll(source.get());
+    EXPECT_TRUE(OfKind(frames, Zentro::kStreamVideo).empty());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(source->GetPosition(), static_cast<uint32_t>(frames.back().timestamp / 10000));
+    // The clips were opened with their video switched off.
+    EXPECT_NE(host.open_calls[0].description.find("vstreamid=-1"), std::string::npos);
+}
+
+TEST_F(SequentialSourceTest, StreamsFollowTheMode)
+{
+    struct StreamCase
+    {
+        int32_t mode;
+        uint32_t video;
+        uint32_t audio;
+    };
+    for (const StreamCase& c :
+         {StreamCase{0, 1, 1}, StreamCase{1, 1, 0}, StreamCase{2, 0, 1}, StreamCase{7, 9, 9}})
+    {
+        timeline.mode = c.mode;
+        SourcePtr source(Make());
+        uint32_t video = 9;
+        uint32_t audio = 9;
+        source->GetStreams(&video, &audio);
+        EXPECT_EQ(video, c.video) << c.mode;
+        EXPECT_EQ(audio, c.audio) << c.mode;
+    }
+}
+
+TEST_F(SequentialSourceTest, InterfaceNamesAndProperties)
+{
+    SourcePtr source(Make());
+    auto* self = static_cast<CCliprowAVSource*>(source.get());
+    EXPECT_EQ(source->QueryInterface("IAVSourceSetProperty"),
+              static_cast<Zentro::IAVSourcePropertySet*>(self));
+    for (const char* other : {"IAVSourcePropertySet", "iavsourcesetproperty", "IAVSource", ""})
+    {
+        EXPECT_EQ(source->QueryInterface(other), nullptr) << other;
+        EXPECT_EQ(ThreadErrorCode(), 0u) << other;
+    }
+    EXPECT_EQ(source->QueryInterface(nullptr), nullptr);
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrBadPointer);
+    EXPECT_EQ(ThreadErrorMessage(), "Bad pointer");
+
+    auto* props =
+        static_cast<Zentro::IAVSourcePropertySet*>(source->QueryInterface("IAVSourceSetProperty"));
+    struct PropCase
+    {
+        int32_t id;
+        bool ok;
+        const char* message;
+    };
+    for (const PropCase& c : {PropCase{0, true, ""}, PropCase{1, true, ""},
+                              PropCase{2, false, "not expected prop id : 2"},
+                              PropCase{-1, false, "not expected prop id : -1"}})
+    {
+        ClearThreadError();
+        EXPECT_EQ(props->SetProperty(c.id, 1), c.ok) << c.id;
+        if (!c.ok)
+        {
+            EXPECT_EQ(ThreadErrorCode(), Zentro::kErrGeneral);
+            EXPECT_EQ(ThreadErrorMessage(), c.message);
+        }
+    }
+    EXPECT_TRUE(source->IsSeekable());
+    EXPECT_FALSE(source->QueryFeature());
+}
+
+TEST_F(SequentialSourceTest, FollowReadRequestPassesTheWantedKindToTheClip)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    auto* props =
+        static_cast<Zentro::IAVSourcePropertySet*>(source->QueryInterface("IAVSourceSetProperty"));
+    ASSERT_TRUE(props->SetProperty(0, 1));
+    ReadAll(source.get(), 10, Zentro::kStreamVideo);
+    const std::vector<int32_t>& reads = host.open_calls[0].log->reads;
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back(), 1);
+}
+
+// Records the callback's calls and refuses the openings it is told to.
+class RecordingCallback : public Zentro::IItemCallback
+{
+public:
+    bool OnItemOpened(Zentro::ICliprowTimeLine* timeline, int32_t index,
+                      Zentro::IAVSource* source) override
+    {
+        calls.emplace_back(index, source != nullptr);
+        EXPECT_NE(timeline, nullptr);
+        if (source && refusals > 0 && (refuse_index < 0 || refuse_index == index))
+        {
+            --refusals;
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<int32_t, bool>> calls; // index, opened (true) or closed (false)
+    int32_t refusals = 0;
+    int32_t refuse_index = -1;
+};
+
+TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosingsAndARefusedItemIsOpenedAgain)
+{
+    AddTwoItems();
+    RecordingCallback callback;
+    callback.refusals = 1;
+    timeline.item_callback = &callback;
+    SourcePtr source(Make());
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    EXPECT_EQ(video.size(), 50u);
+    EXPECT_EQ(video.front().feature, 1);
+    const std::vector<std::pair<int32_t, bool>> expected = {{0, true},  {0, false}, {0, true},
+                                                            {0, false}, {1, true},  {1, false}};
+    EXPECT_EQ(callback.calls, expected);
+}
+
+TEST_F(SequentialSourceTest, ItemRefusedWhileAdvancingIsLookedForAgainAtThePosition)
+{
+    AddTwoItems();
+    RecordingCallback callback;
+    callback.refusals = 1;
+    callback.refuse_index = 1;
+    timeline.item_callback = &callback;
+    SourcePtr source(Make());
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    // The second item follows the first without a lost or doubled picture.
+    std::vector<int32_t> features = Range(1, 25);
+    const std::vector<int32_t> second = Range(101, 25);
+    features.insert(features.end(), second.begin(), second.end());
+    EXPECT_EQ(Features(video), features);
+    EXPECT_EQ(Times(video), Range(0, 50, 40));
+    // Refused (1), closed, the first item found again at the position, closed at its end,
+    // then the second accepted.
+    const std::vector<std::pair<int32_t, bool>> expected = {
+        {0, true}, {0, false}, {1, true}, {1, false}, {0, true}, {0, false}, {1, true}, {1, false}};
+    EXPECT_EQ(callback.calls, expected);
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+}
+
+TEST_F(SequentialSourceTest, ReleaseGivesUpEverythingExactlyOnce)
+{
+    AddTwoItems();
+    timeline.pix_fmt = Zentro::kPixYUV420P;
+    timeline.width = 32;
+    timeline.height = 24;
+    timeline.items[0]->crop_left = 4;
+    timeline.items[0]->sound_scale = 0.5;
+    host.AddObject("blur");
+    Zentro::ItemEffect blur;
+    blur.name = "blur";
+    timeline.items[0]->effects.push_back(blur);
+    SourcePtr source(Make());
+    ReadAll(source.get(), 40);
+    source.reset();
+    EXPECT_EQ(Live().sources, 0);
+    EXPECT_EQ(Live().objects, 0);
+    EXPECT_EQ(Live().zentro_objects, 0);
+    EXPECT_EQ(Live().video_clones, 0);
+    EXPECT_EQ(Live().audio_clones, 0);
+    EXPECT_EQ(Live().owned_frame_releases, 0);
+    EXPECT_EQ(Live().repeated_releases, 0);
+}
+
+} // namespace
+} // namespace cliprow_test

@@ -1,0 +1,195 @@
+// The constant frame grid of the sequential source and the per-stream grids of the extended one.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "composite/frame_grid.h"
+#include "composite/stream_grid.h"
+#include "unit/support/scripted_host.h"
+
+namespace cliprow_test
+{
+namespace
+{
+
+struct Placed
+{
+    bool delivered;
+    int32_t time;
+    uint32_t repeat;
+
+    bool operator==(const Placed& other) const
+    {
+        return delivered == other.delivered &&
+               (!delivered || (time == other.time && repeat == other.repeat));
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Placed& p)
+{
+    return p.delivered ? out << "{" << p.time << " x" << p.repeat << "}" : out << "{dropped}";
+}
+
+ScriptedVideoFrame MakeFrame(int32_t time, uint32_t duration = 40, bool picture = true)
+{
+    VideoFrameSpec spec;
+    spec.time = time;
+    spec.duration = duration;
+    spec.has_picture = picture;
+    return ScriptedVideoFrame(spec, ScriptedVideoFrame::Owner::Source);
+}
+
+struct GridCase
+{
+    const char* name;
+    double fps;
+    std::vector<int32_t> times;
+    std::vector<Placed> expected;
+    uint64_t counter_after;
+};
+
+class FrameGridCases : public ::testing::TestWithParam<GridCase>
+{
+};
+
+TEST_P(FrameGridCases, PlacesRepeatsAndDrops)
+{
+    const GridCase& c = GetParam();
+    Zentro::CFrameGrid grid(c.fps);
+    std::vector<Placed> placed;
+    for (int32_t time : c.times)
+    {
+        ScriptedVideoFrame frame = MakeFrame(time);
+        Zentro::IRawVideoFrame* out = grid.Snap(&frame);
+        placed.push_back(out ? Placed{true, out->GetTime(), out->GetRepeatCount()}
+                             : Placed{false, 0, 0});
+        if (out && c.fps != 0.0)
+        {
+            EXPECT_EQ(out->GetFrameDuration(), static_cast<uint32_t>(grid.frame_duration()));
+            EXPECT_EQ(out->GetRepeatDuration(), static_cast<uint32_t>(grid.frame_duration()));
+        }
+    }
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_EQ(grid.frame_counter(), c.counter_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, FrameGridCases,
+    ::testing::Values(
+        GridCase{"on_the_grid", 25.0, {0, 40, 80}, {{true, 0, 1}, {true, 40, 1}, {true, 80, 1}}, 3},
+        // 140 lies 2.5 steps ahead of slot 1 (40): it covers slots 1..3.
+        GridCase{
+            "ahead_repeats", 25.0, {0, 140, 160}, {{true, 0, 1}, {true, 40, 3}, {true, 160, 1}}, 5},
+        // After three frames slot 3 (120) is next: 60 is 1.5 steps behind and dropped, 100 is
+        // 0.5 behind and takes slot 3.
+        GridCase{"behind_dropped_or_placed",
+                 25.0,
+                 {0, 40, 80, 60, 100},
+                 {{true, 0, 1}, {true, 40, 1}, {true, 80, 1}, {false, 0, 0}, {true, 120, 1}},
+                 4},
+        // 29.97: frame n is placed at trunc(n x 1000 / 29.97).
+        GridCase{"ntsc_rate",
+                 29.97,
+                 {0, 33, 66, 100, 133},
+                 {{true, 0, 1}, {true, 33, 1}, {true, 66, 1}, {true, 100, 1}, {true, 133, 1}},
+                 5},
+        GridCase{
+            "no_frame_rate", 0.0, {7, 3, 1000}, {{true, 7, 1}, {true, 3, 1}, {true, 1000, 1}}, 0}),
+    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameGrid, NtscFrameDurationAndSeek)
+{
+    Zentro::CFrameGrid ntsc(29.97);
+    EXPECT_EQ(ntsc.frame_duration(), 33);
+    ntsc.SeekTo(1000);
+    EXPECT_EQ(ntsc.frame_counter(), 29u);
+    ScriptedVideoFrame frame = MakeFrame(970);
+    Zentro::IRawVideoFrame* out = ntsc.Snap(&frame);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetTime(), static_cast<int32_t>(std::trunc(29 * 1000 / 29.97)));
+
+    Zentro::CFrameGrid none(0.0);
+    EXPECT_EQ(none.frame_duration(), 1);
+}
+
+TEST(FrameGrid, FramesWithoutPictureAreDroppedWithOrWithoutRate)
+{
+    for (double fps : {0.0, 25.0})
+    {
+        Zentro::CFrameGrid grid(fps);
+        ScriptedVideoFrame empty = MakeFrame(0, 40, false);
+        EXPECT_EQ(grid.Snap(&empty), nullptr) << fps;
+        EXPECT_EQ(grid.frame_counter(), 0u);
+    }
+}
+
+struct LagCase
+{
+    double lag; // grid steps the frame's end lies ahead of the stream's counter
+    bool delivered;
+    uint32_t repeat;
+};
+
+class StreamGridLag : public ::testing::TestWithParam<LagCase>
+{
+};
+
+TEST_P(StreamGridLag, EarlyFramesDropAndLateOnesRepeat)
+{
+    const LagCase& c = GetParam();
+    Zentro::CStreamGrid grid(25.0);
+    grid.AddStreams(2);
+    // (time + 40) / 40 - 0 = lag.
+    const int32_t time = static_cast<int32_t>(std::lround(c.lag * 40.0)) - 40;
+    ScriptedVideoFrame frame = MakeFrame(time);
+    Zentro::IRawVideoFrame* out = grid.Snap(1, &frame);
+    ASSERT_EQ(out != nullptr, c.delivered) << c.lag;
+    if (!out)
+    {
+        EXPECT_EQ(grid.counter(1), 0);
+        return;
+    }
+    EXPECT_EQ(out->GetTime(), 0);
+    EXPECT_EQ(out->GetFrameDuration(), 40u);
+    EXPECT_EQ(out->GetRepeatCount(), c.repeat);
+    EXPECT_EQ(grid.counter(1), static_cast<int64_t>(c.repeat));
+    EXPECT_EQ(grid.counter(0), 0); // streams keep their own counters
+}
+
+INSTANTIATE_TEST_SUITE_P(Lags, StreamGridLag,
+                         ::testing::Values(LagCase{1.0, true, 1}, LagCase{2.0, true, 1},
+                                           LagCase{2.4, true, 2}, LagCase{2.6, true, 3},
+                                           LagCase{3.6, true, 4}, LagCase{-2.0, true, 1},
+                                           LagCase{-2.2, false, 0}, LagCase{-5.0, false, 0}));
+
+TEST(StreamGrid, ConsecutiveFramesAdvanceTheirStreamAndUnknownStreamsGetACounter)
+{
+    Zentro::CStreamGrid grid(25.0);
+    grid.AddStreams(1);
+    std::vector<int32_t> times;
+    for (int32_t t : {0, 40, 80})
+    {
+        ScriptedVideoFrame frame = MakeFrame(t + 3);
+        times.push_back(grid.Snap(0, &frame)->GetTime());
+    }
+    EXPECT_EQ(times, std::vector<int32_t>({0, 40, 80}));
+    ScriptedVideoFrame other = MakeFrame(0);
+    ASSERT_NE(grid.Snap(7, &other), nullptr);
+    EXPECT_EQ(grid.stream_count(), 8u);
+    EXPECT_EQ(grid.counter(7), 1);
+}
+
+TEST(StreamGrid, WithoutFrameRateFramesPassUnchanged)
+{
+    Zentro::CStreamGrid grid(0.0);
+    ScriptedVideoFrame frame = MakeFrame(1234);
+    Zentro::IRawVideoFrame* out = grid.Snap(0, &frame);
+    ASSERT_EQ(out, &frame);
+    EXPECT_EQ(out->GetTime(), 1234);
+    ScriptedVideoFrame empty = MakeFrame(0, 40, false);
+    EXPECT_EQ(grid.Snap(0, &empty), nullptr);
+}
+
+} // namespace
+} // namespace cliprow_test
