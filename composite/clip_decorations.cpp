@@ -91,7 +91,8 @@ void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, b
     item.watermark_compositor = compositor.release();
 }
 
-void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, int32_t position_ms)
+void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, int32_t position_ms,
+                        bool tell_start)
 {
     item.ReleaseClipEffects();
     if (!with_effects)
@@ -102,6 +103,11 @@ void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, in
         if (!object || object->GetKind() != 2)
             continue;
         object->SetParam("duration", KeltoBased::WriteDecimal(effect.duration).c_str());
+        // An effect applied with clip times must know where its window starts to measure its
+        // progress (a fade starting 2 s into the clip begins black otherwise). The project's own
+        // "start" parameter, if it has one, still wins below.
+        if (tell_start)
+            object->SetParam("start", KeltoBased::WriteDecimal(effect.start).c_str());
         SetParams(object.get(), effect.params);
         object->SetPosition(position_ms);
         item.clip_effects.push_back(

@@ -21,6 +21,7 @@ void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, b
 // Releases the item's effect objects; then, when with_effects, makes one for each video effect
 // whose object reports kind 2, gives it its duration and parameters and the source position
 // position_ms, and appends it to clip_effects. Effects that cannot be made are left out.
-void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, int32_t position_ms);
+void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, int32_t position_ms,
+                        bool tell_start);
 
 } // namespace Zentro

@@ -133,7 +133,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
 
     LoadSubtitles(item);
     AttachWatermarks(host_, item, WantsVideo(mode), false);
-    AttachVideoEffects(host_, item, WantsVideo(mode), request.source_pos);
+    AttachVideoEffects(host_, item, WantsVideo(mode), request.source_pos, true);
     item.source_missing = false;
 }
 

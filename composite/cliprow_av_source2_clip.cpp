@@ -31,7 +31,8 @@ void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
 
     const bool video = WantsVideo(timeline_.mode);
     AttachWatermarks(host_, item, video, true);
-    AttachVideoEffects(host_, item, video, source_pos);
+    // This source applies effects with the time since their start: no "start" is passed.
+    AttachVideoEffects(host_, item, video, source_pos, false);
 
     if (item.source_missing || item.crop_pan || !video)
         return;

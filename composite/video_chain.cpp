@@ -30,10 +30,10 @@ IRawVideoFrame* Draw(IAVVideoObject* object, const PlacementBlock& block, int32_
     return Checked(object->Apply(&block, time_ms, frame), stage);
 }
 
-// A margin-corrected size as the compositor expects it: a signed 16-bit value, 0 when negative.
-uint16_t PlacementSize(uint32_t frame_size, uint32_t cut, uint32_t added)
+// A size as the compositor expects it: a signed 16-bit value, 0 when negative.
+uint16_t PlacementSize(uint32_t frame_size)
 {
-    const int16_t size = static_cast<int16_t>(static_cast<uint16_t>(frame_size - cut + added));
+    const int16_t size = static_cast<int16_t>(static_cast<uint16_t>(frame_size));
     return size < 0 ? 0 : static_cast<uint16_t>(size);
 }
 
@@ -141,9 +141,12 @@ IRawVideoFrame* CVideoChain::ApplyWatermarks(TimeLineItem& item, IRawVideoFrame*
     {
         uint32_t fw = 0;
         uint32_t fh = 0;
+        // The frame has been cropped and padded already, so its size is the picture the
+        // watermarks are placed on; taking the margins off it again would shrink the canvas
+        // twice.
         frame->GetSize(&fw, &fh);
-        w = PlacementSize(fw, item.crop_left + item.crop_right, item.pad_left + item.pad_right);
-        h = PlacementSize(fh, item.crop_top + item.crop_bottom, item.pad_top + item.pad_bottom);
+        w = PlacementSize(fw);
+        h = PlacementSize(fh);
     }
     const PlacementBlock block = {{0, 0, 0, 0, 3, 0, w, h}};
     const int32_t time_ms = variant_ == Variant::PassThrough ? INT32_MIN : clip_ms;

@@ -48,9 +48,7 @@ echo "== project"
 "$crix" edit "$project" add "$media/video_only.mp4" --replace-audio "$media/audio_only.m4a" \
     --fade 0:800 --volume 0.8 >/dev/null
 "$crix" edit "$project" effect 3 grayscale >/dev/null
-# The host's effects measure time from their start once they are given it as a parameter.
-"$crix" edit "$project" effect 3 fadetoblack --start 1200 --duration 800 --param start=1200 \
-    >/dev/null
+"$crix" edit "$project" effect 3 fadetoblack --start 1200 --duration 800 >/dev/null
 
 echo "== render"
 mkdir -p out

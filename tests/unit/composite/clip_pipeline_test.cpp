@@ -419,8 +419,9 @@ TEST_F(ClipPipelineTest, VideoEffectsApplyWithinTheirWindowsAndOnlyOfKindTwo)
     }
     const ObjectLog* log = host.LastObject("blur");
     ASSERT_NE(log, nullptr);
+    // The window's start goes with the duration: the effect is applied with clip times.
     const std::vector<std::pair<std::string, std::string>> params = {
-        {"duration", "-1"}, {"amount", "2"}, {"radius", "3"}};
+        {"duration", "-1"}, {"start", "100"}, {"amount", "2"}, {"radius", "3"}};
     EXPECT_EQ(log->params, params);
     EXPECT_EQ(log->positions, std::vector<int32_t>({0}));
     ASSERT_FALSE(log->applies.empty());
@@ -476,6 +477,36 @@ TEST_F(ClipPipelineTest, WatermarksAreAddedWithTextAndEffectsAndDrawnWithTheirBl
             EXPECT_EQ(log->applies[i].block.value[k], block[k]) << k;
     }
     EXPECT_TRUE(log->destroyed); // released when the clip closed at the end
+}
+
+TEST_F(ClipPipelineTest, WatermarksOfACroppedClipArePlacedOnTheCroppedAndPaddedPicture)
+{
+    TimeLineItem& item = AddItem("a.mp4", VideoOnlyClip(120), 120);
+    item.crop_left = 8;
+    item.crop_right = 8;
+    item.crop_top = 2;
+    item.pad_top = 4;
+    item.pad_bottom = 6;
+    ObjectScript compositor;
+    compositor.kind = 1;
+    compositor.compositor = true;
+    host.AddObject("VideoComposite", compositor);
+    Zentro::ItemWatermark mark;
+    mark.source = "logo.png";
+    item.watermarks.push_back(mark);
+    SourcePtr source(Make());
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    ASSERT_FALSE(video.empty());
+
+    const ObjectLog* log = host.LastObject("VideoComposite");
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->applies.size(), video.size());
+    for (size_t i = 0; i < video.size(); ++i)
+    {
+        // The canvas is the picture the watermark lands on, margins applied once.
+        EXPECT_EQ(log->applies[i].block.value[6], video[i].width) << i;
+        EXPECT_EQ(log->applies[i].block.value[7], video[i].height) << i;
+    }
 }
 
 TEST_F(ClipPipelineTest, StillImagesGetTheirLengthAndTheTitlePicturesFrameRate)
