@@ -85,7 +85,6 @@ private:
     uint32_t start_marks_ = 0xFFFFFFFFu;
     TimeLineItem* current_item_ = nullptr;
     int32_t current_index_ = -1;
-    IAVHost* host_;
     int32_t clip_base_ = 0;
     int32_t item_start_ = 0;
     CFrameGrid grid_;
