@@ -77,6 +77,11 @@ private:
     bool Retime(AVReadResult* result, uint32_t stream);
     // The current clip's IAVSourceExt, or null (10021003 "Bad pointer" for a clip without it).
     IAVSourceExt* ClipExt();
+    // Asks the current clip's IAVSourceExt query; with no clip open, sets *out (when given) to 0
+    // and answers 0 / false.
+    template <typename Result>
+    Result AskClipExt(Result (IAVSourceExt::*query)(uint32_t, int32_t*), uint32_t value,
+                      int32_t* out);
 
     CCliprowTimeLine timeline_;
     uint32_t duration_;

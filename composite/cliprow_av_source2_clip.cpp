@@ -161,19 +161,23 @@ IAVSourceExt* CCliprowAVSource2::ClipExt()
     return ext;
 }
 
+template <typename Result>
+Result CCliprowAVSource2::AskClipExt(Result (IAVSourceExt::*query)(uint32_t, int32_t*),
+                                     uint32_t value, int32_t* out)
+{
+    if (!current_item_ || !current_item_->opened_clip_ext)
+    {
+        if (out)
+            *out = 0;
+        return Result{};
+    }
+    return (ClipExt()->*query)(value, out);
+}
+
 uint32_t CCliprowAVSource2::GetSelectedStreamId(uint32_t value, int32_t* out)
 {
-    return CLIPROW_GUARD(0u,
-                         [&]() -> uint32_t
-                         {
-                             if (!current_item_ || !current_item_->opened_clip_ext)
-                             {
-                                 if (out)
-                                     *out = 0;
-                                 return 0;
-                             }
-                             return ClipExt()->GetSelectedStreamId(value, out);
-                         });
+    return CLIPROW_GUARD(0u, [&]
+                         { return AskClipExt(&IAVSourceExt::GetSelectedStreamId, value, out); });
 }
 
 bool CCliprowAVSource2::GetSelectionKind(uint32_t value, int32_t* out)
@@ -183,12 +187,7 @@ bool CCliprowAVSource2::GetSelectionKind(uint32_t value, int32_t* out)
                          {
                              if (!out)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             if (!current_item_ || !current_item_->opened_clip_ext)
-                             {
-                                 *out = 0;
-                                 return false;
-                             }
-                             return ClipExt()->GetSelectionKind(value, out);
+                             return AskClipExt(&IAVSourceExt::GetSelectionKind, value, out);
                          });
 }
 
@@ -199,28 +198,14 @@ bool CCliprowAVSource2::GetSelectionPosition(uint32_t value, int32_t* out)
                          {
                              if (!out)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             if (!current_item_ || !current_item_->opened_clip_ext)
-                             {
-                                 *out = 0;
-                                 return false;
-                             }
-                             return ClipExt()->GetSelectionPosition(value, out);
+                             return AskClipExt(&IAVSourceExt::GetSelectionPosition, value, out);
                          });
 }
 
 uint32_t CCliprowAVSource2::GetSelectionCount(uint32_t value, int32_t* out)
 {
     return CLIPROW_GUARD(0u,
-                         [&]() -> uint32_t
-                         {
-                             if (!current_item_ || !current_item_->opened_clip_ext)
-                             {
-                                 if (out)
-                                     *out = 0;
-                                 return 0;
-                             }
-                             return ClipExt()->GetSelectionCount(value, out);
-                         });
+                         [&] { return AskClipExt(&IAVSourceExt::GetSelectionCount, value, out); });
 }
 
 } // namespace Zentro

@@ -11,43 +11,16 @@ namespace
 {
 
 // The unsigned integer of the same width as Sample, through which its bytes are ordered.
-template <typename Sample> struct RawOf;
-template <> struct RawOf<int8_t>
-{
-    using type = uint8_t;
-};
-template <> struct RawOf<uint8_t>
-{
-    using type = uint8_t;
-};
-template <> struct RawOf<int16_t>
-{
-    using type = uint16_t;
-};
-template <> struct RawOf<uint16_t>
-{
-    using type = uint16_t;
-};
-template <> struct RawOf<int32_t>
-{
-    using type = uint32_t;
-};
-template <> struct RawOf<uint32_t>
-{
-    using type = uint32_t;
-};
-template <> struct RawOf<float>
-{
-    using type = uint32_t;
-};
-template <> struct RawOf<double>
-{
-    using type = uint64_t;
-};
+template <typename Sample>
+using RawOf = std::conditional_t<
+    sizeof(Sample) == 1, uint8_t,
+    std::conditional_t<sizeof(Sample) == 2, uint16_t,
+                       std::conditional_t<sizeof(Sample) == 4, uint32_t, uint64_t>>>;
 
 template <typename Sample> Sample LoadSample(const uint8_t* at, bool little)
 {
-    using Raw = typename RawOf<Sample>::type;
+    using Raw = RawOf<Sample>;
+    static_assert(sizeof(Raw) == sizeof(Sample), "no unsigned integer of the sample's width");
     Raw raw = 0;
     for (size_t i = 0; i < sizeof(Raw); ++i)
     {
@@ -61,7 +34,8 @@ template <typename Sample> Sample LoadSample(const uint8_t* at, bool little)
 
 template <typename Sample> void StoreSample(uint8_t* at, bool little, Sample sample)
 {
-    using Raw = typename RawOf<Sample>::type;
+    using Raw = RawOf<Sample>;
+    static_assert(sizeof(Raw) == sizeof(Sample), "no unsigned integer of the sample's width");
     Raw raw;
     std::memcpy(&raw, &sample, sizeof raw);
     for (size_t i = 0; i < sizeof(Raw); ++i)

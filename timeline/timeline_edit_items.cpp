@@ -30,6 +30,63 @@ int32_t PlaceItem(ItemList& items, int32_t index, std::unique_ptr<TimeLineItem> 
     return index;
 }
 
+// Both insert operations: the index is checked before the source, then the item is built from
+// the description and placed.
+int32_t InsertFromDesc(ItemList& items, int32_t index, const TimeLineItemDesc* desc)
+{
+    CheckInsertIndex(items, index);
+    if (!desc || !desc->source)
+        CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+    auto item = std::make_unique<TimeLineItem>();
+    item->source = desc->source;
+    if (desc->source_importer)
+        item->source_importer = desc->source_importer;
+    if (desc->replace_audio_source)
+        item->replace_audio_source = desc->replace_audio_source;
+    if (desc->replace_audio_importer)
+        item->replace_audio_importer = desc->replace_audio_importer;
+    item->replace_audio_loop = desc->replace_audio_loop != 0;
+    item->trim_start = desc->trim_start;
+    item->trim_end = desc->trim_end;
+    item->trim_start_feture = desc->trim_start_feture;
+    item->trim_end_feture = desc->trim_end_feture;
+    item->crop_left = static_cast<uint16_t>(desc->crop_left);
+    item->crop_top = static_cast<uint16_t>(desc->crop_top);
+    item->crop_right = static_cast<uint16_t>(desc->crop_right);
+    item->crop_bottom = static_cast<uint16_t>(desc->crop_bottom);
+    item->pad_left = static_cast<uint16_t>(desc->pad_left);
+    item->pad_top = static_cast<uint16_t>(desc->pad_top);
+    item->pad_right = static_cast<uint16_t>(desc->pad_right);
+    item->pad_bottom = static_cast<uint16_t>(desc->pad_bottom);
+    // Without a length an item built here would add nothing to the movie until it is played;
+    // the trims alone already give it one.
+    item->UpdatePlayDuration();
+    return PlaceItem(items, index, std::move(item));
+}
+
+// The four edges of an item's crop or pad, in the order the operations pass them.
+struct ItemEdges
+{
+    uint16_t TimeLineItem::*left;
+    uint16_t TimeLineItem::*top;
+    uint16_t TimeLineItem::*right;
+    uint16_t TimeLineItem::*bottom;
+};
+
+constexpr ItemEdges kCropEdges{&TimeLineItem::crop_left, &TimeLineItem::crop_top,
+                               &TimeLineItem::crop_right, &TimeLineItem::crop_bottom};
+constexpr ItemEdges kPadEdges{&TimeLineItem::pad_left, &TimeLineItem::pad_top,
+                              &TimeLineItem::pad_right, &TimeLineItem::pad_bottom};
+
+void SetEdges(TimeLineItem& item, const ItemEdges& edges, uint16_t left, uint16_t top,
+              uint16_t right, uint16_t bottom)
+{
+    item.*edges.left = left;
+    item.*edges.top = top;
+    item.*edges.right = right;
+    item.*edges.bottom = bottom;
+}
+
 } // namespace
 
 int32_t CCliprowTimeLine::GetItemCount()
@@ -41,59 +98,20 @@ int32_t CCliprowTimeLine::InsertItem(int32_t index, const char* source, const ch
                                      uint32_t trim_start, uint32_t trim_end,
                                      uint32_t trim_start_feture, uint32_t trim_end_feture)
 {
-    return CLIPROW_GUARD(-1,
-                         [&]
-                         {
-                             CheckInsertIndex(items, index);
-                             if (!source)
-                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             auto item = std::make_unique<TimeLineItem>();
-                             item->source = source;
-                             if (importer)
-                                 item->source_importer = importer;
-                             item->trim_start = trim_start;
-                             item->trim_end = trim_end;
-                             item->trim_start_feture = trim_start_feture;
-                             item->trim_end_feture = trim_end_feture;
-                             // Without a length an item built here would add nothing to the movie
-                             // until it is played; the trims alone already give it one.
-                             item->UpdatePlayDuration();
-                             return PlaceItem(items, index, std::move(item));
-                         });
+    // No replacement audio, no crop and no pad: the description's zeros are the item's defaults.
+    TimeLineItemDesc desc{};
+    desc.source = source;
+    desc.source_importer = importer;
+    desc.trim_start = trim_start;
+    desc.trim_end = trim_end;
+    desc.trim_start_feture = trim_start_feture;
+    desc.trim_end_feture = trim_end_feture;
+    return CLIPROW_GUARD(-1, [&] { return InsertFromDesc(items, index, &desc); });
 }
 
 int32_t CCliprowTimeLine::InsertItemDesc(int32_t index, const TimeLineItemDesc* desc)
 {
-    return CLIPROW_GUARD(-1,
-                         [&]
-                         {
-                             CheckInsertIndex(items, index);
-                             if (!desc || !desc->source)
-                                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             auto item = std::make_unique<TimeLineItem>();
-                             item->source = desc->source;
-                             if (desc->source_importer)
-                                 item->source_importer = desc->source_importer;
-                             if (desc->replace_audio_source)
-                                 item->replace_audio_source = desc->replace_audio_source;
-                             if (desc->replace_audio_importer)
-                                 item->replace_audio_importer = desc->replace_audio_importer;
-                             item->replace_audio_loop = desc->replace_audio_loop != 0;
-                             item->trim_start = desc->trim_start;
-                             item->trim_end = desc->trim_end;
-                             item->trim_start_feture = desc->trim_start_feture;
-                             item->trim_end_feture = desc->trim_end_feture;
-                             item->crop_left = static_cast<uint16_t>(desc->crop_left);
-                             item->crop_top = static_cast<uint16_t>(desc->crop_top);
-                             item->crop_right = static_cast<uint16_t>(desc->crop_right);
-                             item->crop_bottom = static_cast<uint16_t>(desc->crop_bottom);
-                             item->pad_left = static_cast<uint16_t>(desc->pad_left);
-                             item->pad_top = static_cast<uint16_t>(desc->pad_top);
-                             item->pad_right = static_cast<uint16_t>(desc->pad_right);
-                             item->pad_bottom = static_cast<uint16_t>(desc->pad_bottom);
-                             item->UpdatePlayDuration();
-                             return PlaceItem(items, index, std::move(item));
-                         });
+    return CLIPROW_GUARD(-1, [&] { return InsertFromDesc(items, index, desc); });
 }
 
 bool CCliprowTimeLine::SetItemReplaceAudio(int32_t index, const char* source, const char* importer,
@@ -132,11 +150,7 @@ bool CCliprowTimeLine::SetItemCrop(int32_t index, uint16_t left, uint16_t top, u
     return CLIPROW_GUARD(false,
                          [&]
                          {
-                             TimeLineItem& item = CheckedItem(index);
-                             item.crop_left = left;
-                             item.crop_top = top;
-                             item.crop_right = right;
-                             item.crop_bottom = bottom;
+                             SetEdges(CheckedItem(index), kCropEdges, left, top, right, bottom);
                              return true;
                          });
 }
@@ -147,11 +161,7 @@ bool CCliprowTimeLine::SetItemPad(int32_t index, uint16_t left, uint16_t top, ui
     return CLIPROW_GUARD(false,
                          [&]
                          {
-                             TimeLineItem& item = CheckedItem(index);
-                             item.pad_left = left;
-                             item.pad_top = top;
-                             item.pad_right = right;
-                             item.pad_bottom = bottom;
+                             SetEdges(CheckedItem(index), kPadEdges, left, top, right, bottom);
                              return true;
                          });
 }

@@ -103,7 +103,6 @@ private:
     bool accurate_ = true;     // the clip has video to fingerprint and video is wanted
     bool endActive_ = false;   // an end feature with a usable trim range
     bool anyVideo_ = false;    // a video frame has been delivered
-    bool anyAudio_ = false;    // an audio frame has been delivered
     int64_t audioEnd_ = 0;     // timeline 100 ns where the last delivered audio ends
     uint32_t endDuration_ = 0; // duration of the end frame
     uint32_t lastVideoDuration_ = 0;

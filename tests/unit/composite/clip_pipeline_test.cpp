@@ -60,9 +60,7 @@ class ClipPipelineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetScriptedWorld();
-        FakeZentro().Reset();
-        ClearThreadError();
+        ResetPlaybackWorld();
         g_overlay = OverlayRecord();
         timeline.fps = 25.0;
     }
@@ -77,6 +75,15 @@ protected:
         host.AddSource(source, script);
         timeline.items.push_back(MakeItem(source, 0, 0xFFFFFFFFu, length));
         return *timeline.items.back();
+    }
+
+    // Registers the host's watermark compositor object.
+    void AddWatermarkCompositor()
+    {
+        ObjectScript compositor;
+        compositor.kind = 1;
+        compositor.compositor = true;
+        host.AddObject("VideoComposite", compositor);
     }
 
     static const TimeLineItem& ItemOf(Zentro::IAVSource* source, size_t index)
@@ -433,10 +440,7 @@ TEST_F(ClipPipelineTest, VideoEffectsApplyWithinTheirWindowsAndOnlyOfKindTwo)
 TEST_F(ClipPipelineTest, WatermarksAreAddedWithTextAndEffectsAndDrawnWithTheirBlock)
 {
     TimeLineItem& item = AddItem("a.mp4", VideoOnlyClip(200), 200);
-    ObjectScript compositor;
-    compositor.kind = 1;
-    compositor.compositor = true;
-    host.AddObject("VideoComposite", compositor);
+    AddWatermarkCompositor();
     Zentro::ItemWatermark mark;
     mark.source = "logo.png";
     mark.text = "hello";
@@ -487,10 +491,7 @@ TEST_F(ClipPipelineTest, WatermarksOfACroppedClipArePlacedOnTheCroppedAndPaddedP
     item.crop_top = 2;
     item.pad_top = 4;
     item.pad_bottom = 6;
-    ObjectScript compositor;
-    compositor.kind = 1;
-    compositor.compositor = true;
-    host.AddObject("VideoComposite", compositor);
+    AddWatermarkCompositor();
     Zentro::ItemWatermark mark;
     mark.source = "logo.png";
     item.watermarks.push_back(mark);

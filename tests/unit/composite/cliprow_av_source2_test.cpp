@@ -91,12 +91,7 @@ ExtEvent D(int32_t stream, int64_t start, int64_t end)
 class ExtendedSourceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ResetScriptedWorld();
-        FakeZentro().Reset();
-        ClearThreadError();
-    }
+    void SetUp() override { ResetPlaybackWorld(); }
 
     void AddItem(const std::string& source, uint32_t trim_start, uint32_t trim_end,
                  ExtImporterScript script, uint32_t length)

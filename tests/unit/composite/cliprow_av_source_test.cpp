@@ -27,9 +27,7 @@ class SequentialSourceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetScriptedWorld();
-        FakeZentro().Reset();
-        ClearThreadError();
+        ResetPlaybackWorld();
         timeline.fps = 25.0;
     }
 

@@ -1,5 +1,7 @@
 #include "unit/composite/composite_test_support.h"
 
+#include "unit/support/fake_zentro.h"
+#include "unit/support/live_objects.h"
 #include "zentro/kglobal.h"
 
 namespace cliprow_test
@@ -108,6 +110,13 @@ std::vector<Delivered> OfKind(const std::vector<Delivered>& frames, uint32_t kin
 void ClearThreadError()
 {
     GetKeltoException()->ClearError();
+}
+
+void ResetPlaybackWorld()
+{
+    ResetScriptedWorld();
+    FakeZentro().Reset();
+    ClearThreadError();
 }
 
 uint32_t ThreadErrorCode()

@@ -59,6 +59,9 @@ std::vector<Delivered> OfKind(const std::vector<Delivered>& frames, uint32_t kin
 
 // The calling thread's error object.
 void ClearThreadError();
+// A clean start for a playback test: the scripted world, the fake zentro objects and the
+// thread's error object are all reset.
+void ResetPlaybackWorld();
 uint32_t ThreadErrorCode();
 std::string ThreadErrorMessage();
 

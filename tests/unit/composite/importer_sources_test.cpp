@@ -18,9 +18,7 @@ class ImporterSourcesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetScriptedWorld();
-        FakeZentro().Reset();
-        ClearThreadError();
+        ResetPlaybackWorld();
         host.AddSource("a.mp4", AvClip(400));
         host.AddExtImporterForFile("a.mp4", ExtImporterScript{});
         importer = new Zentro::CCliprowImporter(&host);

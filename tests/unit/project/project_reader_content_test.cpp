@@ -20,6 +20,36 @@ using test::ProjectReader;
 
 // ---- effects and watermarks ------------------------------------------------------------------
 
+// A watermark's numeric attributes: what the reader leaves when the attribute is absent, and
+// what it reads from the given text.
+struct WatermarkNumber
+{
+    const char* attribute;
+    int32_t ItemWatermark::*field;
+    int32_t absent;
+    const char* given;
+    int32_t read;
+};
+
+const WatermarkNumber kWatermarkNumbers[] = {
+    {"start", &ItemWatermark::start, 0, "100", 100},
+    {"duration", &ItemWatermark::duration, -2, "4000", 4000},
+    {"watermark_item_offset", &ItemWatermark::watermark_item_offset, 0, "-20", -20},
+    {"width", &ItemWatermark::width, 65535, "70000", 70000}, // sizes are 32-bit fields
+    {"height", &ItemWatermark::height, 65535, "-1", -1},
+    {"x", &ItemWatermark::x, 0, "-5", -5},
+    {"y", &ItemWatermark::y, 0, "6", 6},
+    {"xAlign", &ItemWatermark::xAlign, 0, "1", 1},
+    {"yAlign", &ItemWatermark::yAlign, 3, "2", 2},
+    {"zIndex", &ItemWatermark::zIndex, -1, "3", 3},
+    {"x_end", &ItemWatermark::x_end, -1, "7", 7},
+    {"y_end", &ItemWatermark::y_end, -1, "8", 8},
+    {"run_start_time", &ItemWatermark::run_start_time, -1, "9", 9},
+    {"run_end_time", &ItemWatermark::run_end_time, -1, "10", 10},
+    {"watermark_transparent_begin", &ItemWatermark::watermark_transparent_begin, -1, "11", 11},
+    {"watermark_transparent_end", &ItemWatermark::watermark_transparent_end, -1, "12", 12},
+};
+
 TEST_F(ProjectReader, EffectsSkipNamelessEffectsAndIncompleteParams)
 {
     LoadText(Project(
@@ -57,21 +87,8 @@ TEST_F(ProjectReader, WatermarkDefaultsAndSkippedWatermarks)
     const ItemWatermark defaults;
     EXPECT_EQ("", w.source);
     EXPECT_TRUE(w.loop);
-    EXPECT_EQ(0, w.start);
-    EXPECT_EQ(-2, w.duration);
-    EXPECT_EQ(0, w.watermark_item_offset);
-    EXPECT_EQ(65535, w.width);
-    EXPECT_EQ(65535, w.height);
-    EXPECT_EQ(0, w.x);
-    EXPECT_EQ(0, w.xAlign);
-    EXPECT_EQ(3, w.yAlign);
-    EXPECT_EQ(-1, w.zIndex);
-    EXPECT_EQ(-1, w.x_end);
-    EXPECT_EQ(-1, w.y_end);
-    EXPECT_EQ(-1, w.run_start_time);
-    EXPECT_EQ(-1, w.run_end_time);
-    EXPECT_EQ(-1, w.watermark_transparent_begin);
-    EXPECT_EQ(-1, w.watermark_transparent_end);
+    for (const WatermarkNumber& n : kWatermarkNumbers)
+        EXPECT_EQ(n.absent, w.*n.field) << n.attribute;
     ASSERT_EQ(1u, w.effects.size());
     EXPECT_EQ("fade", w.effects[0].name);
     EXPECT_EQ(0, w.effects[0].start);
@@ -81,38 +98,23 @@ TEST_F(ProjectReader, WatermarkDefaultsAndSkippedWatermarks)
 
 TEST_F(ProjectReader, WatermarkAttributes)
 {
-    LoadText(Project(
-        "", "<item><watermarks><watermark source=\"logo.png\" loop=\"0\" start=\"100\" "
-            "text=\"&lt;b&gt;Hi&lt;/b&gt; &amp; &quot;you&quot;\" duration=\"4000\" "
-            "watermark_item_offset=\"-20\" any_shape_watermark_mask_path=\"m.png\" "
-            "any_shape_watermark_mask_ring_path=\"r.png\" width=\"70000\" height=\"-1\" "
-            "x=\"-5\" y=\"6\" xAlign=\"1\" yAlign=\"2\" zIndex=\"3\" x_end=\"7\" y_end=\"8\" "
-            "run_start_time=\"9\" run_end_time=\"10\" watermark_transparent_begin=\"11\" "
-            "watermark_transparent_end=\"12\"/></watermarks></item>"));
+    std::string attributes = "source=\"logo.png\" loop=\"0\" "
+                             "text=\"&lt;b&gt;Hi&lt;/b&gt; &amp; &quot;you&quot;\" "
+                             "any_shape_watermark_mask_path=\"m.png\" "
+                             "any_shape_watermark_mask_ring_path=\"r.png\"";
+    for (const WatermarkNumber& n : kWatermarkNumbers)
+        attributes += std::string(" ") + n.attribute + "=\"" + n.given + "\"";
+    LoadText(Project("", "<item><watermarks><watermark " + attributes + "/></watermarks></item>"));
     ExpectLoaded();
     ASSERT_EQ(1u, Item(0).watermarks.size());
     const ItemWatermark& w = Item(0).watermarks[0];
     EXPECT_EQ("logo.png", w.source);
     EXPECT_FALSE(w.loop);
-    EXPECT_EQ(100, w.start);
     EXPECT_EQ("<b>Hi</b> & \"you\"", w.text);
-    EXPECT_EQ(4000, w.duration);
-    EXPECT_EQ(-20, w.watermark_item_offset);
     EXPECT_EQ("m.png", w.any_shape_watermark_mask_path);
     EXPECT_EQ("r.png", w.any_shape_watermark_mask_ring_path);
-    EXPECT_EQ(70000, w.width) << "watermark sizes are 32-bit fields";
-    EXPECT_EQ(-1, w.height);
-    EXPECT_EQ(-5, w.x);
-    EXPECT_EQ(6, w.y);
-    EXPECT_EQ(1, w.xAlign);
-    EXPECT_EQ(2, w.yAlign);
-    EXPECT_EQ(3, w.zIndex);
-    EXPECT_EQ(7, w.x_end);
-    EXPECT_EQ(8, w.y_end);
-    EXPECT_EQ(9, w.run_start_time);
-    EXPECT_EQ(10, w.run_end_time);
-    EXPECT_EQ(11, w.watermark_transparent_begin);
-    EXPECT_EQ(12, w.watermark_transparent_end);
+    for (const WatermarkNumber& n : kWatermarkNumbers)
+        EXPECT_EQ(n.read, w.*n.field) << n.attribute;
 }
 
 TEST_F(ProjectReader, WatermarkImporterBecomesTheSchemeOfAUrlSource)

@@ -90,17 +90,21 @@ private:
         }
         const int effects = Pick(0, 3);
         for (int e = 0; e < effects; ++e)
-        {
-            ItemEffect effect;
-            effect.name = NonEmptyText();
-            effect.start = Chance() ? 0 : Int();
-            effect.duration = Chance() ? -1 : Int();
-            effect.params = Params();
-            i->effects.push_back(effect);
-        }
+            i->effects.push_back(Effect<ItemEffect>());
         const int watermarks = Pick(0, 3);
         for (int w = 0; w < watermarks; ++w)
             i->watermarks.push_back(Watermark());
+    }
+
+    // Item and watermark effects share their fields.
+    template <typename EffectType> EffectType Effect()
+    {
+        EffectType effect;
+        effect.name = NonEmptyText();
+        effect.start = Chance() ? 0 : Int();
+        effect.duration = Chance() ? -1 : Int();
+        effect.params = Params();
+        return effect;
     }
 
     ItemWatermark Watermark()
@@ -129,14 +133,7 @@ private:
         w.watermark_transparent_end = Int();
         const int effects = Pick(0, 2);
         for (int e = 0; e < effects; ++e)
-        {
-            WatermarkEffect effect;
-            effect.name = NonEmptyText();
-            effect.start = Chance() ? 0 : Int();
-            effect.duration = Chance() ? -1 : Int();
-            effect.params = Params();
-            w.effects.push_back(effect);
-        }
+            w.effects.push_back(Effect<WatermarkEffect>());
         return w;
     }
 

@@ -29,14 +29,34 @@ std::unique_ptr<ScriptedVideoFrame> CopyFrame(Zentro::IRawVideoFrame* frame)
     return std::make_unique<ScriptedVideoFrame>(spec, ScriptedVideoFrame::Owner::Source);
 }
 
-class FakeConverter final : public Zentro::IImageConverter
+// What every fake zentro object shares: it counts in Live().zentro_objects while it lives, and
+// Release marks its log released and deletes it.
+template <typename Derived, typename Interface, typename Log>
+class FakeZentroObject : public Interface
 {
 public:
-    explicit FakeConverter(std::shared_ptr<ConverterLog> log) : log_(std::move(log))
+    explicit FakeZentroObject(std::shared_ptr<Log> log) : log_(std::move(log))
     {
         ++Live().zentro_objects;
     }
-    ~FakeConverter() { --Live().zentro_objects; }
+
+    void Release() override
+    {
+        log_->released = true;
+        delete static_cast<Derived*>(this);
+    }
+
+protected:
+    ~FakeZentroObject() { --Live().zentro_objects; }
+
+    std::shared_ptr<Log> log_;
+};
+
+class FakeConverter final
+    : public FakeZentroObject<FakeConverter, Zentro::IImageConverter, ConverterLog>
+{
+public:
+    using FakeZentroObject::FakeZentroObject;
 
     void Reserved0() override {}
     Zentro::IRawVideoFrame* Convert(Zentro::IRawVideoFrame* frame) override
@@ -60,31 +80,17 @@ public:
         output_->AddMark("convert");
         return output_.get();
     }
-    void Release() override
-    {
-        log_->released = true;
-        delete this;
-    }
 
 private:
-    std::shared_ptr<ConverterLog> log_;
     std::unique_ptr<ScriptedVideoFrame> output_;
 };
 
-class FakeDeinterlace final : public Zentro::IImageDeinterlace
+class FakeDeinterlace final
+    : public FakeZentroObject<FakeDeinterlace, Zentro::IImageDeinterlace, DeinterlaceLog>
 {
 public:
-    explicit FakeDeinterlace(std::shared_ptr<DeinterlaceLog> log) : log_(std::move(log))
-    {
-        ++Live().zentro_objects;
-    }
-    ~FakeDeinterlace() { --Live().zentro_objects; }
+    using FakeZentroObject::FakeZentroObject;
 
-    void Release() override
-    {
-        log_->released = true;
-        delete this;
-    }
     Zentro::IRawVideoFrame* Deinterlace(Zentro::IRawVideoFrame* frame) override
     {
         if (!frame)
@@ -106,24 +112,15 @@ public:
     }
 
 private:
-    std::shared_ptr<DeinterlaceLog> log_;
     std::unique_ptr<ScriptedVideoFrame> output_;
 };
 
-class FakeCropPan final : public Zentro::IRawVideoFrameCropPan
+class FakeCropPan final
+    : public FakeZentroObject<FakeCropPan, Zentro::IRawVideoFrameCropPan, CropPanLog>
 {
 public:
-    explicit FakeCropPan(std::shared_ptr<CropPanLog> log) : log_(std::move(log))
-    {
-        ++Live().zentro_objects;
-    }
-    ~FakeCropPan() { --Live().zentro_objects; }
+    using FakeZentroObject::FakeZentroObject;
 
-    void Release() override
-    {
-        log_->released = true;
-        delete this;
-    }
     void SetCropLeft(uint16_t v) override { Set(0, v); }
     void SetCropTop(uint16_t v) override { Set(1, v); }
     void SetCropRight(uint16_t v) override { Set(2, v); }
@@ -167,24 +164,15 @@ private:
         ++log_->margin_calls;
     }
 
-    std::shared_ptr<CropPanLog> log_;
     std::unique_ptr<ScriptedVideoFrame> output_;
 };
 
-class FakeResampler final : public Zentro::IAudioResampler
+class FakeResampler final
+    : public FakeZentroObject<FakeResampler, Zentro::IAudioResampler, ResamplerLog>
 {
 public:
-    explicit FakeResampler(std::shared_ptr<ResamplerLog> log) : log_(std::move(log))
-    {
-        ++Live().zentro_objects;
-    }
-    ~FakeResampler() { --Live().zentro_objects; }
+    using FakeZentroObject::FakeZentroObject;
 
-    void Release() override
-    {
-        log_->released = true;
-        delete this;
-    }
     void SetVolume(float factor) override
     {
         log_->volumes.push_back(factor);
@@ -248,7 +236,6 @@ public:
     }
 
 private:
-    std::shared_ptr<ResamplerLog> log_;
     std::unique_ptr<ScriptedAudioFrame> output_;
     float volume_ = 1.0f;
 };

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "unit/support/live_objects.h"
-#include "zentro/error_codes.h"
-#include "zentro/kglobal.h"
+#include "unit/support/scripted_frame_ownership.h"
 
 namespace cliprow_test
 {
@@ -244,24 +243,12 @@ uint8_t* ScriptedAudioFrame::GetPlane(uint32_t index, uint32_t* size)
 
 void ScriptedAudioFrame::Release()
 {
-    if (owner_ == Owner::Caller)
-    {
-        delete this;
-        return;
-    }
-    ++Live().owned_frame_releases;
+    ReleaseScriptedFrame(this);
 }
 
 Zentro::IRawAudioFrame* ScriptedAudioFrame::Clone()
 {
-    if (spec_.clone_fails)
-    {
-        if (Zentro::IKeltoException* error = GetKeltoException())
-            error->SetError(Zentro::kErrNoMemory, "No enough memory", __LINE__,
-                            "scripted_audio_frame");
-        return nullptr;
-    }
-    return new ScriptedAudioFrame(*this, Owner::Caller);
+    return CloneScriptedFrame(*this, "scripted_audio_frame");
 }
 
 } // namespace cliprow_test

@@ -4,8 +4,7 @@
 #include <stdexcept>
 
 #include "unit/support/live_objects.h"
-#include "zentro/error_codes.h"
-#include "zentro/kglobal.h"
+#include "unit/support/scripted_frame_ownership.h"
 
 namespace cliprow_test
 {
@@ -188,24 +187,12 @@ void ScriptedVideoFrame::SetRepeat(uint32_t count, uint32_t ms)
 
 void ScriptedVideoFrame::Release()
 {
-    if (owner_ == Owner::Caller)
-    {
-        delete this;
-        return;
-    }
-    ++Live().owned_frame_releases;
+    ReleaseScriptedFrame(this);
 }
 
 Zentro::IRawVideoFrame* ScriptedVideoFrame::Clone()
 {
-    if (spec_.clone_fails)
-    {
-        if (Zentro::IKeltoException* error = GetKeltoException())
-            error->SetError(Zentro::kErrNoMemory, "No enough memory", __LINE__,
-                            "scripted_video_frame");
-        return nullptr;
-    }
-    return new ScriptedVideoFrame(*this, Owner::Caller);
+    return CloneScriptedFrame(*this, "scripted_video_frame");
 }
 
 } // namespace cliprow_test

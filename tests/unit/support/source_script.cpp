@@ -152,6 +152,19 @@ uint32_t EventEnd(const ScriptEvent& e)
     return static_cast<uint32_t>(std::max<int64_t>(0, end));
 }
 
+// A forced setting wins, then the generated clip's flag, then whether the list holds such an
+// event.
+bool HasStream(const SourceScript& script, int32_t forced, bool RegularClip::*clip_flag,
+               ScriptEvent::Type type)
+{
+    if (forced >= 0)
+        return forced != 0;
+    if (script.clip)
+        return (*script.clip).*clip_flag;
+    return std::any_of(script.events.begin(), script.events.end(),
+                       [type](const ScriptEvent& e) { return e.type == type; });
+}
+
 } // namespace
 
 int32_t ScriptEvent::Time() const
@@ -303,22 +316,12 @@ SourceScript& SourceScript::SortByTime()
 
 bool SourceScript::HasVideo() const
 {
-    if (has_video >= 0)
-        return has_video != 0;
-    if (clip)
-        return clip->video;
-    return std::any_of(events.begin(), events.end(),
-                       [](const ScriptEvent& e) { return e.type == ScriptEvent::Type::Video; });
+    return HasStream(*this, has_video, &RegularClip::video, ScriptEvent::Type::Video);
 }
 
 bool SourceScript::HasAudio() const
 {
-    if (has_audio >= 0)
-        return has_audio != 0;
-    if (clip)
-        return clip->audio;
-    return std::any_of(events.begin(), events.end(),
-                       [](const ScriptEvent& e) { return e.type == ScriptEvent::Type::Audio; });
+    return HasStream(*this, has_audio, &RegularClip::audio, ScriptEvent::Type::Audio);
 }
 
 uint32_t SourceScript::Duration() const

@@ -13,16 +13,30 @@ namespace cliprow_test
 
 using ReleaseLog = std::vector<std::string>;
 
-class LoggedSource final : public Zentro::IAVSource
+// A host object that logs its name and deletes itself when released.
+template <typename Derived, typename Interface> class LoggedObject : public Interface
 {
 public:
-    LoggedSource(ReleaseLog* log, std::string name) : log_(log), name_(std::move(name)) {}
+    LoggedObject(ReleaseLog* log, std::string name) : log_(log), name_(std::move(name)) {}
     void* QueryInterface(const char*) override { return nullptr; }
     void Release() override
     {
         log_->push_back(name_);
-        delete this;
+        delete static_cast<Derived*>(this);
     }
+
+protected:
+    ~LoggedObject() = default;
+
+private:
+    ReleaseLog* log_;
+    std::string name_;
+};
+
+class LoggedSource final : public LoggedObject<LoggedSource, Zentro::IAVSource>
+{
+public:
+    using LoggedObject::LoggedObject;
     bool Seek(uint32_t) override { return false; }
     bool IsSeekable() override { return false; }
     bool QueryFeature() override { return false; }
@@ -31,22 +45,12 @@ public:
     bool ReadFrame(Zentro::AVReadResult*, int32_t, int32_t) override { return false; }
     bool IsEnd() override { return true; }
     void GetStreams(uint32_t*, uint32_t*) override {}
-
-private:
-    ReleaseLog* log_;
-    std::string name_;
 };
 
-class LoggedVideoObject final : public Zentro::IAVVideoObject
+class LoggedVideoObject final : public LoggedObject<LoggedVideoObject, Zentro::IAVVideoObject>
 {
 public:
-    LoggedVideoObject(ReleaseLog* log, std::string name) : log_(log), name_(std::move(name)) {}
-    void* QueryInterface(const char*) override { return nullptr; }
-    void Release() override
-    {
-        log_->push_back(name_);
-        delete this;
-    }
+    using LoggedObject::LoggedObject;
     void Reserved2() override {}
     int32_t GetKind() override { return 2; }
     void Reserved4() override {}
@@ -61,10 +65,6 @@ public:
         return nullptr;
     }
     void ApplyInPlace(const Zentro::PlacementBlock*, int32_t, Zentro::IRawVideoFrame*) override {}
-
-private:
-    ReleaseLog* log_;
-    std::string name_;
 };
 
 class LoggedCropPan final : public Zentro::IRawVideoFrameCropPan

@@ -31,6 +31,18 @@ void Attach(TimeLineItem* item, ReleaseLog* log, const std::string& prefix)
     item->trimmed_clip = new LoggedReader(log, prefix + ".trimmed_clip");
 }
 
+// Every run-time attachment of item is empty.
+void ExpectNoAttachments(const TimeLineItem& item)
+{
+    EXPECT_EQ(item.opened_clip, nullptr);
+    EXPECT_EQ(item.opened_clip_ext, nullptr);
+    EXPECT_EQ(item.opened_replace_audio, nullptr);
+    EXPECT_EQ(item.watermark_compositor, nullptr);
+    EXPECT_EQ(item.crop_pan, nullptr);
+    EXPECT_TRUE(item.clip_effects.empty());
+    EXPECT_EQ(item.trimmed_clip, nullptr);
+}
+
 std::unique_ptr<TimeLineItem> FullItem()
 {
     auto item = std::make_unique<TimeLineItem>();
@@ -117,13 +129,7 @@ TEST(TimeLineItemCopy, CopiesEveryFieldButAttachmentsAndReplaceAudioMissing)
     EXPECT_EQ(copy.replace_audio_trim_end, 20);
     EXPECT_EQ(copy.extern_subtitle_path, "s.srt");
 
-    EXPECT_EQ(copy.opened_clip, nullptr);
-    EXPECT_EQ(copy.opened_clip_ext, nullptr);
-    EXPECT_EQ(copy.opened_replace_audio, nullptr);
-    EXPECT_EQ(copy.watermark_compositor, nullptr);
-    EXPECT_EQ(copy.crop_pan, nullptr);
-    EXPECT_TRUE(copy.clip_effects.empty());
-    EXPECT_EQ(copy.trimmed_clip, nullptr);
+    ExpectNoAttachments(copy);
 
     // Effects and watermarks are the copy's own.
     original->effects[0].params["radius"] = "9";
@@ -171,13 +177,7 @@ TEST(TimeLineItemDestruction, ReleaseAttachmentsResetsThemAndKeepsTheFlags)
 
     item.ReleaseAttachments();
     EXPECT_EQ(log.size(), 8u);
-    EXPECT_EQ(item.opened_clip, nullptr);
-    EXPECT_EQ(item.opened_clip_ext, nullptr);
-    EXPECT_EQ(item.opened_replace_audio, nullptr);
-    EXPECT_EQ(item.watermark_compositor, nullptr);
-    EXPECT_EQ(item.crop_pan, nullptr);
-    EXPECT_TRUE(item.clip_effects.empty());
-    EXPECT_EQ(item.trimmed_clip, nullptr);
+    ExpectNoAttachments(item);
     EXPECT_TRUE(item.has_audio);
     EXPECT_TRUE(item.source_missing);
     EXPECT_TRUE(item.replace_audio_missing);
