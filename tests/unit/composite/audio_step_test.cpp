@@ -21,14 +21,14 @@ using Zentro::IRawAudioFrame;
 AudioFrameSpec SilentSpec(uint32_t format, uint32_t samples, uint32_t channels = 1,
                           uint32_t rate = 44100)
 {
-    AudioFrameSpec spec;
-    spec.format = format;
-    spec.rate = rate;
-    spec.channels = channels;
-    spec.layout = channels == 1 ? 0x4 : 0x3;
-    spec.samples = samples;
-    spec.encode_position = false;
-    return spec;
+    AudioFrameSpec frame_spec;
+    frame_spec.format = format;
+    frame_spec.rate = rate;
+    frame_spec.channels = channels;
+    frame_spec.layout = channels == 1 ? 0x4 : 0x3;
+    frame_spec.samples = samples;
+    frame_spec.encode_position = false;
+    return frame_spec;
 }
 
 void StoreBits(uint8_t* at, uint64_t bits, uint32_t bytes, bool little)
@@ -114,9 +114,9 @@ class ScaleSamplesValues : public ::testing::TestWithParam<ScaleCase>
 TEST_P(ScaleSamplesValues, ScalesTruncatesAndClipsInTheFramesByteOrder)
 {
     const ScaleCase& c = GetParam();
-    AudioFrameSpec spec = SilentSpec(c.format, 4);
-    spec.little_endian = c.little;
-    ScriptedAudioFrame frame(spec, ScriptedAudioFrame::Owner::Source);
+    AudioFrameSpec frame_spec = SilentSpec(c.format, 4);
+    frame_spec.little_endian = c.little;
+    ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
     Fill(&frame, c.input);
     Zentro::ScaleSamples(&frame, c.gain, 0, 4);
     for (uint32_t i = 0; i < 4; ++i)
@@ -154,9 +154,9 @@ TEST(ScaleSamples, TouchesOnlyTheRangeOfEveryChannelInBothLayouts)
 {
     for (bool interleaved : {true, false})
     {
-        AudioFrameSpec spec = SilentSpec(Zentro::kSampleS16, 6, 2);
-        spec.interleaved = interleaved;
-        ScriptedAudioFrame frame(spec, ScriptedAudioFrame::Owner::Source);
+        AudioFrameSpec frame_spec = SilentSpec(Zentro::kSampleS16, 6, 2);
+        frame_spec.interleaved = interleaved;
+        ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
         Fill(&frame, 1000);
         Zentro::ScaleSamples(&frame, 0.5, 2, 3);
         for (uint32_t channel = 0; channel < 2; ++channel)
@@ -288,9 +288,10 @@ protected:
     // A mono 44.1 kHz frame of 441 samples (10 ms) at timeline ms, every sample 10000.
     std::unique_ptr<ScriptedAudioFrame> Frame(int64_t ms, uint32_t samples = 441)
     {
-        AudioFrameSpec spec = SilentSpec(Zentro::kSampleS16, samples);
-        spec.timestamp = ms * 10000;
-        auto frame = std::make_unique<ScriptedAudioFrame>(spec, ScriptedAudioFrame::Owner::Source);
+        AudioFrameSpec frame_spec = SilentSpec(Zentro::kSampleS16, samples);
+        frame_spec.timestamp = ms * 10000;
+        auto frame =
+            std::make_unique<ScriptedAudioFrame>(frame_spec, ScriptedAudioFrame::Owner::Source);
         Fill(frame.get(), 10000);
         return frame;
     }
@@ -359,9 +360,9 @@ TEST_F(AudioStepTest, VolumeMakesAResamplerOfTheFramesFormatThatStays)
 {
     item.sound_scale = 0.5;
     Zentro::CAudioStep step(timeline);
-    AudioFrameSpec spec = SilentSpec(Zentro::kSampleS16, 441, 2, 44100);
-    spec.layout = 0x80000003u; // the low 32 bits are passed sign-extended
-    ScriptedAudioFrame frame(spec, ScriptedAudioFrame::Owner::Source);
+    AudioFrameSpec frame_spec = SilentSpec(Zentro::kSampleS16, 441, 2, 44100);
+    frame_spec.layout = 0x80000003u; // the low 32 bits are passed sign-extended
+    ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
     Fill(&frame, 10000);
     IRawAudioFrame* out = step.Process(item, &frame, 0);
     ASSERT_NE(out, &frame);
@@ -377,7 +378,7 @@ TEST_F(AudioStepTest, VolumeMakesAResamplerOfTheFramesFormatThatStays)
 
     // A later item at full volume still goes through it, with its own volume.
     Zentro::TimeLineItem next;
-    ScriptedAudioFrame again(spec, ScriptedAudioFrame::Owner::Source);
+    ScriptedAudioFrame again(frame_spec, ScriptedAudioFrame::Owner::Source);
     step.Process(next, &again, 0);
     EXPECT_EQ(FakeZentro().resamplers.size(), 1u);
     EXPECT_EQ(log.volumes, std::vector<float>({0.5f, 1.0f}));

@@ -70,7 +70,7 @@ bool ReadOne(Zentro::IAVSource* source, Delivered* delivered, int32_t wanted_kin
         frame->GetSize(&d.width, &d.height);
         if (ScriptedVideoFrame* scripted = ScriptedVideoFrame::From(frame))
         {
-            d.feature = scripted->spec().feature;
+            d.feature = scripted->frame_spec().feature;
             d.stages = scripted->marks();
         }
     }

@@ -96,18 +96,20 @@ public:
         }
         else if (e.kind == Zentro::kStreamVideo)
         {
-            VideoFrameSpec spec;
-            spec.time = static_cast<int32_t>(e.time_ms);
-            spec.feature = static_cast<int32_t>(next_);
-            video_ = std::make_unique<ScriptedVideoFrame>(spec, ScriptedVideoFrame::Owner::Source);
+            VideoFrameSpec frame_spec;
+            frame_spec.time = static_cast<int32_t>(e.time_ms);
+            frame_spec.feature = static_cast<int32_t>(next_);
+            video_ =
+                std::make_unique<ScriptedVideoFrame>(frame_spec, ScriptedVideoFrame::Owner::Source);
             result->frame = static_cast<Zentro::IRawVideoFrame*>(video_.get());
         }
         else if (e.kind == Zentro::kStreamAudio)
         {
-            AudioFrameSpec spec;
-            spec.timestamp = e.time_ms * 10000;
-            spec.samples = 480;
-            audio_ = std::make_unique<ScriptedAudioFrame>(spec, ScriptedAudioFrame::Owner::Source);
+            AudioFrameSpec frame_spec;
+            frame_spec.timestamp = e.time_ms * 10000;
+            frame_spec.samples = 480;
+            audio_ =
+                std::make_unique<ScriptedAudioFrame>(frame_spec, ScriptedAudioFrame::Owner::Source);
             result->frame = static_cast<Zentro::IRawAudioFrame*>(audio_.get());
         }
         else

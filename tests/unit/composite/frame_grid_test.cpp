@@ -33,11 +33,11 @@ std::ostream& operator<<(std::ostream& out, const Placed& p)
 
 ScriptedVideoFrame MakeFrame(int32_t time, uint32_t duration = 40, bool picture = true)
 {
-    VideoFrameSpec spec;
-    spec.time = time;
-    spec.duration = duration;
-    spec.has_picture = picture;
-    return ScriptedVideoFrame(spec, ScriptedVideoFrame::Owner::Source);
+    VideoFrameSpec frame_spec;
+    frame_spec.time = time;
+    frame_spec.duration = duration;
+    frame_spec.has_picture = picture;
+    return ScriptedVideoFrame(frame_spec, ScriptedVideoFrame::Owner::Source);
 }
 
 struct GridCase

@@ -21,12 +21,12 @@ std::unique_ptr<ScriptedVideoFrame> CopyFrame(Zentro::IRawVideoFrame* frame)
 {
     if (ScriptedVideoFrame* scripted = ScriptedVideoFrame::From(frame))
         return std::make_unique<ScriptedVideoFrame>(*scripted, ScriptedVideoFrame::Owner::Source);
-    VideoFrameSpec spec;
-    frame->GetSize(&spec.width, &spec.height);
-    spec.pixel_format = frame->GetPixelFormat();
-    spec.time = frame->GetTime();
-    spec.duration = frame->GetFrameDuration();
-    return std::make_unique<ScriptedVideoFrame>(spec, ScriptedVideoFrame::Owner::Source);
+    VideoFrameSpec frame_spec;
+    frame->GetSize(&frame_spec.width, &frame_spec.height);
+    frame_spec.pixel_format = frame->GetPixelFormat();
+    frame_spec.time = frame->GetTime();
+    frame_spec.duration = frame->GetFrameDuration();
+    return std::make_unique<ScriptedVideoFrame>(frame_spec, ScriptedVideoFrame::Owner::Source);
 }
 
 // What every fake zentro object shares: it counts in Live().zentro_objects while it lives, and
@@ -70,7 +70,7 @@ public:
             format = Zentro::IsPassThroughPixelFormat(frame->GetPixelFormat())
                          ? frame->GetPixelFormat()
                          : Zentro::kPixYUV420P;
-        uint32_t width = output_->spec().width, height = output_->spec().height;
+        uint32_t width = output_->frame_spec().width, height = output_->frame_spec().height;
         if (log_->width > 0 && log_->height > 0)
         {
             width = static_cast<uint32_t>(log_->width);
@@ -151,7 +151,7 @@ public:
             return nullptr;
         ++log_->applied;
         output_ = CopyFrame(frame);
-        output_->Reshape(output_->spec().pixel_format, static_cast<uint32_t>(w),
+        output_->Reshape(output_->frame_spec().pixel_format, static_cast<uint32_t>(w),
                          static_cast<uint32_t>(h));
         output_->AddMark("croppan");
         return output_.get();
@@ -190,31 +190,33 @@ public:
         const bool in_little = frame->IsLittleEndian();
         const bool in_interleaved = frame->IsInterleaved();
 
-        AudioFrameSpec spec;
-        spec.format = log_->sample_format ? log_->sample_format : in_format;
-        spec.rate = log_->sample_rate ? log_->sample_rate : in_rate;
-        spec.channels = log_->channels ? log_->channels : in_channels;
-        spec.layout = log_->channel_layout;
-        spec.little_endian = log_->little_endian != 0;
-        spec.interleaved = true;
-        spec.samples =
-            in_rate ? static_cast<uint32_t>(static_cast<uint64_t>(in_samples) * spec.rate / in_rate)
-                    : 0;
-        spec.timestamp = frame->GetTimestamp();
-        spec.encode_position = false;
-        output_ = std::make_unique<ScriptedAudioFrame>(spec, ScriptedAudioFrame::Owner::Source);
+        AudioFrameSpec frame_spec;
+        frame_spec.format = log_->sample_format ? log_->sample_format : in_format;
+        frame_spec.rate = log_->sample_rate ? log_->sample_rate : in_rate;
+        frame_spec.channels = log_->channels ? log_->channels : in_channels;
+        frame_spec.layout = log_->channel_layout;
+        frame_spec.little_endian = log_->little_endian != 0;
+        frame_spec.interleaved = true;
+        frame_spec.samples = in_rate ? static_cast<uint32_t>(static_cast<uint64_t>(in_samples) *
+                                                             frame_spec.rate / in_rate)
+                                     : 0;
+        frame_spec.timestamp = frame->GetTimestamp();
+        frame_spec.encode_position = false;
+        output_ =
+            std::make_unique<ScriptedAudioFrame>(frame_spec, ScriptedAudioFrame::Owner::Source);
 
         const uint32_t in_bytes = Zentro::BytesPerSample(in_format);
-        const uint32_t out_bytes = Zentro::BytesPerSample(spec.format);
+        const uint32_t out_bytes = Zentro::BytesPerSample(frame_spec.format);
         uint32_t out_size = 0;
         uint8_t* out = output_->GetPlane(0, &out_size);
         if (!out || in_bytes == 0 || out_bytes == 0)
             return output_.get();
-        for (uint32_t k = 0; k < spec.samples; ++k)
+        for (uint32_t k = 0; k < frame_spec.samples; ++k)
         {
-            const uint32_t source_index = static_cast<uint32_t>(std::min<uint64_t>(
-                static_cast<uint64_t>(k) * in_rate / spec.rate, in_samples ? in_samples - 1 : 0));
-            for (uint32_t c = 0; c < spec.channels; ++c)
+            const uint32_t source_index = static_cast<uint32_t>(
+                std::min<uint64_t>(static_cast<uint64_t>(k) * in_rate / frame_spec.rate,
+                                   in_samples ? in_samples - 1 : 0));
+            for (uint32_t c = 0; c < frame_spec.channels; ++c)
             {
                 const uint32_t source_channel = std::min(c, in_channels - 1);
                 uint32_t plane_size = 0;
@@ -228,8 +230,9 @@ public:
                 if (!plane || at + in_bytes > plane_size)
                     continue;
                 const double value = ReadSampleValue(plane + at, in_format, in_little) * volume_;
-                WriteSampleValue(out + (static_cast<size_t>(k) * spec.channels + c) * out_bytes,
-                                 spec.format, spec.little_endian, value);
+                WriteSampleValue(out +
+                                     (static_cast<size_t>(k) * frame_spec.channels + c) * out_bytes,
+                                 frame_spec.format, frame_spec.little_endian, value);
             }
         }
         return output_.get();

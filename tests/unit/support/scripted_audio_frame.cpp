@@ -169,30 +169,34 @@ uint64_t DecodePosition(Zentro::IRawAudioFrame* frame, uint32_t index, uint32_t 
     return static_cast<uint64_t>(ReadSampleInteger(at, format, little));
 }
 
-ScriptedAudioFrame::ScriptedAudioFrame(const AudioFrameSpec& spec, Owner owner)
-    : spec_(spec), owner_(owner)
+ScriptedAudioFrame::ScriptedAudioFrame(const AudioFrameSpec& frame_spec, Owner owner)
+    : spec_(frame_spec), owner_(owner)
 {
-    const uint32_t bytes = Zentro::BytesPerSample(spec.format);
-    const bool one_plane = spec.interleaved || spec.channels <= 1;
-    const uint32_t plane_count = one_plane ? 1 : spec.channels;
-    const uint32_t per_plane = one_plane ? std::max<uint32_t>(spec.channels, 1) : 1;
-    planes_.assign(plane_count,
-                   std::vector<uint8_t>(static_cast<size_t>(spec.samples) * per_plane * bytes, 0));
-    if (spec.encode_position && bytes > 0)
+    const uint32_t bytes = Zentro::BytesPerSample(frame_spec.format);
+    const bool one_plane = frame_spec.interleaved || frame_spec.channels <= 1;
+    const uint32_t plane_count = one_plane ? 1 : frame_spec.channels;
+    const uint32_t per_plane = one_plane ? std::max<uint32_t>(frame_spec.channels, 1) : 1;
+    planes_.assign(
+        plane_count,
+        std::vector<uint8_t>(static_cast<size_t>(frame_spec.samples) * per_plane * bytes, 0));
+    if (frame_spec.encode_position && bytes > 0)
     {
-        const uint64_t modulus = PositionModulus(spec.format);
-        for (uint32_t k = 0; k < spec.samples; ++k)
+        const uint64_t modulus = PositionModulus(frame_spec.format);
+        for (uint32_t k = 0; k < frame_spec.samples; ++k)
         {
-            const uint64_t pos = (spec.first_sample + k) % modulus;
-            for (uint32_t c = 0; c < std::max<uint32_t>(spec.channels, 1); ++c)
+            const uint64_t pos = (frame_spec.first_sample + k) % modulus;
+            for (uint32_t c = 0; c < std::max<uint32_t>(frame_spec.channels, 1); ++c)
             {
                 uint8_t* at = one_plane
                                   ? &planes_[0][(static_cast<size_t>(k) * per_plane + c) * bytes]
                                   : &planes_[c][static_cast<size_t>(k) * bytes];
-                if (spec.format == Zentro::kSampleF32 || spec.format == Zentro::kSampleF64)
-                    WriteSampleValue(at, spec.format, spec.little_endian, pos / 65536.0);
+                if (frame_spec.format == Zentro::kSampleF32 ||
+                    frame_spec.format == Zentro::kSampleF64)
+                    WriteSampleValue(at, frame_spec.format, frame_spec.little_endian,
+                                     pos / 65536.0);
                 else
-                    WriteInteger(at, spec.format, spec.little_endian, static_cast<int64_t>(pos));
+                    WriteInteger(at, frame_spec.format, frame_spec.little_endian,
+                                 static_cast<int64_t>(pos));
             }
         }
     }

@@ -49,7 +49,7 @@ public:
         Caller  // a clone; Release deletes it
     };
 
-    ScriptedAudioFrame(const AudioFrameSpec& spec, Owner owner);
+    ScriptedAudioFrame(const AudioFrameSpec& frame_spec, Owner owner);
     ScriptedAudioFrame(const ScriptedAudioFrame& other, Owner owner);
     ScriptedAudioFrame& operator=(const ScriptedAudioFrame&) = delete;
     virtual ~ScriptedAudioFrame();
@@ -69,7 +69,7 @@ public:
     void Release() override;
     Zentro::IRawAudioFrame* Clone() override;
 
-    const AudioFrameSpec& spec() const { return spec_; }
+    const AudioFrameSpec& frame_spec() const { return spec_; }
     Owner owner() const { return owner_; }
 
 private:

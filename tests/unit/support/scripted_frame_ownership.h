@@ -22,10 +22,10 @@ template <typename Frame> void ReleaseScriptedFrame(Frame* frame)
 }
 
 // A caller-owned copy of frame, or null with 10021007 "No enough memory" recorded under where
-// when the frame's spec asks Clone to fail.
+// when the frame's frame_spec asks Clone to fail.
 template <typename Frame> Frame* CloneScriptedFrame(const Frame& frame, const char* where)
 {
-    if (frame.spec().clone_fails)
+    if (frame.frame_spec().clone_fails)
     {
         if (Zentro::IKeltoException* error = GetKeltoException())
             error->SetError(Zentro::kErrNoMemory, "No enough memory", __LINE__, where);

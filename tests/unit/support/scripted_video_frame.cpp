@@ -39,11 +39,11 @@ int32_t FrameFeature(Zentro::IRawVideoFrame* frame)
     return sum;
 }
 
-ScriptedVideoFrame::ScriptedVideoFrame(const VideoFrameSpec& spec, Owner owner)
-    : spec_(spec), owner_(owner), origin_(NextSerial())
+ScriptedVideoFrame::ScriptedVideoFrame(const VideoFrameSpec& frame_spec, Owner owner)
+    : spec_(frame_spec), owner_(owner), origin_(NextSerial())
 {
-    const int64_t capacity = 255 * static_cast<int64_t>(DiagonalLength(spec.height));
-    if (spec.feature < 0 || spec.feature > capacity)
+    const int64_t capacity = 255 * static_cast<int64_t>(DiagonalLength(frame_spec.height));
+    if (frame_spec.feature < 0 || frame_spec.feature > capacity)
         throw std::invalid_argument("frame feature does not fit the picture's diagonal");
     LayOutPlanes();
     ++Live().video_frames;

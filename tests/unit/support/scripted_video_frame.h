@@ -43,7 +43,7 @@ public:
         Caller
     };
 
-    ScriptedVideoFrame(const VideoFrameSpec& spec, Owner owner);
+    ScriptedVideoFrame(const VideoFrameSpec& frame_spec, Owner owner);
     ScriptedVideoFrame(const ScriptedVideoFrame& other, Owner owner);
     ScriptedVideoFrame& operator=(const ScriptedVideoFrame&) = delete;
     virtual ~ScriptedVideoFrame();
@@ -73,7 +73,7 @@ public:
     void SetFlags(uint32_t flags) override { flags_ = flags; }
 
     // Test side.
-    const VideoFrameSpec& spec() const { return spec_; }
+    const VideoFrameSpec& frame_spec() const { return spec_; }
     Owner owner() const { return owner_; }
     // Serial number of the scripted frame this one was first made as (clones keep it).
     uint64_t origin() const { return origin_; }

@@ -55,9 +55,9 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
 {
     for (int32_t feature : {0, 1, 300, 7777, 12240})
     {
-        VideoFrameSpec spec;
-        spec.feature = feature;
-        ScriptedVideoFrame frame(spec, ScriptedVideoFrame::Owner::Source);
+        VideoFrameSpec frame_spec;
+        frame_spec.feature = feature;
+        ScriptedVideoFrame frame(frame_spec, ScriptedVideoFrame::Owner::Source);
         EXPECT_EQ(CAccruateTrimedAVSource::Feature(&frame), feature);
     }
     EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
@@ -311,11 +311,11 @@ TEST_F(AccurateTrimTest, CutAudioClampsTheRangeToTheFrame)
                           {false, 20, -1, 960, 960}, {false, 30, 500, 480, 1440}};
     for (const Case& c : table)
     {
-        AudioFrameSpec spec;
-        spec.samples = 1920; // 40 ms at 48 kHz
-        spec.interleaved = c.interleaved;
-        spec.timestamp = 1000000;
-        ScriptedAudioFrame frame(spec, ScriptedAudioFrame::Owner::Source);
+        AudioFrameSpec frame_spec;
+        frame_spec.samples = 1920; // 40 ms at 48 kHz
+        frame_spec.interleaved = c.interleaved;
+        frame_spec.timestamp = 1000000;
+        ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
         Zentro::IRawAudioFrame* cut =
             CAccruateTrimedAVSource::CutAudio(&frame, c.start_ms, c.end_ms);
         ASSERT_NE(cut, nullptr);
