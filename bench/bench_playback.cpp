@@ -79,13 +79,25 @@ struct ScaleFree
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// Decodes the clip's video three times and scales every picture to 1280x720: the floor any
-// player of this timeline pays.
-uint64_t BareDecodeAndScale(const std::string& path)
+// The settings of the host's decoders and its scaler for a resized picture, so that both sides
+// of the comparison do the same work per frame.
+constexpr int kDecoderThreads = 1;
+constexpr int kResizeFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+// Each side runs this often and its fastest run counts: a busy machine slows single runs.
+constexpr int kRuns = 3;
+
+// Decodes the clip's video three times and scales its pictures to 1280x720: the floor any
+// player of this timeline pays. item_ms 0: every picture of the clip, each pass a whole clip;
+// otherwise pass n scales only the pictures of the timeline's item n (from n x 40 ms on, item_ms
+// long) and stops at the first picture past it, as a player of that item does.
+uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
 {
     uint64_t frames = 0;
     for (int pass = 0; pass < 3; ++pass)
     {
+        const int64_t first_ms = item_ms > 0 ? pass * 40 : 0;
+        const int64_t end_ms = item_ms > 0 ? first_ms + item_ms : INT64_MAX;
+        bool past_end = false;
         AVFormatContext* raw = nullptr;
         Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
         std::unique_ptr<AVFormatContext, FormatClose> format(raw);
@@ -96,6 +108,7 @@ uint64_t BareDecodeAndScale(const std::string& path)
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
         Check(avcodec_parameters_to_context(decoder.get(), par), "avcodec_parameters_to_context");
+        decoder->thread_count = kDecoderThreads;
         Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
         std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
@@ -109,16 +122,21 @@ uint64_t BareDecodeAndScale(const std::string& path)
         {
             while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
             {
+                const int64_t ms = av_rescale_q(frame->best_effort_timestamp,
+                                                format->streams[index]->time_base, {1, 1000});
+                past_end = past_end || ms >= end_ms;
+                if (ms < first_ms || ms >= end_ms)
+                    continue;
                 if (!scaler)
                     scaler.reset(sws_getContext(
                         frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                        1280, 720, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                        1280, 720, AV_PIX_FMT_YUV420P, kResizeFlags, nullptr, nullptr, nullptr));
                 sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height,
                           scaled->data, scaled->linesize);
                 ++frames;
             }
         };
-        while (av_read_frame(format.get(), packet.get()) >= 0)
+        while (!past_end && av_read_frame(format.get(), packet.get()) >= 0)
         {
             if (packet->stream_index == index)
             {
@@ -127,8 +145,11 @@ uint64_t BareDecodeAndScale(const std::string& path)
             }
             av_packet_unref(packet.get());
         }
-        avcodec_send_packet(decoder.get(), nullptr);
-        drain();
+        if (!past_end)
+        {
+            avcodec_send_packet(decoder.get(), nullptr);
+            drain();
+        }
     }
     return frames;
 }
@@ -239,20 +260,44 @@ int main(int argc, char** argv)
     }
     const std::string lib_dir = LibDir(argv[0]);
 
-    const auto bare_start = Clock::now();
-    const uint64_t bare_frames = BareDecodeAndScale(clip);
-    const double bare_seconds = std::chrono::duration<double>(Clock::now() - bare_start).count();
-
+    uint64_t bare_frames = 0;
+    double bare_seconds = 0.0;
+    uint64_t item_frames = 0;
+    double item_seconds = 0.0;
     const std::string three = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000));
-    const PlayResult played = PlayProject(three, lib_dir);
+    PlayResult played;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        const auto bare_start = Clock::now();
+        bare_frames = BareDecodeAndScale(clip, 0);
+        const double seconds = std::chrono::duration<double>(Clock::now() - bare_start).count();
+        if (run == 0 || seconds < bare_seconds)
+            bare_seconds = seconds;
+        const auto item_start = Clock::now();
+        item_frames = BareDecodeAndScale(clip, 2000);
+        const double items = std::chrono::duration<double>(Clock::now() - item_start).count();
+        if (run == 0 || items < item_seconds)
+            item_seconds = items;
+        const PlayResult result = PlayProject(three, lib_dir);
+        if (run == 0 || result.seconds < played.seconds)
+            played = result;
+    }
 
-    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720\n");
+    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720 (fastest of %d runs)\n", kRuns);
     std::printf("  %-28s %6llu frames %8.3f s %8.1f fps\n", "bare decode + swscale",
                 static_cast<unsigned long long>(bare_frames), bare_seconds,
                 bare_frames / bare_seconds);
     std::printf("  %-28s %6llu frames %8.3f s %8.1f fps (+%llu audio frames)\n", "CCliprowAVSource",
                 static_cast<unsigned long long>(played.video), played.seconds,
                 played.video / played.seconds, static_cast<unsigned long long>(played.audio));
+    const double bare_fps = bare_frames / bare_seconds;
+    const double item_fps = item_frames / item_seconds;
+    const double played_fps = played.video / played.seconds;
+    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps\n", "bare, the items' frames only",
+                static_cast<unsigned long long>(item_frames), item_seconds, item_fps);
+    std::printf("  %-28s %6.1f %% of the whole-clip loop, %.1f %% of the items-only loop\n",
+                "CCliprowAVSource rate", 100.0 * played_fps / bare_fps,
+                100.0 * played_fps / item_fps);
 
     const std::string many = WriteFile(dir + "/many.crix", Timeline(clip, 300, 200));
     const std::string few = WriteFile(dir + "/few.crix", Timeline(clip, 3, 200));

@@ -58,6 +58,12 @@ PacketPtr CDemuxReader::Next(int* error)
         pending_.pop_front();
         return packet;
     }
+    return ReadFromContainer(error);
+}
+
+PacketPtr CDemuxReader::ReadFromContainer(int* error)
+{
+    *error = 0;
     if (eof_)
         return nullptr;
     PacketPtr packet = NewPacket();
@@ -111,7 +117,9 @@ bool CDemuxReader::Prime(int64_t target_ms, const std::vector<SeekNeed>& needs)
     for (int count = 0; unseen > 0 && count < kPrimePacketLimit; ++count)
     {
         int error = 0;
-        PacketPtr packet = Next(&error);
+        // Straight from the container: the packets kept so far wait in pending_ and must not
+        // come round again, or the same packet would be examined until the limit.
+        PacketPtr packet = ReadFromContainer(&error);
         if (!packet)
         {
             // Audio that ends before the target needs nothing; a video stream must have

@@ -46,6 +46,8 @@ private:
     bool SeekToMs(int64_t ms, int32_t primary);
     void SeekToStart(int32_t primary);
     bool Prime(int64_t target_ms, const std::vector<SeekNeed>& needs);
+    // The container's next packet of a chosen stream, bypassing pending_.
+    PacketPtr ReadFromContainer(int* error);
 
     InputPtr input_;
     int64_t origin_us_;

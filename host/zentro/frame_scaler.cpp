@@ -51,9 +51,13 @@ void CFrameScaler::Scale(const AVFrame* src, AVFrame* dst)
 {
     const auto src_format = AVPixelFormat(src->format);
     const auto dst_format = AVPixelFormat(dst->format);
-    // Accurate rounding and full chroma interpolation keep flat colours exact, which the
-    // frame fingerprints of frame-accurate trims depend on.
-    const int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    // A conversion that keeps the size must keep flat colours exact: the frame fingerprints of
+    // frame-accurate trims are read from such pictures, so it rounds accurately. A resized
+    // picture is resampled anyway; there the accurate vertical filter would take about a seventh
+    // of a whole playback's time for a difference of one code value, so it is left out.
+    const bool resized = src->width != dst->width || src->height != dst->height;
+    const int flags =
+        SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | (resized ? 0 : SWS_ACCURATE_RND);
     SwsContext* context =
         sws_getCachedContext(context_.release(), src->width, src->height, src_format, dst->width,
                              dst->height, dst_format, flags, nullptr, nullptr, nullptr);

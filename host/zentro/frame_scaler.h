@@ -12,6 +12,8 @@ class CFrameScaler
 public:
     // Scales and converts all of src into all of dst (both with buffers). The source's colour
     // range and matrix (BT.601 unless it says BT.709) are honoured; throws on failure.
+    // Bicubic with full chroma interpolation; conversions that keep the size also round
+    // accurately, so that flat colours come out exact.
     void Scale(const AVFrame* src, AVFrame* dst);
 
 private:
