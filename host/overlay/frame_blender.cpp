@@ -22,6 +22,36 @@ inline uint32_t ScaledAlpha(uint32_t a, uint32_t opacity)
     return opacity >= 255 ? a : (a * opacity + 127) / 255;
 }
 
+// The frame pixels [x0, x1) x [y0, y1) a picture with its top-left corner at (x, y) covers.
+struct CoveredArea
+{
+    int32_t x0, y0, x1, y1;
+};
+
+CoveredArea Cover(const CFramePlanes& frame, const RgbaPicture& picture, int32_t x, int32_t y)
+{
+    return {std::max(0, x), std::max(0, y), std::min(frame.Width(), x + picture.width),
+            std::min(frame.Height(), y + picture.height)};
+}
+
+// Calls draw(fx, fy, rgba, alpha) for each pixel of the area whose alpha, scaled by opacity, is
+// not zero.
+template <typename Draw>
+void ForEachVisiblePixel(const RgbaPicture& picture, const CoveredArea& area, int32_t x, int32_t y,
+                         uint32_t opacity, Draw&& draw)
+{
+    for (int32_t fy = area.y0; fy < area.y1; ++fy)
+    {
+        const uint8_t* src = picture.Row(fy - y) + size_t(area.x0 - x) * 4;
+        for (int32_t fx = area.x0; fx < area.x1; ++fx, src += 4)
+        {
+            const uint32_t a = ScaledAlpha(src[3], opacity);
+            if (a != 0)
+                draw(fx, fy, src, a);
+        }
+    }
+}
+
 } // namespace
 
 void CFrameBlender::RgbToYuv(uint32_t r, uint32_t g, uint32_t b, bool full_range, uint8_t* y,
@@ -57,53 +87,36 @@ void CFrameBlender::Blend(const CFramePlanes& frame, const RgbaPicture& picture,
 void CFrameBlender::BlendRgb(const CFramePlanes& frame, const RgbaPicture& picture, int32_t x,
                              int32_t y, uint32_t opacity)
 {
-    const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
-    const int32_t x1 = std::min(frame.Width(), x + picture.width);
-    const int32_t y1 = std::min(frame.Height(), y + picture.height);
-    for (int32_t fy = y0; fy < y1; ++fy)
-    {
-        const uint8_t* src = picture.Row(fy - y) + size_t(x0 - x) * 4;
-        for (int32_t fx = x0; fx < x1; ++fx, src += 4)
-        {
-            const uint32_t a = ScaledAlpha(src[3], opacity);
-            if (a == 0)
-                continue;
-            for (int32_t c = 0; c < 3; ++c)
-            {
-                uint8_t* d = frame.At(c, fx, fy);
-                *d = Mix(src[c], *d, a);
-            }
-            if (frame.HasAlpha())
-            {
-                uint8_t* d = frame.At(3, fx, fy);
-                *d = uint8_t(a + (*d * (255 - a) + 127) / 255);
-            }
-        }
-    }
+    ForEachVisiblePixel(picture, Cover(frame, picture, x, y), x, y, opacity,
+                        [&](int32_t fx, int32_t fy, const uint8_t* src, uint32_t a)
+                        {
+                            for (int32_t c = 0; c < 3; ++c)
+                            {
+                                uint8_t* d = frame.At(c, fx, fy);
+                                *d = Mix(src[c], *d, a);
+                            }
+                            if (frame.HasAlpha())
+                            {
+                                uint8_t* d = frame.At(3, fx, fy);
+                                *d = uint8_t(a + (*d * (255 - a) + 127) / 255);
+                            }
+                        });
 }
 
 void CFrameBlender::BlendYuv(const CFramePlanes& frame, const RgbaPicture& picture, int32_t x,
                              int32_t y, uint32_t opacity)
 {
     const bool full = frame.FullRange();
-    const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
-    const int32_t x1 = std::min(frame.Width(), x + picture.width);
-    const int32_t y1 = std::min(frame.Height(), y + picture.height);
-
-    for (int32_t fy = y0; fy < y1; ++fy)
-    {
-        const uint8_t* src = picture.Row(fy - y) + size_t(x0 - x) * 4;
-        for (int32_t fx = x0; fx < x1; ++fx, src += 4)
-        {
-            const uint32_t a = ScaledAlpha(src[3], opacity);
-            if (a == 0)
-                continue;
-            uint8_t yy, uu, vv;
-            RgbToYuv(src[0], src[1], src[2], full, &yy, &uu, &vv);
-            uint8_t* d = frame.At(0, fx, fy);
-            *d = Mix(yy, *d, a);
-        }
-    }
+    const CoveredArea area = Cover(frame, picture, x, y);
+    const int32_t x0 = area.x0, y0 = area.y0, x1 = area.x1, y1 = area.y1;
+    ForEachVisiblePixel(picture, area, x, y, opacity,
+                        [&](int32_t fx, int32_t fy, const uint8_t* src, uint32_t a)
+                        {
+                            uint8_t yy, uu, vv;
+                            RgbToYuv(src[0], src[1], src[2], full, &yy, &uu, &vv);
+                            uint8_t* d = frame.At(0, fx, fy);
+                            *d = Mix(yy, *d, a);
+                        });
     if (frame.ComponentCount() < 3)
         return;
 

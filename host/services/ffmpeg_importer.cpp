@@ -10,39 +10,12 @@ namespace HostServices
 namespace
 {
 
-constexpr const char* kWhere = "FFmpegImporter";
 const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CFFmpegImporter::kName,
                                    0x01000000u, 0, 0};
 
 } // namespace
 
-void* CFFmpegImporter::QueryInterface(const char*)
-{
-    return nullptr;
-}
-
-void CFFmpegImporter::Release()
-{
-    delete this;
-}
-
-const Zentro::AVImporterInfo* CFFmpegImporter::GetImporterInfo()
-{
-    return &kInfo;
-}
-
-bool CFFmpegImporter::Open(const char* path)
-{
-    return Zentro::HostGuarded(false, kWhere,
-                               [&]
-                               {
-                                   if (!path)
-                                       Zentro::RaiseHostError(Zentro::kErrBadPointer,
-                                                              "Bad pointer");
-                                   OpenFile(path);
-                                   return true;
-                               });
-}
+CFFmpegImporter::CFFmpegImporter() : CHostImporter(kInfo) {}
 
 void CFFmpegImporter::OpenFile(const std::string& target)
 {
@@ -51,12 +24,6 @@ void CFFmpegImporter::OpenFile(const std::string& target)
     catalog_ = std::make_unique<CMovieCatalog>(input.get());
     input_ = std::move(input);
     target_ = target;
-}
-
-bool CFFmpegImporter::OpenOther(void*)
-{
-    Zentro::SetHostError(Zentro::kErrHostUnsupported, "OpenOther is not provided", kWhere);
-    return false;
 }
 
 void CFFmpegImporter::RequireOpen() const
@@ -73,7 +40,7 @@ uint32_t CFFmpegImporter::GetMovieCount()
 Zentro::AVMovieInfo* CFFmpegImporter::GetMovieInfo(uint32_t index)
 {
     return Zentro::HostGuarded<Zentro::AVMovieInfo*>(
-        nullptr, kWhere,
+        nullptr, Where(),
         [&]
         {
             RequireOpen();
@@ -83,13 +50,6 @@ Zentro::AVMovieInfo* CFFmpegImporter::GetMovieInfo(uint32_t index)
             catalog_->Describe(catalog_->At(index), &movie_.info);
             return &movie_.info;
         });
-}
-
-void* CFFmpegImporter::CreateCompressedSource(int32_t, int32_t, int32_t)
-{
-    Zentro::SetHostError(Zentro::kErrHostUnsupported, "compressed sources are not provided",
-                         kWhere);
-    return nullptr;
 }
 
 void CFFmpegImporter::Close()
@@ -150,7 +110,7 @@ Zentro::IAVSource* CFFmpegImporter::CreateSource(int32_t movie_id, int32_t video
                                                  int32_t audio_id)
 {
     return Zentro::HostGuarded<Zentro::IAVSource*>(
-        nullptr, kWhere,
+        nullptr, Where(),
         [&]
         {
             std::vector<Zentro::AVStreamSelection> used;
@@ -166,7 +126,7 @@ Zentro::IAVSource* CFFmpegImporter::CreateSourceExt(int32_t movie_id,
                                                     int32_t count)
 {
     return Zentro::HostGuarded<Zentro::IAVSource*>(
-        nullptr, kWhere,
+        nullptr, Where(),
         [&]
         {
             if (count > 0 && !selections)

@@ -23,17 +23,11 @@ class CFFmpegImporter final : public CHostImporter
 {
 public:
     static constexpr const char* kName = "FFmpegImporter";
+    CFFmpegImporter();
 
-    void* QueryInterface(const char* name) override;
-    void Release() override;
-    const Zentro::AVImporterInfo* GetImporterInfo() override;
-    bool Open(const char* path) override;
-    bool OpenOther(void* other) override;
     uint32_t GetMovieCount() override;
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
-    bool QueryFeature() override { return false; }
     Zentro::IAVSource* CreateSource(int32_t movie_id, int32_t video_id, int32_t audio_id) override;
-    void* CreateCompressedSource(int32_t a, int32_t b, int32_t c) override;
     void Close() override;
     Zentro::IAVSource* CreateSourceExt(int32_t movie_id,
                                        const Zentro::AVStreamSelection* selections,
@@ -41,8 +35,10 @@ public:
 
     OpenedSource OpenDescribed(const CSourceDescription& description) override;
 
+protected:
+    void OpenFile(const std::string& target) override;
+
 private:
-    void OpenFile(const std::string& target);
     void RequireOpen() const;
     // Resolves -2 choices and checks every id against the movie.
     std::vector<Zentro::AVStreamSelection>

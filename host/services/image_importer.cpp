@@ -13,30 +13,16 @@ namespace HostServices
 namespace
 {
 
-constexpr const char* kWhere = "ImageImporter";
 const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CImageImporter::kName,
                                    0x01000000u, 0, 0};
 
 } // namespace
 
+CImageImporter::CImageImporter() : CHostImporter(kInfo) {}
+
 bool CImageImporter::IsStillCodec(AVCodecID codec)
 {
     return codec == AV_CODEC_ID_PNG || codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_BMP;
-}
-
-void* CImageImporter::QueryInterface(const char*)
-{
-    return nullptr;
-}
-
-void CImageImporter::Release()
-{
-    delete this;
-}
-
-const Zentro::AVImporterInfo* CImageImporter::GetImporterInfo()
-{
-    return &kInfo;
 }
 
 void CImageImporter::OpenFile(const std::string& path)
@@ -66,29 +52,10 @@ void CImageImporter::OpenFile(const std::string& path)
     codec_name_ = avcodec_get_name(stream->codecpar->codec_id);
 }
 
-bool CImageImporter::Open(const char* path)
-{
-    return Zentro::HostGuarded(false, kWhere,
-                               [&]
-                               {
-                                   if (!path)
-                                       Zentro::RaiseHostError(Zentro::kErrBadPointer,
-                                                              "Bad pointer");
-                                   OpenFile(path);
-                                   return true;
-                               });
-}
-
-bool CImageImporter::OpenOther(void*)
-{
-    Zentro::SetHostError(Zentro::kErrHostUnsupported, "OpenOther is not provided", kWhere);
-    return false;
-}
-
 Zentro::AVMovieInfo* CImageImporter::GetMovieInfo(uint32_t index)
 {
     return Zentro::HostGuarded<Zentro::AVMovieInfo*>(
-        nullptr, kWhere,
+        nullptr, Where(),
         [&]
         {
             if (!picture_ || index != 0)
@@ -97,13 +64,6 @@ Zentro::AVMovieInfo* CImageImporter::GetMovieInfo(uint32_t index)
             DescribeStill(picture_.get(), codec_name_, &movie_.info);
             return &movie_.info;
         });
-}
-
-void* CImageImporter::CreateCompressedSource(int32_t, int32_t, int32_t)
-{
-    Zentro::SetHostError(Zentro::kErrHostUnsupported, "compressed sources are not provided",
-                         kWhere);
-    return nullptr;
 }
 
 void CImageImporter::Close()
@@ -127,7 +87,7 @@ Zentro::IAVSource* CImageImporter::MakeSource(int32_t movie_id, int32_t video_id
 
 Zentro::IAVSource* CImageImporter::CreateSource(int32_t movie_id, int32_t video_id, int32_t)
 {
-    return Zentro::HostGuarded<Zentro::IAVSource*>(nullptr, kWhere,
+    return Zentro::HostGuarded<Zentro::IAVSource*>(nullptr, Where(),
                                                    [&] { return MakeSource(movie_id, video_id); });
 }
 
@@ -136,7 +96,7 @@ Zentro::IAVSource* CImageImporter::CreateSourceExt(int32_t movie_id,
                                                    int32_t count)
 {
     return Zentro::HostGuarded<Zentro::IAVSource*>(
-        nullptr, kWhere,
+        nullptr, Where(),
         [&]
         {
             int32_t video_id = Zentro::kStreamNotChosen;

@@ -16,19 +16,13 @@ class CImageImporter final : public CHostImporter
 {
 public:
     static constexpr const char* kName = "ImageImporter";
+    CImageImporter();
     // Whether a probed container/codec is a still this importer reads.
     static bool IsStillCodec(AVCodecID codec);
 
-    void* QueryInterface(const char* name) override;
-    void Release() override;
-    const Zentro::AVImporterInfo* GetImporterInfo() override;
-    bool Open(const char* path) override;
-    bool OpenOther(void* other) override;
     uint32_t GetMovieCount() override { return picture_ ? 1 : 0; }
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
-    bool QueryFeature() override { return false; }
     Zentro::IAVSource* CreateSource(int32_t movie_id, int32_t video_id, int32_t audio_id) override;
-    void* CreateCompressedSource(int32_t a, int32_t b, int32_t c) override;
     void Close() override;
     Zentro::IAVSource* CreateSourceExt(int32_t movie_id,
                                        const Zentro::AVStreamSelection* selections,
@@ -36,8 +30,10 @@ public:
 
     OpenedSource OpenDescribed(const CSourceDescription& description) override;
 
+protected:
+    void OpenFile(const std::string& path) override;
+
 private:
-    void OpenFile(const std::string& path);
     // Checks the movie and stream choices against the one movie and stream.
     Zentro::IAVSource* MakeSource(int32_t movie_id, int32_t video_id);
 

@@ -5,53 +5,41 @@
 namespace Zentro
 {
 
+namespace
+{
+
+struct CodeContainer
+{
+    uint32_t code;
+    AVSampleFormat packed; // the FFmpeg container the code is held in
+};
+
+// For each container the code it reads back as comes first.
+constexpr CodeContainer kContainers[] = {
+    {kSampleU8, AV_SAMPLE_FMT_U8},         {kSampleS8, AV_SAMPLE_FMT_U8},
+    {kSampleS16, AV_SAMPLE_FMT_S16},       {kSampleU16, AV_SAMPLE_FMT_S16},
+    {kSampleS32, AV_SAMPLE_FMT_S32},       {kSampleU32, AV_SAMPLE_FMT_S32},
+    {kSampleOpaque32A, AV_SAMPLE_FMT_S32}, {kSampleF32, AV_SAMPLE_FMT_FLT},
+    {kSampleF64, AV_SAMPLE_FMT_DBL},
+};
+
+} // namespace
+
 AVSampleFormat SampleFormatToAV(uint32_t code, bool planar)
 {
-    AVSampleFormat packed = AV_SAMPLE_FMT_NONE;
-    switch (code)
-    {
-    case kSampleS8:
-    case kSampleU8:
-        packed = AV_SAMPLE_FMT_U8;
-        break;
-    case kSampleS16:
-    case kSampleU16:
-        packed = AV_SAMPLE_FMT_S16;
-        break;
-    case kSampleOpaque32A:
-    case kSampleS32:
-    case kSampleU32:
-        packed = AV_SAMPLE_FMT_S32;
-        break;
-    case kSampleF32:
-        packed = AV_SAMPLE_FMT_FLT;
-        break;
-    case kSampleF64:
-        packed = AV_SAMPLE_FMT_DBL;
-        break;
-    default:
-        return AV_SAMPLE_FMT_NONE;
-    }
-    return planar ? av_get_planar_sample_fmt(packed) : packed;
+    for (const CodeContainer& entry : kContainers)
+        if (entry.code == code)
+            return planar ? av_get_planar_sample_fmt(entry.packed) : entry.packed;
+    return AV_SAMPLE_FMT_NONE;
 }
 
 uint32_t SampleFormatFromAV(AVSampleFormat format)
 {
-    switch (av_get_packed_sample_fmt(format))
-    {
-    case AV_SAMPLE_FMT_U8:
-        return kSampleU8;
-    case AV_SAMPLE_FMT_S16:
-        return kSampleS16;
-    case AV_SAMPLE_FMT_S32:
-        return kSampleS32;
-    case AV_SAMPLE_FMT_FLT:
-        return kSampleF32;
-    case AV_SAMPLE_FMT_DBL:
-        return kSampleF64;
-    default:
-        return kSampleNone;
-    }
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    for (const CodeContainer& entry : kContainers)
+        if (entry.packed == packed)
+            return entry.code;
+    return kSampleNone;
 }
 
 bool SampleCodeFlipsSign(uint32_t code)

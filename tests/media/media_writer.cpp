@@ -43,6 +43,18 @@ AVCodecContext* NewContext(const AVCodec* codec)
     return c;
 }
 
+// A new stream of the file; with an encoder, carrying the encoder's parameters.
+AVStream* NewStream(AVFormatContext* context, const AVCodecContext* encoder)
+{
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream)
+        throw std::runtime_error("avformat_new_stream: out of memory");
+    if (encoder)
+        CheckAv(avcodec_parameters_from_context(stream->codecpar, encoder),
+                "avcodec_parameters_from_context");
+    return stream;
+}
+
 } // namespace
 
 struct CMediaWriter::Track
@@ -106,11 +118,7 @@ int CMediaWriter::AddVideo(const VideoTrackParams& p)
         av_opt_set(c->priv_data, "crf", "23", 0);
     CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(libx264)");
 
-    track->stream = avformat_new_stream(context_, nullptr);
-    if (!track->stream)
-        throw std::runtime_error("avformat_new_stream: out of memory");
-    CheckAv(avcodec_parameters_from_context(track->stream->codecpar, c),
-            "avcodec_parameters_from_context");
+    track->stream = NewStream(context_, c);
     track->stream->time_base = c->time_base;
     track->stream->avg_frame_rate = p.frame_rate;
     track->stream->sample_aspect_ratio = c->sample_aspect_ratio;
@@ -136,11 +144,7 @@ int CMediaWriter::AddAudio(const AudioTrackParams& p)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
 
-    track->stream = avformat_new_stream(context_, nullptr);
-    if (!track->stream)
-        throw std::runtime_error("avformat_new_stream: out of memory");
-    CheckAv(avcodec_parameters_from_context(track->stream->codecpar, c),
-            "avcodec_parameters_from_context");
+    track->stream = NewStream(context_, c);
     // The encoder's priming samples get timestamps from 0 like every other stream, so that all
     // streams of every container start at 0 (otherwise muxers shift the other streams).
     track->pts_shift = c->initial_padding;
@@ -153,9 +157,7 @@ int CMediaWriter::AddAudio(const AudioTrackParams& p)
 int CMediaWriter::AddSubtitle()
 {
     auto track = std::make_unique<Track>();
-    track->stream = avformat_new_stream(context_, nullptr);
-    if (!track->stream)
-        throw std::runtime_error("avformat_new_stream: out of memory");
+    track->stream = NewStream(context_, nullptr);
     track->stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
     track->stream->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
     track->stream->time_base = AVRational{1, 1000};

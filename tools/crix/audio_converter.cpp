@@ -173,17 +173,24 @@ void AudioConverter::Push(Zentro::IRawAudioFrame* frame, uint32_t skip_samples)
     ConvertInto(planes.data(), static_cast<int>(count - skip_samples));
 }
 
+AvFramePtr AudioConverter::NewOutputFrame(int samples) const
+{
+    AvFramePtr frame = AllocFrame();
+    frame->format = format_;
+    frame->sample_rate = rate_;
+    frame->nb_samples = samples;
+    CheckAv(av_channel_layout_copy(&frame->ch_layout, &layout_), "av_channel_layout_copy");
+    if (samples > 0)
+        CheckAv(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+    return frame;
+}
+
 void AudioConverter::ConvertInto(const uint8_t* const* planes, int samples)
 {
     int capacity = swr_get_out_samples(swr_.get(), samples);
     if (capacity <= 0)
         return;
-    AvFramePtr out = AllocFrame();
-    out->format = format_;
-    out->sample_rate = rate_;
-    out->nb_samples = capacity;
-    CheckAv(av_channel_layout_copy(&out->ch_layout, &layout_), "av_channel_layout_copy");
-    CheckAv(av_frame_get_buffer(out.get(), 0), "av_frame_get_buffer");
+    AvFramePtr out = NewOutputFrame(capacity);
     int produced = CheckAv(swr_convert(swr_.get(), out->extended_data, capacity,
                                        const_cast<const uint8_t**>(planes), samples),
                            "swr_convert");
@@ -197,12 +204,7 @@ void AudioConverter::PushSilence(int samples)
 {
     if (samples <= 0)
         return;
-    AvFramePtr silence = AllocFrame();
-    silence->format = format_;
-    silence->sample_rate = rate_;
-    silence->nb_samples = samples;
-    CheckAv(av_channel_layout_copy(&silence->ch_layout, &layout_), "av_channel_layout_copy");
-    CheckAv(av_frame_get_buffer(silence.get(), 0), "av_frame_get_buffer");
+    AvFramePtr silence = NewOutputFrame(samples);
     CheckAv(
         av_samples_set_silence(silence->extended_data, 0, samples, layout_.nb_channels, format_),
         "av_samples_set_silence");
@@ -225,18 +227,11 @@ int AudioConverter::Available() const
 AvFramePtr AudioConverter::Take(int samples)
 {
     samples = std::min(samples, Available());
-    AvFramePtr out = AllocFrame();
-    out->format = format_;
-    out->sample_rate = rate_;
-    out->nb_samples = samples;
-    CheckAv(av_channel_layout_copy(&out->ch_layout, &layout_), "av_channel_layout_copy");
+    AvFramePtr out = NewOutputFrame(samples);
     if (samples > 0)
-    {
-        CheckAv(av_frame_get_buffer(out.get(), 0), "av_frame_get_buffer");
         CheckAv(
             av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(out->extended_data), samples),
             "av_audio_fifo_read");
-    }
     return out;
 }
 

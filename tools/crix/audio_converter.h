@@ -50,6 +50,8 @@ private:
 
     void Configure(const InputFormat& input);
     void ConvertInto(const uint8_t* const* planes, int samples);
+    // A frame of the output format, layout and rate with a buffer for `samples` (none for 0).
+    AvFramePtr NewOutputFrame(int samples) const;
 
     AVSampleFormat format_;
     int rate_;

@@ -230,13 +230,9 @@ int RunEdit(const Arguments& args)
         action.add_options(parser);
     parser.Add("output", "PATH", "save to PATH instead of PROJECT");
     AddHostOptions(parser);
-    parser.Parse(Arguments(args.begin() + 2, args.end()));
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(Arguments(args.begin() + 2, args.end()), action.min_args,
+                             action.max_args))
         return kExitOk;
-    }
-    parser.RequirePositionals(action.min_args, action.max_args);
 
     HostSession session;
     ApplyHostOptions(parser, session);

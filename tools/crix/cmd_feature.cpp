@@ -21,18 +21,11 @@ int RunFeature(const Arguments& args)
     parser.Add("importer", "NAME", "host importer to open MEDIA with (default: by file)");
     parser.Add("verbose", "", "also print the frame's time and duration");
     AddHostOptions(parser);
-    parser.Parse(args);
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
-    }
-    parser.RequirePositionals(1, 1);
     if (!parser.Has("at"))
         throw UsageError("--at MS is required");
-    const int64_t at = parser.GetInt("at", 0);
-    if (at < 0 || at > 0x7FFFFFFF)
-        throw UsageError("--at: must be between 0 and 2147483647 ms");
+    const int64_t at = parser.GetMs("at", 0);
 
     HostSession session;
     ApplyHostOptions(parser, session);

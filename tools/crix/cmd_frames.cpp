@@ -61,17 +61,10 @@ int RunFrames(const Arguments& args)
     parser.Add("max", "N", "stop after N frames");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     AddHostOptions(parser);
-    parser.Parse(args);
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
-    }
-    parser.RequirePositionals(1, 1);
-    const int64_t from = parser.GetInt("from", 0);
     const int64_t max = parser.GetInt("max", -1);
-    if (from < 0 || from > 0x7FFFFFFF)
-        throw UsageError("--from: must be between 0 and 2147483647 ms");
+    const int64_t from = parser.GetMs("from", 0);
 
     HostSession session;
     ApplyHostOptions(parser, session);

@@ -186,13 +186,8 @@ int RunInfo(const Arguments& args)
                         "and whether it is missing, with the host's reason.");
     parser.Add("json", "", "print JSON instead of text");
     AddHostOptions(parser);
-    parser.Parse(args);
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
-    }
-    parser.RequirePositionals(1, 1);
 
     HostSession session;
     ApplyHostOptions(parser, session);

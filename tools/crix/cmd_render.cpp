@@ -28,13 +28,8 @@ int RunRender(const Arguments& args)
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
     AddHostOptions(parser);
-    parser.Parse(args);
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(args, 2, 2))
         return kExitOk;
-    }
-    parser.RequirePositionals(2, 2);
 
     RenderOptions options;
     options.project = parser.Positionals()[0];
@@ -57,10 +52,8 @@ int RunRender(const Arguments& args)
         throw UsageError("--crf: must be between 0 and 63");
     if (parser.Has("abitrate"))
         options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
-    const int64_t from = parser.GetInt("from", 0);
     const int64_t to = parser.GetInt("to", -1);
-    if (from < 0 || from > 0x7FFFFFFF)
-        throw UsageError("--from: must be between 0 and 2147483647 ms");
+    const int64_t from = parser.GetMs("from", 0);
     if (parser.Has("to") && (to <= from || to > 0x7FFFFFFF))
         throw UsageError("--to: must be after --from and at most 2147483647 ms");
     options.from_ms = static_cast<uint32_t>(from);

@@ -46,13 +46,8 @@ int RunThumbs(const Arguments& args)
     parser.Add("count", "N", "thumbnails per item (default 6)");
     parser.Add("width", "PIXELS", "thumbnail width (default 160)");
     AddHostOptions(parser);
-    parser.Parse(args);
-    if (parser.HelpWanted())
-    {
-        std::fputs(parser.HelpText().c_str(), stdout);
+    if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
-    }
-    parser.RequirePositionals(1, 1);
     if (!parser.Has("output"))
         throw UsageError("-o SHEET.png is required");
     const int64_t count = parser.GetInt("count", 6);

@@ -176,17 +176,24 @@ void ItemInspector::Probe(ItemReport& report, int32_t mode) const
 
 void ItemInspector::ExplainMissing(ItemReport& report) const
 {
+    ExplainFromHost(session_, Zentro::kErrHostOpenFailed, "the host has no importer for the file",
+                    report);
+}
+
+void ItemInspector::ExplainFromHost(const HostSession& session, uint32_t opened_code,
+                                    const char* opened_message, ItemReport& report)
+{
     ClearErrorObject();
     int32_t first = 0;
     int32_t video_id = -1;
     int32_t audio_id = -1;
     BoundaryPtr<Zentro::IAVSource> source(
-        session_.Host()->OpenSource(report.source.c_str(), report.source_importer.c_str(), &first,
-                                    &video_id, &audio_id, nullptr));
+        session.Host()->OpenSource(report.source.c_str(), report.source_importer.c_str(), &first,
+                                   &video_id, &audio_id, nullptr));
     if (source)
     {
-        report.missing_code = Zentro::kErrHostOpenFailed;
-        report.missing_message = "the host has no importer for the file";
+        report.missing_code = opened_code;
+        report.missing_message = opened_message;
         return;
     }
     report.missing_code = ErrorObjectCode();

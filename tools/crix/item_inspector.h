@@ -50,6 +50,12 @@ public:
     // refuses an index it reported.
     std::vector<ItemReport> Inspect();
 
+    // Fills report's missing_code and missing_message by opening its source through the host:
+    // the error object the failure leaves (kErrHostOpenFailed "cannot open the source" when it
+    // leaves none), or opened_code and opened_message when the source does open.
+    static void ExplainFromHost(const HostSession& session, uint32_t opened_code,
+                                const char* opened_message, ItemReport& report);
+
 private:
     struct FileFields;
     void ReadFileFields(std::vector<FileFields>& fields) const;

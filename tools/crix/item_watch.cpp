@@ -1,7 +1,5 @@
 #include "tools/crix/item_watch.h"
 
-#include "tools/crix/boundary_ptr.h"
-#include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -59,21 +57,8 @@ std::vector<ItemReport> ItemWatch::Skipped(HostSession& session, uint32_t from_m
             skipped.push_back(failed);
             continue;
         }
-        ClearErrorObject();
-        int32_t first = 0;
-        int32_t video_id = -1;
-        int32_t audio_id = -1;
-        BoundaryPtr<Zentro::IAVSource> source(
-            session.Host()->OpenSource(item.source.c_str(), item.source_importer.c_str(), &first,
-                                       &video_id, &audio_id, nullptr));
-        failed.missing_code = source ? Zentro::kErrGeneral : ErrorObjectCode();
-        failed.missing_message =
-            source ? "the clip could not be prepared for the timeline" : ErrorObjectMessage();
-        if (failed.missing_code == 0)
-        {
-            failed.missing_code = Zentro::kErrHostOpenFailed;
-            failed.missing_message = "cannot open the source";
-        }
+        ItemInspector::ExplainFromHost(session, Zentro::kErrGeneral,
+                                       "the clip could not be prepared for the timeline", failed);
         skipped.push_back(failed);
     }
     return skipped;

@@ -27,40 +27,42 @@ void JsonWriter::BeforeValue()
     Newline();
 }
 
-void JsonWriter::BeginObject()
+void JsonWriter::Open(char bracket)
 {
     BeforeValue();
-    text_ += '{';
+    text_ += bracket;
     first_in_level_.push_back(true);
+}
+
+void JsonWriter::Close(char bracket)
+{
+    const bool empty = first_in_level_.back();
+    first_in_level_.pop_back();
+    if (!empty)
+        Newline();
+    text_ += bracket;
+    if (first_in_level_.empty())
+        text_ += '\n';
+}
+
+void JsonWriter::BeginObject()
+{
+    Open('{');
 }
 
 void JsonWriter::EndObject()
 {
-    const bool empty = first_in_level_.back();
-    first_in_level_.pop_back();
-    if (!empty)
-        Newline();
-    text_ += '}';
-    if (first_in_level_.empty())
-        text_ += '\n';
+    Close('}');
 }
 
 void JsonWriter::BeginArray()
 {
-    BeforeValue();
-    text_ += '[';
-    first_in_level_.push_back(true);
+    Open('[');
 }
 
 void JsonWriter::EndArray()
 {
-    const bool empty = first_in_level_.back();
-    first_in_level_.pop_back();
-    if (!empty)
-        Newline();
-    text_ += ']';
-    if (first_in_level_.empty())
-        text_ += '\n';
+    Close(']');
 }
 
 void JsonWriter::Key(const std::string& key)

@@ -28,6 +28,8 @@ public:
 
 private:
     void BeforeValue();
+    void Open(char bracket);
+    void Close(char bracket);
     void Newline();
     void Escaped(const std::string& value);
 

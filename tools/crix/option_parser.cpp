@@ -1,6 +1,7 @@
 #include "tools/crix/option_parser.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -104,6 +105,19 @@ std::string OptionParser::HelpText() const
     return out.str();
 }
 
+bool OptionParser::ParseCommand(const std::vector<std::string>& args, size_t min_positionals,
+                                size_t max_positionals)
+{
+    Parse(args);
+    if (help_wanted_)
+    {
+        std::fputs(HelpText().c_str(), stdout);
+        return false;
+    }
+    RequirePositionals(min_positionals, max_positionals);
+    return true;
+}
+
 void OptionParser::RequirePositionals(size_t min, size_t max) const
 {
     if (positionals_.size() < min)
@@ -137,6 +151,14 @@ int64_t OptionParser::GetInt(const std::string& name, int64_t fallback) const
 double OptionParser::GetDouble(const std::string& name, double fallback) const
 {
     return Has(name) ? ParseDouble(GetString(name), "--" + name) : fallback;
+}
+
+int64_t OptionParser::GetMs(const std::string& name, int64_t fallback) const
+{
+    const int64_t ms = GetInt(name, fallback);
+    if (ms < 0 || ms > 0x7FFFFFFF)
+        throw UsageError("--" + name + ": must be between 0 and 2147483647 ms");
+    return ms;
 }
 
 int64_t ParseInt(const std::string& text, const std::string& what)

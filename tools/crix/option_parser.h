@@ -27,6 +27,11 @@ public:
     // option or a missing value. "--help" and "-h" are always known; "--" ends the options.
     void Parse(const std::vector<std::string>& args);
 
+    // Parse, then: with --help, prints the help text to stdout and returns false (the command
+    // has nothing else to do); otherwise RequirePositionals(min, max) and returns true.
+    bool ParseCommand(const std::vector<std::string>& args, size_t min_positionals,
+                      size_t max_positionals);
+
     bool HelpWanted() const { return help_wanted_; }
     std::string HelpText() const;
 
@@ -41,6 +46,8 @@ public:
     // The last value as a number; throws UsageError when it does not parse completely.
     int64_t GetInt(const std::string& name, int64_t fallback) const;
     double GetDouble(const std::string& name, double fallback) const;
+    // GetInt for a time in ms; throws UsageError unless it is between 0 and 2147483647.
+    int64_t GetMs(const std::string& name, int64_t fallback) const;
 
 private:
     struct Option

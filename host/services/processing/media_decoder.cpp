@@ -160,24 +160,31 @@ GrayPicture CMediaDecoder::ToGray(const AVFrame* frame, int32_t w, int32_t h)
     return picture;
 }
 
-Tevlin::RgbaPicture CMediaDecoder::LoadPicture(const std::string& path)
+namespace
+{
+
+// convert(frame) of the first picture the file at path decodes to, while the decoder holding
+// it is alive.
+template <typename Convert> auto ConvertFirstPicture(const std::string& path, Convert&& convert)
 {
     CMediaDecoder decoder(path);
     int64_t ms = 0;
     const AVFrame* frame = decoder.Next(&ms);
     if (!frame)
         Zentro::RaiseHostError(Zentro::kErrHostDecoder, "%s holds no picture", path.c_str());
-    return ToRgba(frame, 0, 0);
+    return convert(frame);
+}
+
+} // namespace
+
+Tevlin::RgbaPicture CMediaDecoder::LoadPicture(const std::string& path)
+{
+    return ConvertFirstPicture(path, [](const AVFrame* frame) { return ToRgba(frame, 0, 0); });
 }
 
 GrayPicture CMediaDecoder::LoadMask(const std::string& path)
 {
-    CMediaDecoder decoder(path);
-    int64_t ms = 0;
-    const AVFrame* frame = decoder.Next(&ms);
-    if (!frame)
-        Zentro::RaiseHostError(Zentro::kErrHostDecoder, "%s holds no picture", path.c_str());
-    return ToGray(frame, 0, 0);
+    return ConvertFirstPicture(path, [](const AVFrame* frame) { return ToGray(frame, 0, 0); });
 }
 
 Tevlin::RgbaPicture ScaleRgba(const Tevlin::RgbaPicture& picture, int32_t w, int32_t h)

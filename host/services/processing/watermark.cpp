@@ -23,7 +23,7 @@ bool IsGiven(uint16_t size)
 
 CWatermark::CWatermark(const Zentro::WatermarkDesc& desc,
                        std::unique_ptr<IWatermarkContent> content, std::vector<GrayPicture> masks)
-    : CVideoObjectBase(true), desc_(desc), content_(std::move(content)), masks_(std::move(masks))
+    : desc_(desc), content_(std::move(content)), masks_(std::move(masks))
 {
 }
 

@@ -30,7 +30,7 @@
 
 #include "host/overlay/frame_planes.h"
 #include "host/services/processing/media_decoder.h"
-#include "host/services/processing/video_object_base.h"
+#include "host/services/processing/parameter_object.h"
 #include "host/services/processing/watermark_content.h"
 #include "host/services/processing/watermark_effect.h"
 #include "zentro/records.h"
@@ -38,7 +38,7 @@
 namespace HostServices
 {
 
-class CWatermark : public CVideoObjectBase
+class CWatermark : public CParameterObject
 {
 public:
     // masks: the loaded mask pictures (empty ones are not used).
@@ -58,15 +58,7 @@ public:
     // The watermark's object: QueryInterface answers the content's interfaces, SetParam goes
     // to the content.
     void* QueryInterface(const char* name) override { return content_->QueryInterface(name); }
-    int32_t GetKind() override { return 0; }
     void SetParam(const char* name, const char* value) override;
-    void SetPosition(int32_t) override {}
-    Zentro::IRawVideoFrame* Apply(const Zentro::PlacementBlock*, int32_t,
-                                  Zentro::IRawVideoFrame*) override
-    {
-        return nullptr;
-    }
-    void ApplyInPlace(const Zentro::PlacementBlock*, int32_t, Zentro::IRawVideoFrame*) override {}
 
 private:
     // Progress 0..1 through the motion/transparency run at e; false when there is no run.

@@ -13,7 +13,7 @@ bool CWatermarkEffect::IsKnown(const char* name)
 }
 
 CWatermarkEffect::CWatermarkEffect(const std::string& name, int32_t start, int32_t duration)
-    : CVideoObjectBase(true), fade_in_(name == "fadein"), start_(start), duration_(duration),
+    : fade_in_(name == "fadein"), start_(start), duration_(duration),
       fade_ms_(duration > 0 ? duration : 1000)
 {
 }

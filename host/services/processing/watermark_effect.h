@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string>
 
-#include "host/services/processing/video_object_base.h"
+#include "host/services/processing/parameter_object.h"
 
 namespace HostServices
 {
 
-class CWatermarkEffect : public CVideoObjectBase
+class CWatermarkEffect : public CParameterObject
 {
 public:
     // True for the names this class draws.
@@ -29,15 +29,7 @@ public:
     double OpacityAt(int64_t ms) const;
 
     void* QueryInterface(const char* name) override { return nullptr; }
-    int32_t GetKind() override { return 0; }
     void SetParam(const char* name, const char* value) override;
-    void SetPosition(int32_t) override {}
-    Zentro::IRawVideoFrame* Apply(const Zentro::PlacementBlock*, int32_t,
-                                  Zentro::IRawVideoFrame*) override
-    {
-        return nullptr;
-    }
-    void ApplyInPlace(const Zentro::PlacementBlock*, int32_t, Zentro::IRawVideoFrame*) override {}
 
 private:
     bool fade_in_;

@@ -168,7 +168,8 @@ TEST(CrixRender, InterruptLeavesAPlayableFile)
 struct SkipCase
 {
     const char* fixture;
-    const char* clip; // the item 1 that cannot play
+    const char* clip;   // the item 1 that cannot play
+    const char* reason; // the host's message for it
 };
 
 void PrintTo(const SkipCase& c, std::ostream* os)
@@ -190,8 +191,9 @@ TEST_P(CrixSkipTest, SkippedClipIsNamedAndStrictFails)
 
     CrixRun run = RunCrix({"render", project, output});
     ASSERT_EQ(0, run.exit_code) << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("warning: " + item + " is skipped: error "))
-        << run.err;
+    const size_t warning = run.err.find("warning: " + item + " is skipped: error ");
+    EXPECT_NE(std::string::npos, warning) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.reason, warning)) << run.err;
     ReadBack file = ReadMedia(output);
     ASSERT_TRUE(file.opened) << file.error;
     EXPECT_GE(file.video_frames, 50); // the two playable seconds at least
@@ -205,9 +207,10 @@ TEST_P(CrixSkipTest, SkippedClipIsNamedAndStrictFails)
 INSTANTIATE_TEST_SUITE_P(Clips, CrixSkipTest,
                          ::testing::Values(
                              // The file does not exist: missing since the project was read.
-                             SkipCase{"missing_clip.crix", "no_such_clip.mp4"},
+                             SkipCase{"missing_clip.crix", "no_such_clip.mp4", "can not read"},
                              // No video on a video-only timeline: skipped while playing.
-                             SkipCase{"unplayable_clip.crix", "audio_only.m4a"}),
+                             SkipCase{"unplayable_clip.crix", "audio_only.m4a",
+                                      "no stream to decode"}),
                          [](const ::testing::TestParamInfo<SkipCase>& info)
                          {
                              std::string name = info.param.fixture;
@@ -225,6 +228,7 @@ TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
     EXPECT_NE(std::string::npos, run.out.find("\"missing\": true", missing));
     EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration", missing));
     EXPECT_NE(0.0, JsonNumber(run.out, "error_code", missing));
+    EXPECT_NE(std::string::npos, run.out.find("can not read", missing)) << run.out;
     EXPECT_EQ(1000.0, JsonNumber(run.out, "play_duration", JsonItem(run.out, 2)));
     EXPECT_EQ(1000.0, JsonNumber(run.out, "timeline_start", JsonItem(run.out, 2)));
 

@@ -25,6 +25,13 @@ SourcePtr OpenStill(Zentro::IAVHost* host, const char* still)
     return source;
 }
 
+// The still source's property set (2: length, 3: frame duration, in ms), or null.
+Zentro::IAVSourcePropertySet* PropertiesOf(Zentro::IAVSource* source)
+{
+    return static_cast<Zentro::IAVSourcePropertySet*>(
+        source->QueryInterface("IAVSourceSetProperty"));
+}
+
 TEST(StillImageTest, RepeatsThePictureUpToTheLength)
 {
     HostPtr host = MakeHost();
@@ -43,8 +50,7 @@ TEST(StillImageTest, RepeatsThePictureUpToTheLength)
                          std::to_string(c.frame));
             SourcePtr source = OpenStill(host.get(), still);
             ASSERT_TRUE(source);
-            auto* props = static_cast<Zentro::IAVSourcePropertySet*>(
-                source->QueryInterface("IAVSourceSetProperty"));
+            Zentro::IAVSourcePropertySet* props = PropertiesOf(source.get());
             ASSERT_TRUE(props);
             ASSERT_TRUE(props->SetProperty(2, c.length));
             ASSERT_TRUE(props->SetProperty(3, c.frame));
@@ -68,8 +74,7 @@ TEST(StillImageTest, SeekGoesToTheFirstFrameAtOrAfterTheTime)
     ASSERT_TRUE(host);
     SourcePtr source = OpenStill(host.get(), TestMedia::kStillPng);
     ASSERT_TRUE(source);
-    auto* props =
-        static_cast<Zentro::IAVSourcePropertySet*>(source->QueryInterface("IAVSourceSetProperty"));
+    Zentro::IAVSourcePropertySet* props = PropertiesOf(source.get());
     ASSERT_TRUE(props);
     ASSERT_TRUE(props->SetProperty(3, 100));
     const struct
@@ -98,8 +103,7 @@ TEST(StillImageTest, RefusesOtherPropertiesAndKinds)
     ASSERT_TRUE(host);
     SourcePtr source = OpenStill(host.get(), TestMedia::kStillBmp);
     ASSERT_TRUE(source);
-    auto* props =
-        static_cast<Zentro::IAVSourcePropertySet*>(source->QueryInterface("IAVSourceSetProperty"));
+    Zentro::IAVSourcePropertySet* props = PropertiesOf(source.get());
     ASSERT_TRUE(props);
     EXPECT_EQ(source->QueryInterface("iavsourcesetproperty"), nullptr);
     for (const auto& bad : {std::pair<int32_t, int32_t>{1, 5}, {2, 0}, {3, -40}})

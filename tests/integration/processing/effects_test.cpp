@@ -7,6 +7,7 @@
 
 #include "host/services/processing/processing_factory.h"
 #include "picture_fixture.h"
+#include "support/host_objects.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -15,11 +16,7 @@ namespace ProcessingTest
 namespace
 {
 
-struct ObjectRelease
-{
-    void operator()(Zentro::IAVVideoObject* object) const { object->Release(); }
-};
-using EffectPtr = std::unique_ptr<Zentro::IAVVideoObject, ObjectRelease>;
+using EffectPtr = std::unique_ptr<Zentro::IAVVideoObject, IntegrationSupport::ReleaseObject>;
 
 struct EffectSetup
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/host_objects.h"
 #include "test_frames.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -16,11 +17,7 @@ using namespace ZentroTest;
 namespace
 {
 
-struct ReleaseResampler
-{
-    void operator()(IAudioResampler* r) const { r->Release(); }
-};
-using Resampler = std::unique_ptr<IAudioResampler, ReleaseResampler>;
+using Resampler = std::unique_ptr<IAudioResampler, IntegrationSupport::ReleaseObject>;
 
 Resampler Make(uint32_t format, uint32_t rate, uint32_t channels, bool little_endian = true)
 {

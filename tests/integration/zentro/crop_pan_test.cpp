@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/zentro/pixel_format_map.h"
+#include "support/host_objects.h"
 #include "test_frames.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -17,11 +18,7 @@ using namespace ZentroTest;
 namespace
 {
 
-struct ReleaseCropPan
-{
-    void operator()(IRawVideoFrameCropPan* c) const { c->Release(); }
-};
-using CropPan = std::unique_ptr<IRawVideoFrameCropPan, ReleaseCropPan>;
+using CropPan = std::unique_ptr<IRawVideoFrameCropPan, IntegrationSupport::ReleaseObject>;
 
 struct Margins
 {

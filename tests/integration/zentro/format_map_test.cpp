@@ -100,8 +100,23 @@ TEST(SampleFormatMap, CodesAndContainers)
             EXPECT_EQ(av_get_bytes_per_sample(c.packed), int(BytesPerSample(c.code)));
         }
     }
-    EXPECT_EQ(SampleFormatFromAV(AV_SAMPLE_FMT_S16P), kSampleS16);
-    EXPECT_EQ(SampleFormatFromAV(AV_SAMPLE_FMT_S64), kSampleNone);
+    // Each container reads back as its own code, never as a sign-flipped or 24-bit one.
+    const struct
+    {
+        AVSampleFormat packed;
+        uint32_t code;
+    } back[] = {{AV_SAMPLE_FMT_U8, kSampleU8},    {AV_SAMPLE_FMT_S16, kSampleS16},
+                {AV_SAMPLE_FMT_S32, kSampleS32},  {AV_SAMPLE_FMT_FLT, kSampleF32},
+                {AV_SAMPLE_FMT_DBL, kSampleF64},  {AV_SAMPLE_FMT_S64, kSampleNone},
+                {AV_SAMPLE_FMT_NONE, kSampleNone}};
+    for (const auto& c : back)
+    {
+        EXPECT_EQ(SampleFormatFromAV(c.packed), c.code) << c.packed;
+        if (c.packed != AV_SAMPLE_FMT_NONE)
+        {
+            EXPECT_EQ(SampleFormatFromAV(av_get_planar_sample_fmt(c.packed)), c.code) << c.packed;
+        }
+    }
     EXPECT_EQ(DefaultChannelMask(10), 0x6000063Fu);
     EXPECT_EQ(DefaultChannelMask(9), 0u);
 }

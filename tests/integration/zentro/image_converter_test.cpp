@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/zentro/pixel_format_map.h"
+#include "support/host_objects.h"
 #include "test_frames.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -17,11 +18,7 @@ using namespace ZentroTest;
 namespace
 {
 
-struct ReleaseConverter
-{
-    void operator()(IImageConverter* c) const { c->Release(); }
-};
-using Converter = std::unique_ptr<IImageConverter, ReleaseConverter>;
+using Converter = std::unique_ptr<IImageConverter, IntegrationSupport::ReleaseObject>;
 
 struct Rgb
 {

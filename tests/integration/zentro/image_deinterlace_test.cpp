@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/zentro/pixel_format_map.h"
+#include "support/host_objects.h"
 #include "test_frames.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -16,11 +17,7 @@ using namespace ZentroTest;
 namespace
 {
 
-struct ReleaseDeinterlace
-{
-    void operator()(IImageDeinterlace* d) const { d->Release(); }
-};
-using Deinterlacer = std::unique_ptr<IImageDeinterlace, ReleaseDeinterlace>;
+using Deinterlacer = std::unique_ptr<IImageDeinterlace, IntegrationSupport::ReleaseObject>;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;

@@ -153,6 +153,19 @@ void CTestAudioFrame::SetSample(uint32_t c, uint32_t i, double value)
     std::memcpy(SampleAddress(this, c, i), bytes, size);
 }
 
+namespace
+{
+
+// A sample of T from its bytes in native order.
+template <typename T> T Load(const uint8_t* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+} // namespace
+
 double SampleAt(IRawAudioFrame* frame, uint32_t c, uint32_t i)
 {
     const uint32_t format = frame->GetSampleFormat();
@@ -174,29 +187,13 @@ double SampleAt(IRawAudioFrame* frame, uint32_t c, uint32_t i)
         return uint16_t(b[0] | b[1] << 8);
     case kSampleOpaque32A:
     case kSampleS32:
-    {
-        int32_t v;
-        std::memcpy(&v, b, 4);
-        return v;
-    }
+        return Load<int32_t>(b);
     case kSampleU32:
-    {
-        uint32_t v;
-        std::memcpy(&v, b, 4);
-        return v;
-    }
+        return Load<uint32_t>(b);
     case kSampleF32:
-    {
-        float v;
-        std::memcpy(&v, b, 4);
-        return v;
-    }
+        return Load<float>(b);
     case kSampleF64:
-    {
-        double v;
-        std::memcpy(&v, b, 8);
-        return v;
-    }
+        return Load<double>(b);
     default:
         return -1e300;
     }
