@@ -149,7 +149,11 @@ void CTrimedAVSource::Prime()
     if (haveVideo && haveAudio)
         baseTime_ = std::min(v, a);
     else if (haveVideo)
-        baseTime_ = v;
+        // A trimmed clip's share of the timeline begins where its source was positioned, even
+        // when the first picture comes later (the trim start falls between two frames): the
+        // first picture then covers the gap instead of the gap being lost at every cut.
+        baseTime_ =
+            HasTrimEnd() && openPosition_ >= trimStart_ && openPosition_ <= v ? openPosition_ : v;
     else if (haveAudio)
         baseTime_ = a;
     else

@@ -195,11 +195,9 @@ TEST(TimelinePlayback, ManyShortItemsKeepSyncAndLength)
         const ClipInfo& clip = i % 2 ? TestMedia::kVfrMkv : TestMedia::kPcmPositionMov;
         const int32_t len = length(random);
         const int32_t room = static_cast<int32_t>(clip.programs[0].audio_ms) - len - 100;
-        // Items start on one of their clip's frames: the reader times a clip from its first
-        // picture.
-        const int32_t wanted = room > 0 ? static_cast<int32_t>(random() % room) : 0;
-        const int32_t start =
-            TestMedia::FrameTimeMs(clip, TestMedia::FirstFrameAtOrAfter(clip, wanted));
+        // Starts fall anywhere, mostly between two frames: no cut may lose the gap up to its
+        // first picture.
+        const int32_t start = room > 0 ? static_cast<int32_t>(random() % room) : 0;
         items +=
             Item(std::string("source=\"@MEDIA@/") + clip.file + "\" trim_start=\"" +
                  std::to_string(start) + "\" trim_end=\"" + std::to_string(start + len) + "\"");

@@ -369,6 +369,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"FromStart", true, true, 0, 2520, 960}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A trim start between two frames: the clip still occupies exactly its trimmed range, its
+// first picture placed after the gap, so cuts do not shorten the timeline.
+struct BetweenFramesCase
+{
+    const char* name;
+    bool audio_wanted;
+    bool clip_has_audio;
+};
+
+class TrimedAVSourceBetweenFrames : public TrimFixture,
+                                    public ::testing::WithParamInterface<BetweenFramesCase>
+{
+};
+
+TEST_P(TrimedAVSourceBetweenFrames, FirstPictureKeepsItsDistanceFromTheTrimStart)
+{
+    const BetweenFramesCase& c = GetParam();
+    SourceScript script = Clip(10000, 960, true, c.clip_has_audio);
+    ScriptedSource clip(script);
+    clip.Seek(1010); // what the pipeline does; the first frame at or after it is at 1040
+    ReaderArgs args;
+    args.trim_start = 1010;
+    args.trim_end = 4010;
+    args.offset = 5000;
+    args.audio = c.audio_wanted;
+    args.video = true;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    const auto video = result.Video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.front().time, 5030);
+    EXPECT_EQ(video.back().time, 5030 + 2960);
+    EXPECT_EQ(result.position_after, 8000);
+    if (c.audio_wanted)
+    {
+        EXPECT_EQ(result.AudioLength(), 30000000);
+        ExpectContinuousAudio(result, 50000000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TrimedAVSourceBetweenFrames,
+                         ::testing::Values(BetweenFramesCase{"VideoOnly", false, false},
+                                           BetweenFramesCase{"VideoOnlyOfAClipWithSound", false,
+                                                             true},
+                                           BetweenFramesCase{"ClipWithoutSound", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TrimedAVSourceTest, AudioStoppingShortIsFilledWithSilenceToTheEnd)
 {
     SourceScript script;
