@@ -2,7 +2,15 @@
 // three-item 1080p H.264 timeline scaled to 1280x720, and the peak memory of a 3-item and a
 // 300-item timeline (each measured in a child process of its own).
 //
-//   bench_playback [media directory]   (default: ./bench_playback_media)
+// The bare loop decodes video only, so the rate that counts is the video-only timeline's (mode
+// 1, the very frames the items-only loop scales); the video and audio timeline (mode 0) is
+// printed beside it, its audio decoding and resampling included.
+//
+//   bench_playback [--runs N] [--only bare|items|video|both] [media directory]
+//     (default: 3 runs, every measurement, ./bench_playback_media)
+// --only runs one measurement and skips the memory figures: for instruction counts, e.g.
+//   valgrind --tool=callgrind bench_playback --runs 1 --only video DIR
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -154,9 +162,11 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
     return frames;
 }
 
-std::string Timeline(const std::string& clip, int items, int item_ms)
+// mode 0: video and audio; 1: video only.
+std::string Timeline(const std::string& clip, int items, int item_ms, int mode = 0)
 {
-    std::string xml = "<crix><timeline mode=\"0\" width=\"1280\" height=\"720\" fps=\"25\" "
+    std::string xml = "<crix><timeline mode=\"" + std::to_string(mode) +
+                      "\" width=\"1280\" height=\"720\" fps=\"25\" "
                       "pix_fmt=\"0\" samplerate=\"48000\" channels=\"2\" sampleformat=\"3\">\n";
     for (int i = 0; i < items; ++i)
     {
@@ -242,15 +252,53 @@ std::string WriteFile(const std::string& path, const std::string& text)
 // The directory of this program's libraries: the build's lib directory next to its bin.
 std::string LibDir(const char* argv0)
 {
-    const std::filesystem::path self = std::filesystem::absolute(argv0).parent_path();
+    const std::filesystem::path self =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(argv0)).parent_path();
     return (self.parent_path() / "lib").string();
+}
+
+struct Options
+{
+    std::string dir = "bench_playback_media";
+    int runs = 3;
+    std::string only; // empty: everything
+};
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--only" && i + 1 < argc)
+            options.only = argv[++i];
+        else
+            options.dir = arg;
+    }
+    if (!options.only.empty() && options.only != "bare" && options.only != "items" &&
+        options.only != "video" && options.only != "both")
+    {
+        std::fprintf(stderr, "--only takes bare, items, video or both\n");
+        std::exit(2);
+    }
+    return options;
+}
+
+void PrintRate(const char* name, uint64_t frames, double seconds, const char* extra = "")
+{
+    std::printf("  %-32s %6llu frames %8.3f s %8.1f fps%s\n", name,
+                static_cast<unsigned long long>(frames), seconds,
+                seconds > 0.0 ? frames / seconds : 0.0, extra);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string dir = argc > 1 ? argv[1] : "bench_playback_media";
+    const Options options = ParseOptions(argc, argv);
+    const std::string& dir = options.dir;
     std::filesystem::create_directories(dir);
     const std::string clip = TestMedia::MediaPath(dir, kClip.file);
     if (!std::filesystem::exists(clip))
@@ -259,50 +307,79 @@ int main(int argc, char** argv)
         TestMedia::GenerateClip(kClip, clip);
     }
     const std::string lib_dir = LibDir(argv[0]);
+    auto wanted = [&](const char* name) { return options.only.empty() || options.only == name; };
 
-    uint64_t bare_frames = 0;
-    double bare_seconds = 0.0;
-    uint64_t item_frames = 0;
-    double item_seconds = 0.0;
-    const std::string three = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000));
-    PlayResult played;
-    for (int run = 0; run < kRuns; ++run)
+    // The sides alternate run by run, so that a change in the machine's load hits them alike.
+    uint64_t bare_frames = 0, item_frames = 0;
+    double bare_seconds = 0.0, item_seconds = 0.0;
+    PlayResult video_only, both;
+    const std::string video_project =
+        WriteFile(dir + "/three_video.crix", Timeline(clip, 3, 2000, 1));
+    const std::string both_project = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000, 0));
+    for (int run = 0; run < options.runs; ++run)
     {
-        const auto bare_start = Clock::now();
-        bare_frames = BareDecodeAndScale(clip, 0);
-        const double seconds = std::chrono::duration<double>(Clock::now() - bare_start).count();
-        if (run == 0 || seconds < bare_seconds)
-            bare_seconds = seconds;
-        const auto item_start = Clock::now();
-        item_frames = BareDecodeAndScale(clip, 2000);
-        const double items = std::chrono::duration<double>(Clock::now() - item_start).count();
-        if (run == 0 || items < item_seconds)
-            item_seconds = items;
-        const PlayResult result = PlayProject(three, lib_dir);
-        if (run == 0 || result.seconds < played.seconds)
-            played = result;
+        if (wanted("bare"))
+        {
+            const auto start = Clock::now();
+            bare_frames = BareDecodeAndScale(clip, 0);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (run == 0 || seconds < bare_seconds)
+                bare_seconds = seconds;
+        }
+        if (wanted("items"))
+        {
+            const auto start = Clock::now();
+            item_frames = BareDecodeAndScale(clip, 2000);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (run == 0 || seconds < item_seconds)
+                item_seconds = seconds;
+        }
+        if (wanted("video"))
+        {
+            const PlayResult result = PlayProject(video_project, lib_dir);
+            if (run == 0 || result.seconds < video_only.seconds)
+                video_only = result;
+        }
+        if (wanted("both"))
+        {
+            const PlayResult result = PlayProject(both_project, lib_dir);
+            if (run == 0 || result.seconds < both.seconds)
+                both = result;
+        }
     }
 
-    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720 (fastest of %d runs)\n", kRuns);
-    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps\n", "bare decode + swscale",
-                static_cast<unsigned long long>(bare_frames), bare_seconds,
-                bare_frames / bare_seconds);
-    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps (+%llu audio frames)\n", "CCliprowAVSource",
-                static_cast<unsigned long long>(played.video), played.seconds,
-                played.video / played.seconds, static_cast<unsigned long long>(played.audio));
-    const double bare_fps = bare_frames / bare_seconds;
+    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720 (fastest of %d runs)\n",
+                options.runs);
+    if (wanted("bare"))
+        PrintRate("bare decode + swscale, whole clip", bare_frames, bare_seconds);
+    if (wanted("items"))
+        PrintRate("bare, the items' frames only", item_frames, item_seconds);
+    if (wanted("video"))
+        PrintRate("CCliprowAVSource, mode 1", video_only.video, video_only.seconds);
+    if (wanted("both"))
+    {
+        const std::string extra = " (+" + std::to_string(both.audio) + " audio frames)";
+        PrintRate("CCliprowAVSource, mode 0", both.video, both.seconds, extra.c_str());
+    }
+    if (!options.only.empty())
+        return 0;
+
     const double item_fps = item_frames / item_seconds;
-    const double played_fps = played.video / played.seconds;
-    std::printf("  %-28s %6llu frames %8.3f s %8.1f fps\n", "bare, the items' frames only",
-                static_cast<unsigned long long>(item_frames), item_seconds, item_fps);
-    std::printf("  %-28s %6.1f %% of the whole-clip loop, %.1f %% of the items-only loop\n",
-                "CCliprowAVSource rate", 100.0 * played_fps / bare_fps,
-                100.0 * played_fps / item_fps);
+    std::printf("  %-32s %6.1f %% of the items-only loop (the requirement's figure)\n",
+                "mode 1 (video only) rate",
+                100.0 * video_only.video / video_only.seconds / item_fps);
+    std::printf("  %-32s %6.1f %% of the items-only loop, %.1f %% of the whole-clip loop\n",
+                "mode 0 (video and audio) rate", 100.0 * both.video / both.seconds / item_fps,
+                100.0 * both.video / both.seconds / (bare_frames / bare_seconds));
+    if (video_only.video != item_frames)
+        std::printf("  warning: mode 1 delivered %llu frames, the items-only loop %llu\n",
+                    static_cast<unsigned long long>(video_only.video),
+                    static_cast<unsigned long long>(item_frames));
 
     const std::string many = WriteFile(dir + "/many.crix", Timeline(clip, 300, 200));
     const std::string few = WriteFile(dir + "/few.crix", Timeline(clip, 3, 200));
     std::printf("peak memory, 200 ms items\n");
-    std::printf("  %-28s %8ld KiB\n", "3 items", PeakMemoryOfPlaying(few, lib_dir));
-    std::printf("  %-28s %8ld KiB\n", "300 items", PeakMemoryOfPlaying(many, lib_dir));
+    std::printf("  %-32s %8ld KiB\n", "3 items", PeakMemoryOfPlaying(few, lib_dir));
+    std::printf("  %-32s %8ld KiB\n", "300 items", PeakMemoryOfPlaying(many, lib_dir));
     return 0;
 }

@@ -129,6 +129,7 @@ bool CDemuxReader::Prime(int64_t target_ms, const std::vector<SeekNeed>& needs)
                     return false;
             return true;
         }
+        ++packets_examined_;
         const AVStream* st = input_->streams[packet->stream_index];
         bool keep = true;
         for (size_t i = 0; i < needs.size(); ++i)

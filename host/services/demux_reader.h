@@ -32,6 +32,10 @@ public:
     // Milliseconds from the origin of a timestamp of that stream (truncated).
     int64_t TicksToMs(const AVStream* stream, int64_t ticks) const;
 
+    // How many packets positioning (SeekFor) has examined since the reader was made: what
+    // seeking costs, for measurements and tests.
+    uint64_t PacketsExamined() const { return packets_examined_; }
+
     // The next packet; null at the end. *error receives 0, or the FFmpeg error that ended the
     // reading early (damaged file).
     PacketPtr Next(int* error);
@@ -53,6 +57,7 @@ private:
     int64_t origin_us_;
     std::deque<PacketPtr> pending_; // read while positioning, delivered first
     bool eof_ = false;
+    uint64_t packets_examined_ = 0;
 };
 
 } // namespace HostServices

@@ -43,11 +43,11 @@ void DropLeadingSamples(AVFrame* frame, int skip)
 
 } // namespace
 
-CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const MovieEntry& movie,
+CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
+                                 const MovieEntry& movie,
                                  const std::vector<Zentro::AVStreamSelection>& selections,
                                  bool frame_threads)
 {
-    CMovieCatalog catalog(input.get());
     catalog.Describe(movie, &movie_.info);
     std::map<int32_t, CStreamDecoder*> by_stream;
     std::vector<int32_t> streams;

@@ -32,8 +32,9 @@ namespace HostServices
 class CFFmpegAVSource final : public Zentro::IAVSource, public Zentro::IAVSourceExt
 {
 public:
-    // selections: validated choices of streams of `movie` (id -1 = nothing of that kind).
-    CFFmpegAVSource(InputPtr input, const MovieEntry& movie,
+    // input: an opened and probed container that nothing has read from since; catalog: its
+    // movies; selections: validated choices of streams of `movie` (id -1 = nothing of that kind).
+    CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog, const MovieEntry& movie,
                     const std::vector<Zentro::AVStreamSelection>& selections, bool frame_threads);
 
     // The movie description handed out by OpenSource; owned by the source.

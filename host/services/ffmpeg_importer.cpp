@@ -61,7 +61,7 @@ void CFFmpegImporter::Close()
 }
 
 std::vector<Zentro::AVStreamSelection>
-CFFmpegImporter::Resolve(const MovieEntry& movie,
+CFFmpegImporter::Resolve(const CMovieCatalog& catalog, const MovieEntry& movie,
                          std::vector<Zentro::AVStreamSelection> wanted) const
 {
     if (wanted.empty())
@@ -74,10 +74,10 @@ CFFmpegImporter::Resolve(const MovieEntry& movie,
             Zentro::RaiseHostError(Zentro::kErrHostNoStream, "stream kind %u is not known", s.kind);
         if (s.id == Zentro::kStreamNotChosen)
             s.id = s.kind == Zentro::kStreamSubtitle ? Zentro::kStreamOff
-                                                     : catalog_->FirstStreamOfKind(movie, s.kind);
+                                                     : catalog.FirstStreamOfKind(movie, s.kind);
         else if (s.id < 0)
             s.id = Zentro::kStreamOff;
-        else if (!catalog_->HasStream(movie, s.id, s.kind))
+        else if (!catalog.HasStream(movie, s.id, s.kind))
             Zentro::RaiseHostError(Zentro::kErrHostNoStream,
                                    "%s: movie %d has no stream %d of kind %u", target_.c_str(),
                                    movie.id, s.id, s.kind);
@@ -95,15 +95,29 @@ CFFmpegAVSource* CFFmpegImporter::MakeSource(int32_t movie_id,
                                              std::vector<Zentro::AVStreamSelection>* used)
 {
     RequireOpen();
-    // Each source reads through its own handle on the file.
+    // Opening and probing a container costs about as much as decoding a few frames, and a
+    // timeline item makes one source per importer: the first source takes over the container
+    // the importer probed (nothing has read from it since, so it reads as a fresh handle would).
+    // Every later source reads through a handle of its own, since sources outlive the importer.
+    if (input_)
+        return Build(std::move(input_), *catalog_, movie_id, wanted, frame_threads, used);
     InputPtr input = OpenInput(target_);
-    CMovieCatalog catalog(input.get());
+    const CMovieCatalog catalog(input.get());
+    return Build(std::move(input), catalog, movie_id, wanted, frame_threads, used);
+}
+
+CFFmpegAVSource* CFFmpegImporter::Build(InputPtr input, const CMovieCatalog& catalog,
+                                        int32_t movie_id,
+                                        const std::vector<Zentro::AVStreamSelection>& wanted,
+                                        bool frame_threads,
+                                        std::vector<Zentro::AVStreamSelection>* used)
+{
     const MovieEntry* movie = catalog.Find(movie_id);
     if (!movie)
         Zentro::RaiseHostError(Zentro::kErrHostNoStream, "%s has no movie %d", target_.c_str(),
                                movie_id);
-    *used = Resolve(*movie, wanted);
-    return new CFFmpegAVSource(std::move(input), *movie, *used, frame_threads);
+    *used = Resolve(catalog, *movie, wanted);
+    return new CFFmpegAVSource(std::move(input), catalog, *movie, *used, frame_threads);
 }
 
 Zentro::IAVSource* CFFmpegImporter::CreateSource(int32_t movie_id, int32_t video_id,

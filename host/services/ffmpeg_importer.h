@@ -1,6 +1,7 @@
 // CFFmpegImporter ("FFmpegImporter"): every container libavformat opens. Movies are the
 // container's programs (CMovieCatalog); sources are CFFmpegAVSource, each with its own handle on
-// the file, so they outlive the importer.
+// the file, so they outlive the importer: the first source takes over the handle the importer
+// opened and probed, later ones open their own.
 //
 // CreateSource(movie id, video stream id, audio stream id): -2 picks the movie's first movie or
 // stream of the kind, -1 switches the kind off. CreateSourceExt(movie id, selections, count):
@@ -42,14 +43,19 @@ private:
     void RequireOpen() const;
     // Resolves -2 choices and checks every id against the movie.
     std::vector<Zentro::AVStreamSelection>
-    Resolve(const MovieEntry& movie, std::vector<Zentro::AVStreamSelection> wanted) const;
+    Resolve(const CMovieCatalog& catalog, const MovieEntry& movie,
+            std::vector<Zentro::AVStreamSelection> wanted) const;
     class CFFmpegAVSource* MakeSource(int32_t movie_id,
                                       const std::vector<Zentro::AVStreamSelection>& wanted,
                                       bool frame_threads,
                                       std::vector<Zentro::AVStreamSelection>* used);
+    // The source of that movie reading `input`, whose movies `catalog` lists.
+    class CFFmpegAVSource* Build(InputPtr input, const CMovieCatalog& catalog, int32_t movie_id,
+                                 const std::vector<Zentro::AVStreamSelection>& wanted,
+                                 bool frame_threads, std::vector<Zentro::AVStreamSelection>* used);
 
     std::string target_;
-    InputPtr input_;
+    InputPtr input_; // the probed container until the first source takes it over
     std::unique_ptr<CMovieCatalog> catalog_;
     MovieInfoHolder movie_;
 };

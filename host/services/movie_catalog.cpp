@@ -58,6 +58,53 @@ void ComputeOrigin(const AVFormatContext* input, MovieEntry* movie)
     movie->origin_us = origin;
 }
 
+double DurationSeconds(const AVFormatContext* input, const AVStream* st)
+{
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        return static_cast<double>(st->duration) * av_q2d(st->time_base);
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    const double tagged = tag ? ParseClockText(tag->value) : -1.0;
+    if (tagged > 0.0)
+        return tagged;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        return static_cast<double>(input->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
+StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    StreamFacts facts;
+    facts.kind = StreamKind(st);
+    const char* codec = avcodec_get_name(par->codec_id);
+    facts.codec_name = codec ? codec : "";
+    facts.duration_s = DurationSeconds(input, st);
+    if (facts.kind == Zentro::kStreamVideo)
+    {
+        facts.width = static_cast<uint32_t>(par->width);
+        facts.height = static_cast<uint32_t>(par->height);
+        AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+        {
+            facts.rate_den = static_cast<uint32_t>(rate.den);
+            facts.rate_num = static_cast<uint32_t>(rate.num);
+        }
+        // Display aspect ratio in thousandths (4:3 is 1333).
+        AVRational sar =
+            par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational{1, 1};
+        if (par->height > 0)
+            facts.aspect =
+                static_cast<uint32_t>(av_rescale(static_cast<int64_t>(par->width) * sar.num, 1000,
+                                                 static_cast<int64_t>(par->height) * sar.den));
+    }
+    else if (facts.kind == Zentro::kStreamAudio)
+    {
+        facts.sample_rate = static_cast<uint32_t>(par->sample_rate);
+        facts.channels = static_cast<uint32_t>(par->ch_layout.nb_channels);
+    }
+    return facts;
+}
+
 } // namespace
 
 InputPtr OpenInput(const std::string& target)
@@ -93,8 +140,12 @@ uint32_t StreamKind(const AVStream* stream)
     }
 }
 
-CMovieCatalog::CMovieCatalog(const AVFormatContext* input) : input_(input)
+CMovieCatalog::CMovieCatalog(const AVFormatContext* input)
+    : format_name_(input->iformat && input->iformat->name ? input->iformat->name : "")
 {
+    streams_.reserve(input->nb_streams);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        streams_.push_back(FactsOf(input, input->streams[i]));
     for (unsigned p = 0; p < input->nb_programs; ++p)
     {
         const AVProgram* program = input->programs[p];
@@ -103,8 +154,7 @@ CMovieCatalog::CMovieCatalog(const AVFormatContext* input) : input_(input)
         for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
         {
             const unsigned index = program->stream_index[k];
-            if (index < input->nb_streams &&
-                StreamKind(input->streams[index]) != Zentro::kStreamNone)
+            if (index < streams_.size() && streams_[index].kind != Zentro::kStreamNone)
                 movie.streams.push_back(static_cast<int32_t>(index));
         }
         if (!movie.streams.empty())
@@ -113,8 +163,8 @@ CMovieCatalog::CMovieCatalog(const AVFormatContext* input) : input_(input)
     if (movies_.empty())
     {
         MovieEntry movie;
-        for (unsigned i = 0; i < input->nb_streams; ++i)
-            if (StreamKind(input->streams[i]) != Zentro::kStreamNone)
+        for (size_t i = 0; i < streams_.size(); ++i)
+            if (streams_[i].kind != Zentro::kStreamNone)
                 movie.streams.push_back(static_cast<int32_t>(i));
         movies_.push_back(movie);
     }
@@ -135,7 +185,7 @@ const MovieEntry* CMovieCatalog::Find(int32_t movie_id) const
 int32_t CMovieCatalog::FirstStreamOfKind(const MovieEntry& movie, uint32_t kind) const
 {
     for (int32_t index : movie.streams)
-        if (StreamKind(input_->streams[index]) == kind)
+        if (streams_[index].kind == kind)
             return index;
     return Zentro::kStreamOff;
 }
@@ -144,64 +194,38 @@ bool CMovieCatalog::HasStream(const MovieEntry& movie, int32_t id, uint32_t kind
 {
     for (int32_t index : movie.streams)
         if (index == id)
-            return StreamKind(input_->streams[index]) == kind;
+            return streams_[index].kind == kind;
     return false;
 }
 
 double CMovieCatalog::StreamDurationSeconds(int32_t index) const
 {
-    const AVStream* st = input_->streams[index];
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        return static_cast<double>(st->duration) * av_q2d(st->time_base);
-    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
-    const double tagged = tag ? ParseClockText(tag->value) : -1.0;
-    if (tagged > 0.0)
-        return tagged;
-    if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-        return static_cast<double>(input_->duration) / AV_TIME_BASE;
-    return 0.0;
+    return streams_.at(static_cast<size_t>(index)).duration_s;
 }
 
 void CMovieCatalog::Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info) const
 {
     info->movie_id = movie.id;
-    info->format_name = CopyText(input_->iformat->name);
+    info->format_name = CopyText(format_name_.c_str());
     info->streams = static_cast<Zentro::AVStreamInfo*>(
         std::calloc(movie.streams.size(), sizeof(Zentro::AVStreamInfo)));
     if (!info->streams)
         Zentro::RaiseHostError(Zentro::kErrNoMemory, "No enough memory");
     for (int32_t index : movie.streams)
     {
-        const AVStream* st = input_->streams[index];
-        const AVCodecParameters* par = st->codecpar;
+        const StreamFacts& facts = streams_[index];
         Zentro::AVStreamInfo& s = info->streams[info->stream_count++];
-        s.kind = StreamKind(st);
+        s.kind = facts.kind;
         s.id = index;
-        s.codec_name = CopyText(avcodec_get_name(par->codec_id));
-        s.duration = StreamDurationSeconds(index);
-        if (s.kind == Zentro::kStreamVideo)
-        {
-            s.width = static_cast<uint32_t>(par->width);
-            s.height = static_cast<uint32_t>(par->height);
-            AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-            if (rate.num > 0 && rate.den > 0)
-            {
-                s.rate_den = static_cast<uint32_t>(rate.den);
-                s.rate_num = static_cast<uint32_t>(rate.num);
-            }
-            // Display aspect ratio in thousandths (4:3 is 1333).
-            AVRational sar =
-                par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational{1, 1};
-            if (par->height > 0)
-                s.aspect = static_cast<uint32_t>(
-                    av_rescale(static_cast<int64_t>(par->width) * sar.num, 1000,
-                               static_cast<int64_t>(par->height) * sar.den));
-        }
-        else if (s.kind == Zentro::kStreamAudio)
-        {
-            s.sample_rate = static_cast<uint32_t>(par->sample_rate);
-            s.channels = static_cast<uint32_t>(par->ch_layout.nb_channels);
-        }
+        s.codec_name = CopyText(facts.codec_name.c_str());
+        s.duration = facts.duration_s;
+        s.width = facts.width;
+        s.height = facts.height;
+        s.rate_num = facts.rate_num;
+        s.rate_den = facts.rate_den;
+        s.aspect = facts.aspect;
+        s.sample_rate = facts.sample_rate;
+        s.channels = facts.channels;
     }
 }
 

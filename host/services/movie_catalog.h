@@ -5,6 +5,10 @@
 //
 // Times of a movie count from its origin: the earliest start time of its video and audio
 // streams, so that streams keep their offsets to each other.
+//
+// The catalog copies what it reports when it is made and keeps no reference to the container:
+// the importer hands its opened container over to its first source and goes on answering from
+// the catalog.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,16 @@ InputPtr OpenInput(const std::string& target);
 // Zentro stream kind of a container stream; kStreamNone for streams that are not reported.
 uint32_t StreamKind(const AVStream* stream);
 
+// What the catalog reports of one container stream.
+struct StreamFacts
+{
+    uint32_t kind = 0; // Zentro stream kind, kStreamNone when not reported
+    std::string codec_name;
+    double duration_s = 0.0;
+    uint32_t width = 0, height = 0, rate_num = 0, rate_den = 0, aspect = 0;
+    uint32_t sample_rate = 0, channels = 0;
+};
+
 class CMovieCatalog
 {
 public:
@@ -67,7 +81,8 @@ public:
     double StreamDurationSeconds(int32_t stream) const;
 
 private:
-    const AVFormatContext* input_;
+    std::string format_name_;
+    std::vector<StreamFacts> streams_; // by container stream index
     std::vector<MovieEntry> movies_;
 };
 
