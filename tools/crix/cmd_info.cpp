@@ -3,7 +3,7 @@
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
-#include "tools/crix/item_inspector.h"
+#include "tools/crix/item_examiner.h"
 #include "tools/crix/json_writer.h"
 #include "tools/crix/option_parser.h"
 
@@ -193,7 +193,7 @@ int RunInfo(const Arguments& args)
     ApplyHostOptions(parser, session);
     Project project(session, parser.Positionals()[0]);
     MovieFormat movie = project.Format();
-    std::vector<ItemReport> items = ItemInspector(session, project).Inspect();
+    std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
     const int32_t mode = project.Timeline()->GetMode();
     if (parser.Has("json"))
         PrintJson(project.Path(), movie, mode, items);

@@ -5,7 +5,7 @@
 #include "tools/crix/commands.h"
 #include "tools/crix/contact_sheet.h"
 #include "tools/crix/crix_error.h"
-#include "tools/crix/item_inspector.h"
+#include "tools/crix/item_examiner.h"
 #include "tools/crix/option_parser.h"
 #include "tools/crix/timeline_reader.h"
 #include "tools/crix/video_frame_converter.h"
@@ -64,7 +64,7 @@ int RunThumbs(const Arguments& args)
     if (!movie.has_video || movie.width == 0 || movie.height == 0)
         throw CommandError(Zentro::kErrHostNoStream,
                            "the project has no video (" + project.Path() + ")");
-    std::vector<ItemReport> items = ItemInspector(session, project).Inspect();
+    std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
 
     const int tw = static_cast<int>(thumb_width) & ~1;
     const int th =

@@ -57,8 +57,8 @@ std::vector<ItemReport> ItemWatch::Skipped(HostSession& session, uint32_t from_m
             skipped.push_back(failed);
             continue;
         }
-        ItemInspector::ExplainFromHost(session, Zentro::kErrGeneral,
-                                       "the clip could not be prepared for the timeline", failed);
+        ItemExaminer::ExplainFromHost(session, Zentro::kErrGeneral,
+                                      "the clip could not be prepared for the timeline", failed);
         skipped.push_back(failed);
     }
     return skipped;

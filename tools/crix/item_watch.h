@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/crix/host_session.h"
-#include "tools/crix/item_inspector.h"
+#include "tools/crix/item_examiner.h"
 #include "zentro/interfaces.h"
 
 namespace Crix

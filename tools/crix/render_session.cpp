@@ -44,7 +44,7 @@ RenderResult RenderSession::Run()
         throw UsageError("nothing to render: --from " + std::to_string(options_.from_ms) +
                          " is not before the end " + std::to_string(to_ms_) + " ms");
 
-    ItemInspector inspector(session_, project);
+    ItemExaminer inspector(session_, project);
     ItemWatch watch(project, inspector.Inspect());
     for (const ItemReport& item : watch.Items())
     {

@@ -1,4 +1,4 @@
-#include "tools/crix/item_inspector.h"
+#include "tools/crix/item_examiner.h"
 
 #include <tinyxml2.h>
 
@@ -10,7 +10,7 @@ namespace Crix
 {
 
 // The item fields that only the project file holds.
-struct ItemInspector::FileFields
+struct ItemExaminer::FileFields
 {
     uint32_t trim_start_feture = 0;
     uint32_t trim_end_feture = 0;
@@ -44,12 +44,12 @@ uint32_t PlayDuration(uint32_t trim_start, uint32_t trim_end, uint32_t org_durat
 
 } // namespace
 
-ItemInspector::ItemInspector(HostSession& session, Project& project)
+ItemExaminer::ItemExaminer(HostSession& session, Project& project)
     : session_(session), project_(project)
 {
 }
 
-void ItemInspector::ReadFileFields(std::vector<FileFields>& fields) const
+void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
 {
     tinyxml2::XMLDocument document;
     if (project_.Path().empty() || document.LoadFile(project_.Path().c_str()) != 0)
@@ -74,7 +74,7 @@ void ItemInspector::ReadFileFields(std::vector<FileFields>& fields) const
     }
 }
 
-std::vector<ItemReport> ItemInspector::Inspect()
+std::vector<ItemReport> ItemExaminer::Inspect()
 {
     Zentro::ICliprowTimeLine* timeline = project_.Timeline();
     int32_t count = timeline->GetItemCount();
@@ -129,7 +129,7 @@ std::vector<ItemReport> ItemInspector::Inspect()
     return reports;
 }
 
-void ItemInspector::Probe(ItemReport& report, int32_t mode) const
+void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
     SourceString source(report.source);
     Zentro::IAVHost* host = session_.Host();
@@ -174,14 +174,14 @@ void ItemInspector::Probe(ItemReport& report, int32_t mode) const
         report.source_duration = static_cast<uint32_t>(audio->duration * 1000.0);
 }
 
-void ItemInspector::ExplainMissing(ItemReport& report) const
+void ItemExaminer::ExplainMissing(ItemReport& report) const
 {
     ExplainFromHost(session_, Zentro::kErrHostOpenFailed, "the host has no importer for the file",
                     report);
 }
 
-void ItemInspector::ExplainFromHost(const HostSession& session, uint32_t opened_code,
-                                    const char* opened_message, ItemReport& report)
+void ItemExaminer::ExplainFromHost(const HostSession& session, uint32_t opened_code,
+                                   const char* opened_message, ItemReport& report)
 {
     ClearErrorObject();
     int32_t first = 0;

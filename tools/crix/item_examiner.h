@@ -41,10 +41,10 @@ struct ItemReport
     std::string missing_message; //
 };
 
-class ItemInspector
+class ItemExaminer
 {
 public:
-    ItemInspector(HostSession& session, Project& project);
+    ItemExaminer(HostSession& session, Project& project);
 
     // One report per item, in timeline order. Throws CommandError when the editing interface
     // refuses an index it reported.
