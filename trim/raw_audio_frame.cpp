@@ -10,33 +10,6 @@
 namespace Zentro
 {
 
-uint64_t DefaultChannelLayout(uint32_t channels)
-{
-    switch (channels)
-    {
-    case 1:
-        return 0x4;
-    case 2:
-        return 0x3;
-    case 3:
-        return 0x7;
-    case 4:
-        return 0x33;
-    case 5:
-        return 0x607;
-    case 6:
-        return 0x60F;
-    case 7:
-        return 0x70F;
-    case 8:
-        return 0x63F;
-    case 10:
-        return 0x6000063F;
-    default:
-        return 0;
-    }
-}
-
 CRawAudioFrame::CRawAudioFrame(uint32_t sample_format, bool little_endian, bool interleaved,
                                uint32_t sample_rate, uint32_t channels, uint64_t channel_layout,
                                bool delete_on_release)

@@ -13,9 +13,6 @@ namespace Zentro
 // Module name recorded with the frame's errors.
 #define ZENTRO_RAW_AUDIO_FRAME_MODULE "zentro_crawaudioframe"
 
-// The default speaker mask for a channel count (0 for 0, 9 and above 10 channels).
-uint64_t DefaultChannelLayout(uint32_t channels);
-
 class CRawAudioFrame : public IRawAudioFrame
 {
 public:

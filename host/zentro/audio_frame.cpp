@@ -62,7 +62,7 @@ uint64_t CAVAudioFrame::GetChannelLayout()
     // FFmpeg's native channel bits are the speaker-mask bits of the boundary.
     if (frame_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
         return frame_->ch_layout.u.mask;
-    return DefaultChannelMask(GetChannels());
+    return DefaultChannelLayout(GetChannels());
 }
 
 bool CAVAudioFrame::IsInterleaved()

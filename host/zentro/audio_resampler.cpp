@@ -22,7 +22,7 @@ AVChannelLayout MakeLayout(uint64_t mask, int channels)
 {
     AVChannelLayout layout{};
     if (mask == 0 || av_popcount64(mask) != channels)
-        mask = DefaultChannelMask(uint32_t(channels));
+        mask = DefaultChannelLayout(uint32_t(channels));
     if (mask != 0 && av_popcount64(mask) == channels)
         FFCheck(av_channel_layout_from_mask(&layout, mask), "av_channel_layout_from_mask");
     else

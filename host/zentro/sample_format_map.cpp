@@ -47,31 +47,4 @@ bool SampleCodeFlipsSign(uint32_t code)
     return code == kSampleS8 || code == kSampleU16 || code == kSampleU32;
 }
 
-uint64_t DefaultChannelMask(uint32_t channels)
-{
-    switch (channels)
-    {
-    case 1:
-        return 0x4;
-    case 2:
-        return 0x3;
-    case 3:
-        return 0x7;
-    case 4:
-        return 0x33;
-    case 5:
-        return 0x607;
-    case 6:
-        return 0x60F;
-    case 7:
-        return 0x70F;
-    case 8:
-        return 0x63F;
-    case 10:
-        return 0x6000063FULL;
-    default:
-        return 0;
-    }
-}
-
 } // namespace Zentro

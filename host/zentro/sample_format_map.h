@@ -25,8 +25,4 @@ uint32_t SampleFormatFromAV(AVSampleFormat format);
 // Whether a code is stored in its container with the sign bit flipped (S8, U16, U32).
 bool SampleCodeFlipsSign(uint32_t code);
 
-// The speaker mask used for a channel count when none is given: 1 0x4, 2 0x3, 3 0x7, 4 0x33,
-// 5 0x607, 6 0x60F, 7 0x70F, 8 0x63F, 10 0x6000063F; 0 for other counts.
-uint64_t DefaultChannelMask(uint32_t channels);
-
 } // namespace Zentro

@@ -46,6 +46,35 @@ inline uint32_t BytesPerSample(uint32_t format)
     return format < kSampleFormatCount ? table[format] : 0;
 }
 
+// The speaker mask (WAVEFORMATEXTENSIBLE bits, plus 0x20000000/0x40000000 for a stereo
+// downmix pair) used for a channel count when no layout is given; 0 for 0, 9 and above 10.
+inline uint64_t DefaultChannelLayout(uint32_t channels)
+{
+    switch (channels)
+    {
+    case 1:
+        return 0x4;
+    case 2:
+        return 0x3;
+    case 3:
+        return 0x7;
+    case 4:
+        return 0x33;
+    case 5:
+        return 0x607;
+    case 6:
+        return 0x60F;
+    case 7:
+        return 0x70F;
+    case 8:
+        return 0x63F;
+    case 10:
+        return 0x6000063FULL;
+    default:
+        return 0;
+    }
+}
+
 // ---- sentinels -----------------------------------------------------------------------------
 constexpr int32_t kStreamNotChosen = -2; // nothing chosen: the caller picks
 constexpr int32_t kStreamOff = -1;       // no stream of this kind

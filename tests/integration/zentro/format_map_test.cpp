@@ -117,6 +117,6 @@ TEST(SampleFormatMap, CodesAndContainers)
             EXPECT_EQ(SampleFormatFromAV(av_get_planar_sample_fmt(c.packed)), c.code) << c.packed;
         }
     }
-    EXPECT_EQ(DefaultChannelMask(10), 0x6000063Fu);
-    EXPECT_EQ(DefaultChannelMask(9), 0u);
+    EXPECT_EQ(DefaultChannelLayout(10), 0x6000063Fu);
+    EXPECT_EQ(DefaultChannelLayout(9), 0u);
 }
