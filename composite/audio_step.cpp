@@ -1,6 +1,6 @@
 #include "composite/audio_step.h"
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 #include "zentro/zentro.h"
 

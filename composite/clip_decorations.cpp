@@ -4,7 +4,7 @@
 #include <string>
 
 #include "composite/host_object_ptr.h"
-#include "composite/source_url.h"
+#include "utils/source_url.h"
 #include "utils/decimal.h"
 
 namespace Zentro

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "composite/clip_decorations.h"
-#include "composite/source_url.h"
-#include "plugin/guard.h"
-#include "plugin/log_message.h"
+#include "utils/source_url.h"
+#include "base/guard.h"
+#include "base/log_message.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
 #include "zentro/zentro.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "zentro/pixel_formats.h"
 
 namespace Zentro

@@ -4,8 +4,8 @@
 
 #include "composite/clip_decorations.h"
 #include "composite/cliprow_av_source2.h"
-#include "composite/source_url.h"
-#include "plugin/guard.h"
+#include "utils/source_url.h"
+#include "base/guard.h"
 #include "zentro/zentro.h"
 
 namespace Zentro

@@ -5,8 +5,8 @@
 
 #include <dlfcn.h>
 
-#include "plugin/base_exception.h"
-#include "plugin/log_message.h"
+#include "base/base_exception.h"
+#include "base/log_message.h"
 #include "zentro/overlay.h"
 
 namespace Zentro

@@ -1,6 +1,6 @@
 #include "composite/video_chain.h"
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 #include "zentro/pixel_formats.h"
 #include "zentro/zentro.h"

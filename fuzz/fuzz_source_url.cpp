@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "composite/source_url.h"
+#include "utils/source_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

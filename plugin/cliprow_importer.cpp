@@ -4,7 +4,7 @@
 
 #include "composite/cliprow_av_source.h"
 #include "composite/cliprow_av_source2.h"
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "plugin/movie_info_builder.h"
 
 namespace Zentro

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro

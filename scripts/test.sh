@@ -14,6 +14,9 @@ scripts/install-deps.sh --test
 echo "== formatting"
 scripts/check-format.sh
 
+echo "== include floors"
+scripts/check-floors.sh
+
 echo "== build (ASan + UBSan)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_SANITIZE=ON \
     -DCMAKE_CXX_FLAGS="-O1" >/dev/null

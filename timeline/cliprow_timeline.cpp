@@ -1,6 +1,6 @@
 #include "timeline/cliprow_timeline.h"
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "composite/source_url.h"
+#include "utils/source_url.h"
 #include "timeline/cliprow_timeline.h"
 
 namespace Zentro

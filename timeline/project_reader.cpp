@@ -9,8 +9,8 @@
 
 #include <tinyxml2.h>
 
-#include "plugin/base_exception.h"
-#include "plugin/guard.h"
+#include "base/base_exception.h"
+#include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"

@@ -5,8 +5,8 @@
 
 #include <tinyxml2.h>
 
-#include "plugin/base_exception.h"
-#include "plugin/guard.h"
+#include "base/base_exception.h"
+#include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"

@@ -1,7 +1,7 @@
 // The editing operations on what hangs off an item: video effects, watermarks with their own
 // effects, and the external subtitle file.
-#include "plugin/guard.h"
-#include "plugin/log_message.h"
+#include "base/guard.h"
+#include "base/log_message.h"
 #include "timeline/cliprow_timeline.h"
 #include "utils/file_test.h"
 

@@ -1,5 +1,5 @@
 // The editing operations on the timeline's items.
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 
 namespace Zentro

@@ -1,5 +1,5 @@
 // The editing operations on the timeline's output settings.
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 
 namespace Zentro

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "trim/audio_cut.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "plugin/res_keeper.h"
+#include "base/res_keeper.h"
 #include "trim/frame_ptr.h"
 #include "zentro/records.h"
 

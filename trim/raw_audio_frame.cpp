@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/guard.h"
-#include "plugin/res_keeper.h"
+#include "base/guard.h"
+#include "base/res_keeper.h"
 #include "zentro/records.h"
 
 namespace Zentro

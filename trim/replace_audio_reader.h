@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/res_keeper.h"
+#include "base/res_keeper.h"
 #include "trim/raw_audio_frame.h"
 #include "utils/byte_queue.h"
 #include "zentro/interfaces.h"

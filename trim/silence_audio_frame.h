@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/res_keeper.h"
+#include "base/res_keeper.h"
 #include "trim/raw_audio_frame.h"
 
 namespace Zentro

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plugin/guard.h"
+#include "base/guard.h"
 #include "utils/code_page.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"

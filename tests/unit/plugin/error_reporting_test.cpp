@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/base_exception.h"
-#include "plugin/guard.h"
+#include "base/base_exception.h"
+#include "base/guard.h"
 #include "unit/plugin/thread_error_probe.h"
 
 namespace cliprow_test

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "plugin/base_exception.h"
-#include "plugin/log_message.h"
-#include "plugin/res_keeper.h"
+#include "base/base_exception.h"
+#include "base/log_message.h"
+#include "base/res_keeper.h"
 #include "unit/plugin/log_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__)

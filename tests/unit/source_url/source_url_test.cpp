@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "composite/source_url.h"
+#include "utils/source_url.h"
 
 namespace Zentro
 {

@@ -1,7 +1,7 @@
 // The timeline model: copies, destruction and clearing, play lengths and navigation.
 #include <gtest/gtest.h>
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "timeline/cliprow_timeline.h"
 #include "unit/timeline/attachment_doubles.h"
 

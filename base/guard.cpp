@@ -1,4 +1,4 @@
-#include "plugin/guard.h"
+#include "base/guard.h"
 
 namespace Zentro
 {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 

@@ -1,8 +1,8 @@
-#include "plugin/res_keeper.h"
+#include "base/res_keeper.h"
 
 #include <cstdlib>
 
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro

@@ -1,4 +1,4 @@
-#include "composite/source_url.h"
+#include "utils/source_url.h"
 
 #include "utils/decimal.h"
 #include "utils/tokenizer.h"

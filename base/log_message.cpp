@@ -1,4 +1,4 @@
-#include "plugin/log_message.h"
+#include "base/log_message.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "plugin/base_exception.h"
+#include "base/base_exception.h"
 
 #include <cstdarg>
 #include <cstdio>

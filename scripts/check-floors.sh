@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Checks the include floors: every folder of the plug-in includes only its own headers and
+# those of the floors below it, and the host side never reaches into the plug-in core.
+# Exits non-zero and names each offending line otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# folder -> the include roots it may use besides its own
+declare -A allowed=(
+    [base]="zentro"
+    [utils]="zentro base"
+    [timeline]="zentro base utils"
+    [trim]="zentro base utils"
+    [composite]="zentro base utils timeline trim"
+    [plugin]="zentro base utils timeline trim composite"
+    [host/kglobal]="zentro"
+    [host/zentro]="zentro"
+    [host/overlay]="zentro host/zentro host/kglobal"
+    [host/services]="zentro host/zentro host/kglobal host/overlay"
+)
+
+status=0
+for folder in "${!allowed[@]}"; do
+    [ -d "$folder" ] || continue
+    roots=" ${allowed[$folder]} $folder "
+    while IFS= read -r hit; do
+        file=${hit%%:*}
+        rest=${hit#*:}
+        line=${rest%%:*}
+        target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${rest#*:}")
+        ok=0
+        for root in $roots; do
+            case "$target" in "$root"/*) ok=1 ;; esac
+        done
+        # a header beside the including file
+        [ "$ok" = 0 ] && [ -e "$(dirname "$file")/$target" ] && [[ "$target" != */* ]] && ok=1
+        if [ "$ok" = 0 ]; then
+            echo "$file:$line: $folder may not include \"$target\""
+            status=1
+        fi
+    done < <(find "$folder" -maxdepth 2 -name '*.h' -o -name '*.cpp' | sort |
+        xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
+done
+[ "$status" = 0 ] && echo "include floors: ok"
+exit "$status"
