@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "composite/clip_decorations.h"
-#include "utils/source_url.h"
 #include "base/guard.h"
 #include "base/log_message.h"
+#include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/source_url.h"
 #include "zentro/zentro.h"
 
 namespace Zentro
