@@ -269,8 +269,7 @@ void CCliprowAVSource::CloseCurrent()
     {
         // The next clip's reading begins where this one's ended.
         clip_base_ = item_start_ = reader->GetPosition();
-        current_item_->trimmed_clip = nullptr;
-        reader->Destroy();
+        current_item_->trimmed_clip.reset();
     }
     if (IItemCallback* callback = timeline_.item_callback)
         callback->OnItemOpened(&timeline_, current_index_, nullptr);

@@ -185,19 +185,15 @@ void CCliprowTimeLine::ProbeSources()
 
 void CCliprowTimeLine::OpenSharedReplaceAudio()
 {
-    if (shared_replace_audio)
-    {
-        shared_replace_audio->Release();
-        shared_replace_audio = nullptr;
-    }
+    shared_replace_audio.reset();
     if (replace_audio_source.empty() || !host)
         return;
     CSourceUrl url(replace_audio_source);
     url.SetVideoStreamId(kStreamOff);
     int32_t first = -1, video_id = -1, audio_id = -1;
     // A source that cannot be opened leaves the timeline without shared replacement audio.
-    shared_replace_audio = host->OpenSource(url.Compose(), replace_audio_importer.c_str(), &first,
-                                            &video_id, &audio_id, nullptr);
+    shared_replace_audio.reset(host->OpenSource(url.Compose(), replace_audio_importer.c_str(),
+                                                &first, &video_id, &audio_id, nullptr));
 }
 
 } // namespace Zentro
