@@ -8,20 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/release_ptr.h"
+
 namespace Zentro
 {
-
-// Gives an object up through its Release (sources, video objects, the crop/pan converter).
-struct ReleaseObject
-{
-    template <typename T> void operator()(T* object) const { object->Release(); }
-};
-
-// Gives a clip reader up through its Destroy.
-struct DestroyObject
-{
-    template <typename T> void operator()(T* object) const { object->Destroy(); }
-};
 
 template <typename T, typename Free = ReleaseObject> class Attachment
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/plugin_library.h"
 #include "zentro/host.h"
 
@@ -30,7 +30,7 @@ public:
 
     // A new importer of the plug-in, owned by the caller; throws CommandError with the
     // error object's code when CreateImporter gives null.
-    BoundaryPtr<Zentro::IAVImporter> CreateImporter();
+    Zentro::BoundaryPtr<Zentro::IAVImporter> CreateImporter();
 
 private:
     PluginLibrary plugin_;
