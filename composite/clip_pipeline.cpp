@@ -17,16 +17,6 @@ namespace Zentro
 namespace
 {
 
-bool WantsVideo(int32_t mode)
-{
-    return mode == 0 || mode == 1;
-}
-
-bool WantsAudio(int32_t mode)
-{
-    return mode == 0 || mode == 2;
-}
-
 // The pair goes after a query mark when the description has no query yet, so that the importer
 // sees it as a parameter and not as part of the path.
 void AppendMultithreadPair(std::string& source)
@@ -85,9 +75,9 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
         AppendMultithreadPair(item.source);
 
     CSourceUrl url(item.source);
-    if (mode == 2)
+    if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
-    else if (mode == 1)
+    else if (mode == kModeVideoOnly)
         url.SetAudioStreamId(kStreamOff);
     else if (!timeline.replace_audio_source.empty() || !item.replace_audio_source.empty())
         url.SetAudioStreamId(kStreamOff);
@@ -103,13 +93,13 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);
 
-    if (mode == 2 && audio_id == kStreamOff)
+    if (mode == kModeAudioOnly && audio_id == kStreamOff)
         CLIPROW_RAISE(kErrBadFile, "Source file has no audio stream");
-    if (mode != 2 && video_id == kStreamOff)
+    if (mode != kModeAudioOnly && video_id == kStreamOff)
         CLIPROW_RAISE(kErrBadFile, "Source file has no video stream");
     item.has_audio = audio_id != kStreamOff;
 
-    if (mode == 0)
+    if (mode == kModeVideoAudio)
         OpenReplaceAudio(timeline, item);
 
     if (request.source_pos != 0)

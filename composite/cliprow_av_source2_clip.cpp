@@ -11,16 +11,6 @@
 namespace Zentro
 {
 
-namespace
-{
-
-bool WantsVideo(int32_t mode)
-{
-    return mode == 0 || mode == 1;
-}
-
-} // namespace
-
 void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
 {
     TimeLineItem& item = *current_item_;

@@ -39,7 +39,7 @@ void CCliprowTimeLine::Clear()
     samplerate = 0;
     sampleformat = 0;
     pix_fmt = -1;
-    mode = 0;
+    mode = kModeVideoAudio;
     littlendian = true;
     replace_audio_loop = false;
     DeleteItems();

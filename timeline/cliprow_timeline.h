@@ -139,7 +139,7 @@ public:
     Attachment<IAVSource> shared_replace_audio;
     std::string replace_audio_importer;
     bool replace_audio_loop = false;
-    int32_t mode = 0;
+    int32_t mode = kModeVideoAudio;
     IAVHost* host = nullptr;                // not owned
     IItemCallback* item_callback = nullptr; // not owned
 };
