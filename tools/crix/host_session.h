@@ -23,7 +23,6 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     Zentro::IAVHost* Host() const { return host_; }
-    const std::string& PluginPath() const { return plugin_.Path(); }
 
     // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
     void SetSetting(const std::string& name, const std::string& value);
