@@ -20,6 +20,7 @@ extern "C"
 
 #include "host/services/processing/media_decoder.h"
 #include "host/services/processing/processing_factory.h"
+#include "host/zentro/boundary_ptr.h"
 #include "host/zentro/video_frame.h"
 #include "zentro/pixel_formats.h"
 
@@ -121,11 +122,7 @@ Zentro::WatermarkDesc Desc(int32_t x_align, int32_t y_align)
     return desc;
 }
 
-struct ObjectRelease
-{
-    void operator()(Zentro::IAVVideoObject* o) const { o->Release(); }
-};
-using ObjectPtr = std::unique_ptr<Zentro::IAVVideoObject, ObjectRelease>;
+using ObjectPtr = Zentro::BoundaryPtr<Zentro::IAVVideoObject>;
 
 ObjectPtr MakeCompositor(const std::string& png, bool picture, bool text)
 {

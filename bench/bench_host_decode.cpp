@@ -14,6 +14,7 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include "host/zentro/av_handles.h"
 #include "tests/media/test_media.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
@@ -22,23 +23,6 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-struct InputClose
-{
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 void Check(int ret, const char* call)
 {
@@ -55,18 +39,18 @@ long BareDecode(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
     Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
-    std::unique_ptr<AVFormatContext, InputClose> input(raw);
+    Zentro::InputPtr input(raw);
     Check(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     Check(index, "av_find_best_stream");
-    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+    Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
     Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
           "avcodec_parameters_to_context");
     decoder->thread_count = 1; // the host decodes single-threaded unless told otherwise
     Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
+    Zentro::AVFramePtr frame(av_frame_alloc());
     long frames = 0;
     auto drain = [&]
     {

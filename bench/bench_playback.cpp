@@ -32,6 +32,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include "host/zentro/av_handles.h"
 #include "media/test_media.h"
 #include "zentro/importer.h"
 #include "zentro/reference_host.h"
@@ -66,27 +67,6 @@ void Check(int ret, const char* call)
     }
 }
 
-struct FormatClose
-{
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree
-{
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 // The settings of the host's decoders and its scaler for a resized picture, so that both sides
 // of the comparison do the same work per frame.
 constexpr int kDecoderThreads = 1;
@@ -108,24 +88,24 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
         bool past_end = false;
         AVFormatContext* raw = nullptr;
         Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
-        std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+        Zentro::InputPtr format(raw);
         Check(avformat_find_stream_info(format.get(), nullptr), "avformat_find_stream_info");
         const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         Check(index, "av_find_best_stream");
         const AVCodecParameters* par = format->streams[index]->codecpar;
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+        Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
         Check(avcodec_parameters_to_context(decoder.get(), par), "avcodec_parameters_to_context");
         decoder->thread_count = kDecoderThreads;
         Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-        std::unique_ptr<AVFrame, FrameFree> scaled(av_frame_alloc());
+        Zentro::PacketPtr packet(av_packet_alloc());
+        Zentro::AVFramePtr frame(av_frame_alloc());
+        Zentro::AVFramePtr scaled(av_frame_alloc());
         scaled->format = AV_PIX_FMT_YUV420P;
         scaled->width = 1280;
         scaled->height = 720;
         Check(av_frame_get_buffer(scaled.get(), 0), "av_frame_get_buffer");
-        std::unique_ptr<SwsContext, ScaleFree> scaler;
+        Zentro::SwsContextPtr scaler;
         auto drain = [&]
         {
             while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)

@@ -59,12 +59,7 @@ void AddWatermarkEffects(IAVCompositeClipEffect* effects, const ItemWatermark& w
 
 void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, bool subtitle_texts)
 {
-    if (item.watermark_compositor)
-    {
-        IAVVideoObject* old = item.watermark_compositor;
-        item.watermark_compositor = nullptr;
-        old->Release();
-    }
+    item.watermark_compositor.reset();
     if (!with_watermarks || item.watermarks.empty())
         return;
     VideoObjectPtr compositor(host->CreateObject("VideoComposite"));
@@ -88,7 +83,7 @@ void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, b
         if (effects && !watermark.effects.empty())
             AddWatermarkEffects(effects, watermark, index);
     }
-    item.watermark_compositor = compositor.release();
+    item.watermark_compositor.reset(compositor.release());
 }
 
 void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, int32_t position_ms,
@@ -112,7 +107,7 @@ void AttachVideoEffects(IAVHost* host, TimeLineItem& item, bool with_effects, in
         object->SetPosition(position_ms);
         item.clip_effects.push_back(
             ClipEffect{effect.start, static_cast<uint32_t>(effect.duration), nullptr});
-        item.clip_effects.back().object = object.release();
+        item.clip_effects.back().object.reset(object.release());
     }
 }
 

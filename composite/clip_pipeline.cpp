@@ -17,16 +17,6 @@ namespace Zentro
 namespace
 {
 
-bool WantsVideo(int32_t mode)
-{
-    return mode == 0 || mode == 1;
-}
-
-bool WantsAudio(int32_t mode)
-{
-    return mode == 0 || mode == 2;
-}
-
 // The pair goes after a query mark when the description has no query yet, so that the importer
 // sees it as a parameter and not as part of the path.
 void AppendMultithreadPair(std::string& source)
@@ -70,12 +60,7 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
         GuardedVoid(CLIPROW_MODULE, __LINE__, [&] { OpenSource(timeline, item, request); });
     }
 
-    if (item.trimmed_clip)
-    {
-        ITrimedAVSource* old = item.trimmed_clip;
-        item.trimmed_clip = nullptr;
-        old->Destroy();
-    }
+    item.trimmed_clip.reset();
     if (item.source_missing)
         return;
     CreateReader(timeline, item, request);
@@ -90,9 +75,9 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
         AppendMultithreadPair(item.source);
 
     CSourceUrl url(item.source);
-    if (mode == 2)
+    if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
-    else if (mode == 1)
+    else if (mode == kModeVideoOnly)
         url.SetAudioStreamId(kStreamOff);
     else if (!timeline.replace_audio_source.empty() || !item.replace_audio_source.empty())
         url.SetAudioStreamId(kStreamOff);
@@ -100,21 +85,21 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     int32_t first = 0;
     int32_t video_id = kStreamOff;
     int32_t audio_id = kStreamOff;
-    item.opened_clip = host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
-                                         &video_id, &audio_id, nullptr);
+    item.opened_clip.reset(host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
+                                             &video_id, &audio_id, nullptr));
     if (!item.opened_clip)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
 
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);
 
-    if (mode == 2 && audio_id == kStreamOff)
+    if (mode == kModeAudioOnly && audio_id == kStreamOff)
         CLIPROW_RAISE(kErrBadFile, "Source file has no audio stream");
-    if (mode != 2 && video_id == kStreamOff)
+    if (mode != kModeAudioOnly && video_id == kStreamOff)
         CLIPROW_RAISE(kErrBadFile, "Source file has no video stream");
     item.has_audio = audio_id != kStreamOff;
 
-    if (mode == 0)
+    if (mode == kModeVideoAudio)
         OpenReplaceAudio(timeline, item);
 
     if (request.source_pos != 0)
@@ -147,8 +132,8 @@ void CClipPipeline::OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineI
     int32_t first = 0;
     int32_t video_id = kStreamOff;
     int32_t audio_id = kStreamOff;
-    item.opened_replace_audio = host_->OpenSource(
-        url.Compose(), item.replace_audio_importer.c_str(), &first, &video_id, &audio_id, nullptr);
+    item.opened_replace_audio.reset(host_->OpenSource(
+        url.Compose(), item.replace_audio_importer.c_str(), &first, &video_id, &audio_id, nullptr));
     // The item plays without it, and it is not tried again.
     if (!item.opened_replace_audio)
         item.replace_audio_missing = true;
@@ -191,17 +176,17 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     const int32_t trim_end = static_cast<int32_t>(item.trim_end);
 
     if (item.IsFrameAccurate())
-        item.trimmed_clip = new CAccruateTrimedAVSource(
+        item.trimmed_clip.reset(new CAccruateTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end,
             static_cast<int32_t>(item.trim_start_feture),
             static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
             loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared);
+            item.replace_audio_trim_end, request.index, shared));
     else
-        item.trimmed_clip = new CTrimedAVSource(
+        item.trimmed_clip.reset(new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared);
+            item.replace_audio_trim_end, request.index, shared));
 }
 
 void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)
@@ -215,7 +200,7 @@ void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem
         any = any || margin != 0;
     if (!any)
         return;
-    item.crop_pan = CreateRawVideoFrameCropPan();
+    item.crop_pan.reset(CreateRawVideoFrameCropPan());
     if (!item.crop_pan)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the crop/pad object");

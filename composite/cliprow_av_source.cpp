@@ -15,7 +15,7 @@ CCliprowAVSource::CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeli
       audio_(timeline_), pipeline_(host, overlay_loader)
 {
     timeline_.host = host;
-    if (timeline_.mode == 0 && !timeline_.replace_audio_source.empty())
+    if (timeline_.mode == kModeVideoAudio && !timeline_.replace_audio_source.empty())
         timeline_.OpenSharedReplaceAudio();
 }
 
@@ -76,15 +76,15 @@ void CCliprowAVSource::GetStreams(uint32_t* has_video, uint32_t* has_audio)
                 CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
             switch (timeline_.mode)
             {
-            case 0:
+            case kModeVideoAudio:
                 *has_video = 1;
                 *has_audio = 1;
                 break;
-            case 1:
+            case kModeVideoOnly:
                 *has_video = 1;
                 *has_audio = 0;
                 break;
-            case 2:
+            case kModeAudioOnly:
                 *has_video = 0;
                 *has_audio = 1;
                 break;
@@ -143,9 +143,9 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
             Advance(wanted);
             continue;
         }
-        if (timeline_.mode == 2)
+        if (timeline_.mode == kModeAudioOnly)
             video = nullptr;
-        else if (timeline_.mode == 1)
+        else if (timeline_.mode == kModeVideoOnly)
             audio = nullptr;
 
         if (video)
@@ -163,7 +163,7 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
             IRawAudioFrame* delivered = audio_.Process(*current_item_, audio, item_start_);
             result->frame = delivered;
             result->kind = kStreamAudio;
-            if (timeline_.mode == 2)
+            if (timeline_.mode == kModeAudioOnly)
                 position_ = static_cast<int32_t>(delivered->GetTimestamp() / 10000);
             start_marks_ &= 0x0000FFFFu;
             return true;
@@ -269,8 +269,7 @@ void CCliprowAVSource::CloseCurrent()
     {
         // The next clip's reading begins where this one's ended.
         clip_base_ = item_start_ = reader->GetPosition();
-        current_item_->trimmed_clip = nullptr;
-        reader->Destroy();
+        current_item_->trimmed_clip.reset();
     }
     if (IItemCallback* callback = timeline_.item_callback)
         callback->OnItemOpened(&timeline_, current_index_, nullptr);

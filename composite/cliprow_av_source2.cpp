@@ -104,11 +104,7 @@ void CCliprowAVSource2::AdvanceToNextItem()
 {
     do
     {
-        if (IAVSource* clip = current_item_->opened_clip_ext)
-        {
-            current_item_->opened_clip_ext = nullptr;
-            clip->Release();
-        }
+        current_item_->opened_clip_ext.reset();
         int32_t index = -1;
         TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index);
         if (!next)

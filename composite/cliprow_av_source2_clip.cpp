@@ -11,16 +11,6 @@
 namespace Zentro
 {
 
-namespace
-{
-
-bool WantsVideo(int32_t mode)
-{
-    return mode == 0 || mode == 1;
-}
-
-} // namespace
-
 void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
 {
     TimeLineItem& item = *current_item_;
@@ -40,7 +30,7 @@ void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
     const bool pad = item.pad_left || item.pad_top || item.pad_right || item.pad_bottom;
     if (!crop && !pad)
         return;
-    item.crop_pan = CreateRawVideoFrameCropPan();
+    item.crop_pan.reset(CreateRawVideoFrameCropPan());
     if (!item.crop_pan)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the crop/pad object");
@@ -101,7 +91,7 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
         grid_.AddStreams(static_cast<uint32_t>(selections_.size()));
     movie_id_ = url.GetMovieId();
 
-    item.opened_clip_ext = CreateClipSource();
+    item.opened_clip_ext.reset(CreateClipSource());
     if (!item.opened_clip_ext)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
     if (source_pos != 0)

@@ -4,19 +4,11 @@
 
 #include <memory>
 
+#include "base/release_ptr.h"
 #include "zentro/host.h"
 
 namespace Zentro
 {
-
-struct HostObjectRelease
-{
-    template <typename Object> void operator()(Object* object) const
-    {
-        if (object)
-            object->Release();
-    }
-};
 
 // An importer is closed before it is released, so the file it holds goes first.
 struct HostImporterRelease
@@ -31,7 +23,7 @@ struct HostImporterRelease
     }
 };
 
-template <typename Object> using HostPtr = std::unique_ptr<Object, HostObjectRelease>;
+template <typename Object> using HostPtr = ReleasePtr<Object>;
 using ImageConverterPtr = HostPtr<IImageConverter>;
 using DeinterlacePtr = HostPtr<IImageDeinterlace>;
 using AudioResamplerPtr = HostPtr<IAudioResampler>;

@@ -44,8 +44,6 @@ public:
     // Releases the converters and the deinterlacer.
     void Reset();
 
-    bool has_output_converter() const { return output_converter_ != nullptr; }
-
 private:
     IRawVideoFrame* Normalise(TimeLineItem& item, IRawVideoFrame* frame);
     IRawVideoFrame* ApplyEffects(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms);

@@ -125,8 +125,8 @@ uint32_t FrameRateNumerator1001(double fps)
 
 void BuildMovieInfo(const CCliprowTimeLine& timeline, AVMovieInfo* info)
 {
-    const bool has_video = timeline.mode != 2;
-    const bool has_audio = timeline.mode != 1;
+    const bool has_video = WantsVideo(timeline.mode);
+    const bool has_audio = WantsAudio(timeline.mode);
     const uint32_t count = (has_video ? 1u : 0u) + (has_audio ? 1u : 0u);
 
     info->format_name = CopyText("crix");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, checks formatting, builds the project with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
-# for 32-bit and runs its unit tests there, and runs each fuzz target for a bounded time.
+# for 32-bit and runs its unit tests there, builds the plug-in core and its unit tests with clang
+# and runs them, and runs each fuzz target for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,24 +37,26 @@ cmake -S . -B build/m32 -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_CORE_ONLY=ON \
 cmake --build build/m32 -j"$jobs"
 ctest --test-dir build/m32 --output-on-failure -j"$jobs" --timeout 600
 
-if [ -f fuzz/CMakeLists.txt ]; then
-    echo "== fuzzing (${fuzz_seconds}s per target)"
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCLIPROW_CORE_ONLY=ON -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF \
-        -DCLIPROW_BUILD_FUZZ=ON >/dev/null
-    cmake --build build/fuzz -j"$jobs"
-    for target in build/fuzz/bin/fuzz_*; do
-        [ -x "$target" ] || continue
-        name=$(basename "$target")
-        corpus="build/fuzz/corpus/$name"
-        mkdir -p "$corpus"
-        seeds="fuzz/seeds/${name#fuzz_}"
-        [ -d "$seeds" ] || seeds=""
-        echo "-- $name"
-        "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
-            || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
-    done
-fi
+echo "== plug-in core unit tests (clang)"
+CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_CORE_ONLY=ON \
+    >/dev/null
+cmake --build build/clang -j"$jobs"
+ctest --test-dir build/clang --output-on-failure -j"$jobs" --timeout 600
+
+echo "== fuzzing (${fuzz_seconds}s per target)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCLIPROW_CORE_ONLY=ON -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j"$jobs"
+for target in build/fuzz/bin/fuzz_*; do
+    name=$(basename "$target")
+    corpus="build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="fuzz/seeds/${name#fuzz_}"
+    [ -d "$seeds" ] || seeds="" # a target may start from an empty corpus
+    echo "-- $name"
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
+        || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+done
 
 echo "== all test stages passed"

@@ -8,17 +8,11 @@ namespace Zentro
 
 CCliprowTimeLine::CCliprowTimeLine(IAVHost* host) : host(host) {}
 
-CCliprowTimeLine::CCliprowTimeLine(const CCliprowTimeLine& other)
-    : width(other.width), height(other.height), pix_fmt(other.pix_fmt), fps(other.fps),
-      channels(other.channels), samplerate(other.samplerate), sampleformat(other.sampleformat),
-      littlendian(other.littlendian), replace_audio_source(other.replace_audio_source),
-      shared_replace_audio(nullptr), replace_audio_importer(other.replace_audio_importer),
-      replace_audio_loop(other.replace_audio_loop), mode(other.mode), host(other.host),
-      item_callback(other.item_callback)
+ItemList::ItemList(const ItemList& other) : std::vector<std::unique_ptr<TimeLineItem>>()
 {
-    items.reserve(other.items.size());
-    for (const std::unique_ptr<TimeLineItem>& item : other.items)
-        items.push_back(std::make_unique<TimeLineItem>(*item));
+    reserve(other.size());
+    for (const std::unique_ptr<TimeLineItem>& item : other)
+        push_back(std::make_unique<TimeLineItem>(*item));
 }
 
 CCliprowTimeLine::~CCliprowTimeLine()
@@ -45,16 +39,11 @@ void CCliprowTimeLine::Clear()
     samplerate = 0;
     sampleformat = 0;
     pix_fmt = -1;
-    mode = 0;
+    mode = kModeVideoAudio;
     littlendian = true;
     replace_audio_loop = false;
     DeleteItems();
-    if (shared_replace_audio)
-    {
-        IAVSource* released = shared_replace_audio;
-        shared_replace_audio = nullptr;
-        released->Release();
-    }
+    shared_replace_audio.reset();
     replace_audio_source.clear();
     replace_audio_importer.clear();
 }

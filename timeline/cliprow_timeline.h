@@ -13,13 +13,25 @@
 namespace Zentro
 {
 
+// The timeline's items: a copy of the list holds copies of the items, in order.
+class ItemList : public std::vector<std::unique_ptr<TimeLineItem>>
+{
+public:
+    ItemList() = default;
+    ItemList(const ItemList& other);
+    ItemList(ItemList&&) noexcept = default;
+    ItemList& operator=(const ItemList&) = delete;
+    ItemList& operator=(ItemList&&) noexcept = default;
+    ~ItemList() = default;
+};
+
 class CCliprowTimeLine : public ICliprowTimeLine
 {
 public:
     explicit CCliprowTimeLine(IAVHost* host);
     // Copies every setting, host and item_callback, and every item (without run-time
     // attachments); shared_replace_audio starts null.
-    CCliprowTimeLine(const CCliprowTimeLine& other);
+    CCliprowTimeLine(const CCliprowTimeLine& other) = default;
     CCliprowTimeLine& operator=(const CCliprowTimeLine&) = delete;
     // Clears, then frees the rest.
     virtual ~CCliprowTimeLine();
@@ -114,7 +126,7 @@ public:
     TimeLineItem& CheckedItem(int32_t index) const;
 
     // ---- fields (public: the reader, writer, pipelines and tests work on them directly) ----
-    std::vector<std::unique_ptr<TimeLineItem>> items;
+    ItemList items;
     uint16_t width = 0;
     uint16_t height = 0;
     int32_t pix_fmt = -1;
@@ -124,10 +136,10 @@ public:
     int32_t sampleformat = 0;
     bool littlendian = true;
     std::string replace_audio_source;
-    IAVSource* shared_replace_audio = nullptr; // run-time, owned
+    Attachment<IAVSource> shared_replace_audio;
     std::string replace_audio_importer;
     bool replace_audio_loop = false;
-    int32_t mode = 0;
+    int32_t mode = kModeVideoAudio;
     IAVHost* host = nullptr;                // not owned
     IItemCallback* item_callback = nullptr; // not owned
 };

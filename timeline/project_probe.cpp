@@ -92,9 +92,9 @@ bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio, Tim
     item->info = SourceInfo{};
 
     CSourceUrl url(item->source);
-    if (mode == 2)
+    if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
-    else if (mode == 1)
+    else if (mode == kModeVideoOnly)
         url.SetAudioStreamId(kStreamOff);
 
     // Probing opens the file itself: source_importer names how to play it, not what it is.
@@ -148,7 +148,7 @@ void CCliprowTimeLine::ProbeSources()
         return;
     }
 
-    const bool use_shared_audio = !replace_audio_source.empty() && mode == 0;
+    const bool use_shared_audio = !replace_audio_source.empty() && mode == kModeVideoAudio;
     AudioFormat shared_audio;
     if (use_shared_audio)
         ProbeReplaceAudio(host, replace_audio_source, replace_audio_importer, &shared_audio);
@@ -166,7 +166,7 @@ void CCliprowTimeLine::ProbeSources()
         }
         item->UpdatePlayDuration();
 
-        if (!use_shared_audio && mode == 0 && !item->replace_audio_source.empty())
+        if (!use_shared_audio && mode == kModeVideoAudio && !item->replace_audio_source.empty())
         {
             AudioFormat format{item->info.org_samplerate, item->info.org_channels};
             if (ProbeReplaceAudio(host, item->replace_audio_source, item->replace_audio_importer,
@@ -185,19 +185,15 @@ void CCliprowTimeLine::ProbeSources()
 
 void CCliprowTimeLine::OpenSharedReplaceAudio()
 {
-    if (shared_replace_audio)
-    {
-        shared_replace_audio->Release();
-        shared_replace_audio = nullptr;
-    }
+    shared_replace_audio.reset();
     if (replace_audio_source.empty() || !host)
         return;
     CSourceUrl url(replace_audio_source);
     url.SetVideoStreamId(kStreamOff);
     int32_t first = -1, video_id = -1, audio_id = -1;
     // A source that cannot be opened leaves the timeline without shared replacement audio.
-    shared_replace_audio = host->OpenSource(url.Compose(), replace_audio_importer.c_str(), &first,
-                                            &video_id, &audio_id, nullptr);
+    shared_replace_audio.reset(host->OpenSource(url.Compose(), replace_audio_importer.c_str(),
+                                                &first, &video_id, &audio_id, nullptr));
 }
 
 } // namespace Zentro

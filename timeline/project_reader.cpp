@@ -265,8 +265,8 @@ void CCliprowTimeLine::ReadProject(const char* path)
 
     Clear();
     mode = IntAttr(timeline, "mode", 0);
-    if (mode != 0 && mode != 1 && mode != 2)
-        mode = 0;
+    if (mode != kModeVideoAudio && mode != kModeVideoOnly && mode != kModeAudioOnly)
+        mode = kModeVideoAudio;
     width = UInt16Attr(timeline, "width", 0);
     height = UInt16Attr(timeline, "height", 0);
     replace_audio_source = TextAttr(timeline, "replace_audio_source");

@@ -17,7 +17,7 @@ bool CCliprowTimeLine::SetMode(int32_t new_mode)
     return CLIPROW_GUARD(false,
                          [&]
                          {
-                             if (new_mode < 0 || new_mode > 2)
+                             if (new_mode < kModeVideoAudio || new_mode > kModeAudioOnly)
                                  CLIPROW_RAISE(kErrBadValue, "Bad timeline mode");
                              mode = new_mode;
                              return true;

@@ -26,16 +26,6 @@ std::string PathFromField(const char (&field)[kWatermarkPathSize])
     return std::string(field, length);
 }
 
-template <typename T> void ReleaseAndReset(T*& object)
-{
-    if (object)
-    {
-        T* released = object;
-        object = nullptr;
-        released->Release();
-    }
-}
-
 } // namespace
 
 void ItemWatermark::FillDesc(WatermarkDesc* desc) const
@@ -85,27 +75,6 @@ void ItemWatermark::ReadDesc(const WatermarkDesc& desc)
     watermark_transparent_end = desc.watermark_transparent_end;
 }
 
-// The run-time attachments belong to the copy a pipeline plays; a new copy starts without them.
-TimeLineItem::TimeLineItem(const TimeLineItem& other)
-    : source(other.source), source_importer(other.source_importer),
-      replace_audio_source(other.replace_audio_source),
-      replace_audio_importer(other.replace_audio_importer),
-      replace_audio_loop(other.replace_audio_loop), deinterlace(other.deinterlace),
-      sound_scale(other.sound_scale), has_audio(other.has_audio),
-      source_missing(other.source_missing), replace_audio_missing(false), pad_left(other.pad_left),
-      pad_top(other.pad_top), pad_right(other.pad_right), pad_bottom(other.pad_bottom),
-      crop_left(other.crop_left), crop_top(other.crop_top), crop_right(other.crop_right),
-      crop_bottom(other.crop_bottom), trim_start(other.trim_start),
-      trim_start_feture(other.trim_start_feture), trim_end(other.trim_end),
-      trim_end_feture(other.trim_end_feture), play_duration(other.play_duration), info(other.info),
-      audio_fadein(other.audio_fadein), audio_fadeout(other.audio_fadeout),
-      replace_audio_trim_start(other.replace_audio_trim_start),
-      replace_audio_trim_end(other.replace_audio_trim_end),
-      extern_subtitle_path(other.extern_subtitle_path), effects(other.effects),
-      watermarks(other.watermarks)
-{
-}
-
 TimeLineItem::~TimeLineItem()
 {
     ReleaseAttachments();
@@ -117,24 +86,19 @@ void TimeLineItem::ReleaseClipEffects()
     std::vector<ClipEffect> released;
     released.swap(clip_effects);
     for (ClipEffect& effect : released)
-        ReleaseAndReset(effect.object);
+        effect.object.reset();
 }
 
 void TimeLineItem::ReleaseAttachments()
 {
-    ReleaseAndReset(opened_clip);
-    ReleaseAndReset(opened_clip_ext);
-    ReleaseAndReset(opened_replace_audio);
-    ReleaseAndReset(watermark_compositor);
-    ReleaseAndReset(crop_pan);
+    opened_clip.reset();
+    opened_clip_ext.reset();
+    opened_replace_audio.reset();
+    watermark_compositor.reset();
+    crop_pan.reset();
     ReleaseClipEffects();
-    if (trimmed_clip)
-    {
-        // The clip reader keeps only its own frame copies, so it may go after its sources.
-        ITrimedAVSource* reader = trimmed_clip;
-        trimmed_clip = nullptr;
-        reader->Destroy();
-    }
+    // The clip reader keeps only its own frame copies, so it may go after its sources.
+    trimmed_clip.reset();
 }
 
 void TimeLineItem::UpdatePlayDuration()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "timeline/attachment.h"
 #include "zentro/host.h"
 
 namespace Zentro
@@ -66,17 +67,17 @@ struct ClipEffect
 {
     int32_t start = 0;
     uint32_t duration = 0;
-    IAVVideoObject* object = nullptr; // owned
+    Attachment<IAVVideoObject> object;
 };
 
 struct TimeLineItem
 {
     TimeLineItem() = default;
     // Copies every field except the run-time attachments (which start empty) and
-    // replace_audio_missing (which starts false).
-    TimeLineItem(const TimeLineItem& other);
+    // replace_audio_missing (which starts false): their holders copy that way.
+    TimeLineItem(const TimeLineItem& other) = default;
     TimeLineItem& operator=(const TimeLineItem&) = delete;
-    // Releases the run-time attachments.
+    // Releases the run-time attachments in the order ReleaseAttachments gives.
     ~TimeLineItem();
 
     // Releases every run-time attachment that is set and resets it: opened_clip,
@@ -98,15 +99,15 @@ struct TimeLineItem
     bool replace_audio_loop = false;
     int32_t deinterlace = 0;
     double sound_scale = 1.0;
-    IAVSource* opened_clip = nullptr;     // run-time, owned
-    IAVSource* opened_clip_ext = nullptr; // run-time, owned
+    Attachment<IAVSource> opened_clip;
+    Attachment<IAVSource> opened_clip_ext;
     bool has_audio = false;
     bool source_missing = false;
-    IAVSource* opened_replace_audio = nullptr; // run-time, owned
-    bool replace_audio_missing = false;
+    Attachment<IAVSource> opened_replace_audio;
+    RunTimeFlag replace_audio_missing;
     uint16_t pad_left = 0, pad_top = 0, pad_right = 0, pad_bottom = 0;
     uint16_t crop_left = 0, crop_top = 0, crop_right = 0, crop_bottom = 0;
-    IRawVideoFrameCropPan* crop_pan = nullptr; // run-time, owned
+    Attachment<IRawVideoFrameCropPan> crop_pan;
     uint32_t trim_start = 0;
     uint32_t trim_start_feture = 0;
     uint32_t trim_end = 0xFFFFFFFFu; // -1: to the source's end
@@ -120,9 +121,9 @@ struct TimeLineItem
     std::string extern_subtitle_path;
     std::vector<ItemEffect> effects;
     std::vector<ItemWatermark> watermarks;
-    std::vector<ClipEffect> clip_effects;           // run-time, owned
-    IAVVideoObject* watermark_compositor = nullptr; // run-time, owned
-    ITrimedAVSource* trimmed_clip = nullptr;        // run-time, owned (Destroy)
+    AttachmentList<ClipEffect> clip_effects;
+    Attachment<IAVVideoObject> watermark_compositor;
+    Attachment<ITrimedAVSource, DestroyObject> trimmed_clip;
 };
 
 } // namespace Zentro

@@ -7,6 +7,7 @@
 #include "host/services/movie_catalog.h"
 #include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
+#include "zentro/error_codes.h"
 
 namespace HostServices
 {

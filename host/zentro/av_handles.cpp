@@ -14,6 +14,14 @@ AVFramePtr NewAVFrame()
     return frame;
 }
 
+PacketPtr NewPacket()
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        throw CHostError(kErrNoMemory, "No enough memory");
+    return packet;
+}
+
 AVFramePtr RefAVFrame(const AVFrame* src)
 {
     if (!src)

@@ -75,6 +75,24 @@ inline uint64_t DefaultChannelLayout(uint32_t channels)
     }
 }
 
+// ---- timeline modes (ICliprowTimeLine SetMode / GetMode; no other value is ever stored) ---
+enum : int32_t
+{
+    kModeVideoAudio = 0,
+    kModeVideoOnly = 1,
+    kModeAudioOnly = 2,
+};
+
+// Whether a timeline of that mode plays video, and audio.
+constexpr bool WantsVideo(int32_t mode)
+{
+    return mode == kModeVideoAudio || mode == kModeVideoOnly;
+}
+constexpr bool WantsAudio(int32_t mode)
+{
+    return mode == kModeVideoAudio || mode == kModeAudioOnly;
+}
+
 // ---- sentinels -----------------------------------------------------------------------------
 constexpr int32_t kStreamNotChosen = -2; // nothing chosen: the caller picks
 constexpr int32_t kStreamOff = -1;       // no stream of this kind

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "tests/media/media_writer.h"
 #include "tests/media/test_media.h"
 
@@ -10,11 +12,7 @@ namespace TestMedia
 namespace
 {
 
-struct FrameFree
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using FramePtr = Zentro::AVFramePtr;
 
 FramePtr NewFrame()
 {
@@ -151,7 +149,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             f->format = AV_PIX_FMT_YUV420P;
             f->width = static_cast<int>(prog.width);
             f->height = static_cast<int>(prog.height);
-            CheckAv(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
+            Zentro::FFCheck(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
             DrawPicture(f.get(), next->next);
             const int32_t ms = FrameTimeMs(clip, next->next);
             f->pts = clip.vfr ? ms : next->next;
@@ -171,7 +169,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             av_channel_layout_default(&f->ch_layout, static_cast<int>(prog.channels));
             f->nb_samples =
                 static_cast<int>(std::min<int64_t>(writer.AudioFrameSize(next->track), left));
-            CheckAv(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
+            Zentro::FFCheck(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
             FillAudio(f.get(), prog.audio, next->next);
             f->pts = next->next;
             writer.WriteAudio(next->track, f.get());

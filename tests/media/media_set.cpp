@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "tests/media/media_writer.h"
 #include "tests/media/test_media.h"
 
@@ -13,19 +15,6 @@ namespace TestMedia
 {
 namespace
 {
-
-struct FrameFree
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct CodecContextFree
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -50,9 +39,9 @@ void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format)
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec)
         throw std::runtime_error("no encoder for " + path);
-    std::unique_ptr<AVCodecContext, CodecContextFree> c(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> f(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    Zentro::CodecContextPtr c(avcodec_alloc_context3(codec));
+    Zentro::AVFramePtr f(av_frame_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
     if (!c || !f || !packet)
         throw std::runtime_error("out of memory");
     c->width = kStillWidth;
@@ -60,11 +49,11 @@ void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format)
     c->pix_fmt = format;
     c->time_base = AVRational{1, 25};
     c->color_range = AVCOL_RANGE_JPEG;
-    CheckAv(avcodec_open2(c.get(), codec, nullptr), "avcodec_open2(still)");
+    Zentro::FFCheck(avcodec_open2(c.get(), codec, nullptr), "avcodec_open2(still)");
     f->format = format;
     f->width = kStillWidth;
     f->height = kStillHeight;
-    CheckAv(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
+    Zentro::FFCheck(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
     const bool packed = format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_BGR24;
     for (uint32_t y = 0; y < kStillHeight; ++y)
     {
@@ -83,9 +72,9 @@ void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format)
                        kStillWidth / 2);
     }
     f->pts = 0;
-    CheckAv(avcodec_send_frame(c.get(), f.get()), "avcodec_send_frame(still)");
-    CheckAv(avcodec_send_frame(c.get(), nullptr), "avcodec_send_frame(still)");
-    CheckAv(avcodec_receive_packet(c.get(), packet.get()), "avcodec_receive_packet(still)");
+    Zentro::FFCheck(avcodec_send_frame(c.get(), f.get()), "avcodec_send_frame(still)");
+    Zentro::FFCheck(avcodec_send_frame(c.get(), nullptr), "avcodec_send_frame(still)");
+    Zentro::FFCheck(avcodec_receive_packet(c.get(), packet.get()), "avcodec_receive_packet(still)");
     WriteFile(path, std::string(reinterpret_cast<const char*>(packet->data),
                                 static_cast<size_t>(packet->size)));
 }

@@ -9,31 +9,14 @@ extern "C"
 #include <libavutil/opt.h>
 }
 
+#include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
+
 namespace TestMedia
 {
 
-int CheckAv(int code, const char* call)
-{
-    if (code < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(code, text, sizeof(text));
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-    return code;
-}
-
 namespace
 {
-
-struct CodecContextFree
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 AVCodecContext* NewContext(const AVCodec* codec)
 {
@@ -50,8 +33,8 @@ AVStream* NewStream(AVFormatContext* context, const AVCodecContext* encoder)
     if (!stream)
         throw std::runtime_error("avformat_new_stream: out of memory");
     if (encoder)
-        CheckAv(avcodec_parameters_from_context(stream->codecpar, encoder),
-                "avcodec_parameters_from_context");
+        Zentro::FFCheck(avcodec_parameters_from_context(stream->codecpar, encoder),
+                        "avcodec_parameters_from_context");
     return stream;
 }
 
@@ -60,14 +43,14 @@ AVStream* NewStream(AVFormatContext* context, const AVCodecContext* encoder)
 struct CMediaWriter::Track
 {
     AVStream* stream = nullptr;
-    std::unique_ptr<AVCodecContext, CodecContextFree> encoder; // null for subtitle text
-    int64_t pts_shift = 0; // encoder delay moved out of the timestamps
+    Zentro::CodecContextPtr encoder; // null for subtitle text
+    int64_t pts_shift = 0;           // encoder delay moved out of the timestamps
 };
 
 CMediaWriter::CMediaWriter(const std::string& path, const char* format) : path_(path)
 {
-    CheckAv(avformat_alloc_output_context2(&context_, nullptr, format, path.c_str()),
-            "avformat_alloc_output_context2");
+    Zentro::FFCheck(avformat_alloc_output_context2(&context_, nullptr, format, path.c_str()),
+                    "avformat_alloc_output_context2");
 }
 
 CMediaWriter::~CMediaWriter()
@@ -116,7 +99,7 @@ int CMediaWriter::AddVideo(const VideoTrackParams& p)
         av_opt_set(c->priv_data, "qp", "0", 0);
     else
         av_opt_set(c->priv_data, "crf", "23", 0);
-    CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(libx264)");
+    Zentro::FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2(libx264)");
 
     track->stream = NewStream(context_, c);
     track->stream->time_base = c->time_base;
@@ -142,7 +125,7 @@ int CMediaWriter::AddAudio(const AudioTrackParams& p)
         c->bit_rate = 96000 * p.channels;
     if (context_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    CheckAv(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
+    Zentro::FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
 
     track->stream = NewStream(context_, c);
     // The encoder's priming samples get timestamps from 0 like every other stream, so that all
@@ -176,30 +159,31 @@ void CMediaWriter::AddProgram(int id, const std::vector<int>& tracks)
 
 void CMediaWriter::Begin()
 {
-    CheckAv(avio_open(&context_->pb, path_.c_str(), AVIO_FLAG_WRITE), "avio_open");
-    CheckAv(avformat_write_header(context_, nullptr), "avformat_write_header");
+    Zentro::FFCheck(avio_open(&context_->pb, path_.c_str(), AVIO_FLAG_WRITE), "avio_open");
+    Zentro::FFCheck(avformat_write_header(context_, nullptr), "avformat_write_header");
 }
 
 void CMediaWriter::Encode(Track& track, AVFrame* frame)
 {
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::runtime_error("av_packet_alloc: out of memory");
     AVCodecContext* c = track.encoder.get();
-    CheckAv(avcodec_send_frame(c, frame), "avcodec_send_frame");
+    Zentro::FFCheck(avcodec_send_frame(c, frame), "avcodec_send_frame");
     for (;;)
     {
         const int ret = avcodec_receive_packet(c, packet.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return;
-        CheckAv(ret, "avcodec_receive_packet");
+        Zentro::FFCheck(ret, "avcodec_receive_packet");
         if (packet->pts != AV_NOPTS_VALUE)
             packet->pts += track.pts_shift;
         if (packet->dts != AV_NOPTS_VALUE)
             packet->dts += track.pts_shift;
         av_packet_rescale_ts(packet.get(), c->time_base, track.stream->time_base);
         packet->stream_index = track.stream->index;
-        CheckAv(av_interleaved_write_frame(context_, packet.get()), "av_interleaved_write_frame");
+        Zentro::FFCheck(av_interleaved_write_frame(context_, packet.get()),
+                        "av_interleaved_write_frame");
     }
 }
 
@@ -216,17 +200,18 @@ void CMediaWriter::WriteAudio(int track, AVFrame* frame)
 void CMediaWriter::WriteText(int track, int start_ms, int end_ms, const std::string& text)
 {
     Track& t = *tracks_.at(static_cast<size_t>(track));
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::runtime_error("av_packet_alloc: out of memory");
-    CheckAv(av_new_packet(packet.get(), static_cast<int>(text.size())), "av_new_packet");
+    Zentro::FFCheck(av_new_packet(packet.get(), static_cast<int>(text.size())), "av_new_packet");
     memcpy(packet->data, text.data(), text.size());
     packet->pts = packet->dts = start_ms;
     packet->duration = end_ms - start_ms;
     packet->flags |= AV_PKT_FLAG_KEY;
     packet->stream_index = t.stream->index;
     av_packet_rescale_ts(packet.get(), AVRational{1, 1000}, t.stream->time_base);
-    CheckAv(av_interleaved_write_frame(context_, packet.get()), "av_interleaved_write_frame");
+    Zentro::FFCheck(av_interleaved_write_frame(context_, packet.get()),
+                    "av_interleaved_write_frame");
 }
 
 void CMediaWriter::Finish()
@@ -234,8 +219,8 @@ void CMediaWriter::Finish()
     for (auto& track : tracks_)
         if (track->encoder)
             Encode(*track, nullptr);
-    CheckAv(av_write_trailer(context_), "av_write_trailer");
-    CheckAv(avio_closep(&context_->pb), "avio_closep");
+    Zentro::FFCheck(av_write_trailer(context_), "av_write_trailer");
+    Zentro::FFCheck(avio_closep(&context_->pb), "avio_closep");
 }
 
 AVSampleFormat CMediaWriter::AudioFormat(int track) const

@@ -73,7 +73,4 @@ private:
     std::vector<std::unique_ptr<Track>> tracks_;
 };
 
-// Throws std::runtime_error("<call>: <FFmpeg error text>") when code is negative.
-int CheckAv(int code, const char* call);
-
 } // namespace TestMedia

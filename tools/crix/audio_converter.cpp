@@ -127,8 +127,8 @@ void AudioConverter::Configure(const InputFormat& input)
                                      input.rate, 0, nullptr);
     av_channel_layout_uninit(&in_layout);
     swr_.reset(raw);
-    CheckAv(result, "swr_alloc_set_opts2");
-    CheckAv(swr_init(swr_.get()), "swr_init");
+    FFCheck(result, "swr_alloc_set_opts2");
+    FFCheck(swr_init(swr_.get()), "swr_init");
     input_ = input;
 }
 
@@ -175,13 +175,13 @@ void AudioConverter::Push(Zentro::IRawAudioFrame* frame, uint32_t skip_samples)
 
 AvFramePtr AudioConverter::NewOutputFrame(int samples) const
 {
-    AvFramePtr frame = AllocFrame();
+    AvFramePtr frame = NewAVFrame();
     frame->format = format_;
     frame->sample_rate = rate_;
     frame->nb_samples = samples;
-    CheckAv(av_channel_layout_copy(&frame->ch_layout, &layout_), "av_channel_layout_copy");
+    FFCheck(av_channel_layout_copy(&frame->ch_layout, &layout_), "av_channel_layout_copy");
     if (samples > 0)
-        CheckAv(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+        FFCheck(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
     return frame;
 }
 
@@ -191,11 +191,11 @@ void AudioConverter::ConvertInto(const uint8_t* const* planes, int samples)
     if (capacity <= 0)
         return;
     AvFramePtr out = NewOutputFrame(capacity);
-    int produced = CheckAv(swr_convert(swr_.get(), out->extended_data, capacity,
+    int produced = FFCheck(swr_convert(swr_.get(), out->extended_data, capacity,
                                        const_cast<const uint8_t**>(planes), samples),
                            "swr_convert");
     if (produced > 0)
-        CheckAv(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out->extended_data),
+        FFCheck(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out->extended_data),
                                     produced),
                 "av_audio_fifo_write");
 }
@@ -205,10 +205,10 @@ void AudioConverter::PushSilence(int samples)
     if (samples <= 0)
         return;
     AvFramePtr silence = NewOutputFrame(samples);
-    CheckAv(
+    FFCheck(
         av_samples_set_silence(silence->extended_data, 0, samples, layout_.nb_channels, format_),
         "av_samples_set_silence");
-    CheckAv(
+    FFCheck(
         av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(silence->extended_data), samples),
         "av_audio_fifo_write");
 }
@@ -229,7 +229,7 @@ AvFramePtr AudioConverter::Take(int samples)
     samples = std::min(samples, Available());
     AvFramePtr out = NewOutputFrame(samples);
     if (samples > 0)
-        CheckAv(
+        FFCheck(
             av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(out->extended_data), samples),
             "av_audio_fifo_read");
     return out;

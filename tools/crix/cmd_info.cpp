@@ -25,7 +25,9 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
 {
     static const char* const mode_names[] = {"video and audio", "video only", "audio only"};
     std::printf("project  %s\n", path.c_str());
-    std::printf("mode     %d (%s)\n", mode, mode >= 0 && mode <= 2 ? mode_names[mode] : "?");
+    std::printf("mode     %d (%s)\n", mode,
+                mode >= Zentro::kModeVideoAudio && mode <= Zentro::kModeAudioOnly ? mode_names[mode]
+                                                                                  : "?");
     std::printf("duration %.3f s (%s)\n", movie.duration_seconds,
                 FormatMs(movie.DurationMs()).c_str());
     if (movie.has_video)

@@ -83,21 +83,21 @@ void ContactSheet::SavePng(const std::string& path) const
     context->height = height_;
     context->pix_fmt = AV_PIX_FMT_RGB24;
     context->time_base = AVRational{1, 1};
-    CheckAv(avcodec_open2(context.get(), codec, nullptr), "avcodec_open2 png");
+    FFCheck(avcodec_open2(context.get(), codec, nullptr), "avcodec_open2 png");
 
-    AvFramePtr frame = AllocFrame();
+    AvFramePtr frame = NewAVFrame();
     frame->format = AV_PIX_FMT_RGB24;
     frame->width = width_;
     frame->height = height_;
-    CheckAv(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+    FFCheck(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
     for (int y = 0; y < height_; ++y)
         std::memcpy(frame->data[0] + static_cast<size_t>(y) * frame->linesize[0],
                     &pixels_[static_cast<size_t>(y) * width_ * 3], static_cast<size_t>(width_) * 3);
     frame->pts = 0;
-    CheckAv(avcodec_send_frame(context.get(), frame.get()), "avcodec_send_frame png");
-    CheckAv(avcodec_send_frame(context.get(), nullptr), "avcodec_send_frame png flush");
-    AvPacketPtr packet = AllocPacket();
-    CheckAv(avcodec_receive_packet(context.get(), packet.get()), "avcodec_receive_packet png");
+    FFCheck(avcodec_send_frame(context.get(), frame.get()), "avcodec_send_frame png");
+    FFCheck(avcodec_send_frame(context.get(), nullptr), "avcodec_send_frame png flush");
+    AvPacketPtr packet = NewPacket();
+    FFCheck(avcodec_receive_packet(context.get(), packet.get()), "avcodec_receive_packet png");
 
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)

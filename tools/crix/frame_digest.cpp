@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/zentro/av_handles.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/records.h"
@@ -18,11 +19,6 @@ namespace Crix
 
 namespace
 {
-
-struct Md5Free
-{
-    void operator()(AVMD5* md5) const { av_free(md5); }
-};
 
 class Md5
 {
@@ -49,7 +45,7 @@ public:
     }
 
 private:
-    std::unique_ptr<AVMD5, Md5Free> context_;
+    Zentro::Md5Ptr context_;
 };
 
 } // namespace

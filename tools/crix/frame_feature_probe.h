@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/host_session.h"
 
 namespace Crix
@@ -32,7 +32,7 @@ public:
 
 private:
     std::string source_text_;
-    BoundaryPtr<Zentro::IAVSource> source_;
+    Zentro::BoundaryPtr<Zentro::IAVSource> source_;
 };
 
 } // namespace Crix

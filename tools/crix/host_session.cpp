@@ -31,9 +31,9 @@ void HostSession::SetSetting(const std::string& name, const std::string& value)
         throw UsageError("cannot set host setting '" + name + "'");
 }
 
-BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
+Zentro::BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
 {
-    BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
+    Zentro::BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
     if (!importer)
         RaiseFromErrorObject(plugin_.Path(), Zentro::kErrBadPointer, "CreateImporter failed");
     return importer;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/plugin_library.h"
 #include "zentro/host.h"
 
@@ -23,14 +23,13 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     Zentro::IAVHost* Host() const { return host_; }
-    const std::string& PluginPath() const { return plugin_.Path(); }
 
     // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
     void SetSetting(const std::string& name, const std::string& value);
 
     // A new importer of the plug-in, owned by the caller; throws CommandError with the
     // error object's code when CreateImporter gives null.
-    BoundaryPtr<Zentro::IAVImporter> CreateImporter();
+    Zentro::BoundaryPtr<Zentro::IAVImporter> CreateImporter();
 
 private:
     PluginLibrary plugin_;

@@ -133,7 +133,8 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
     SourceString source(report.source);
     Zentro::IAVHost* host = session_.Host();
-    BoundaryPtr<Zentro::IAVImporter> importer(host->CreateImporterByFile(source.Path().c_str()));
+    Zentro::BoundaryPtr<Zentro::IAVImporter> importer(
+        host->CreateImporterByFile(source.Path().c_str()));
     if (!importer)
     {
         report.missing = true;
@@ -187,7 +188,7 @@ void ItemExaminer::ExplainFromHost(const HostSession& session, uint32_t opened_c
     int32_t first = 0;
     int32_t video_id = -1;
     int32_t audio_id = -1;
-    BoundaryPtr<Zentro::IAVSource> source(
+    Zentro::BoundaryPtr<Zentro::IAVSource> source(
         session.Host()->OpenSource(report.source.c_str(), report.source_importer.c_str(), &first,
                                    &video_id, &audio_id, nullptr));
     if (source)

@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 
+#include "host/zentro/host_error.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -63,6 +64,12 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     catch (const CommandError& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "error %u: %s\n", error.Code(), error.what());
+        return kExitFailure;
+    }
+    catch (const Zentro::CHostError& error) // a failed FFmpeg call, checked with FFCheck
     {
         std::fflush(stdout);
         std::fprintf(stderr, "error %u: %s\n", error.Code(), error.what());

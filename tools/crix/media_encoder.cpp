@@ -38,19 +38,10 @@ int ClosestRate(const AVCodec* codec, int wanted)
 
 } // namespace
 
-void MediaEncoder::OutputClose::operator()(AVFormatContext* context) const
-{
-    if (!context)
-        return;
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&context->pb);
-    avformat_free_context(context);
-}
-
-MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(AllocPacket())
+MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket())
 {
     AVFormatContext* raw = nullptr;
-    CheckAv(avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(),
+    FFCheck(avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(),
                                            settings.path.c_str()),
             "avformat_alloc_output_context2");
     output_.reset(raw);
@@ -59,9 +50,9 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(AllocPacke
     if (settings.audio)
         OpenAudio(settings);
     if (!(output_->oformat->flags & AVFMT_NOFILE))
-        CheckAv(avio_open(&output_->pb, settings.path.c_str(), AVIO_FLAG_WRITE),
+        FFCheck(avio_open(&output_->pb, settings.path.c_str(), AVIO_FLAG_WRITE),
                 ("avio_open " + settings.path).c_str());
-    CheckAv(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
+    FFCheck(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
     header_written_ = true;
 }
 
@@ -98,14 +89,14 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
         av_opt_set_int(video_->priv_data, "crf", settings.format.crf, 0);
     if (settings.format.video_codec == "libx264")
         av_opt_set(video_->priv_data, "preset", "medium", 0);
-    CheckAv(avcodec_open2(video_.get(), codec, nullptr),
+    FFCheck(avcodec_open2(video_.get(), codec, nullptr),
             ("avcodec_open2 " + settings.format.video_codec).c_str());
     video_stream_ = avformat_new_stream(output_.get(), nullptr);
     if (!video_stream_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
     video_stream_->time_base = video_->time_base;
     video_stream_->avg_frame_rate = video_->framerate;
-    CheckAv(avcodec_parameters_from_context(video_stream_->codecpar, video_.get()),
+    FFCheck(avcodec_parameters_from_context(video_stream_->codecpar, video_.get()),
             "avcodec_parameters_from_context");
 }
 
@@ -123,7 +114,7 @@ void MediaEncoder::OpenAudio(const EncoderSettings& settings)
         audio_->bit_rate = settings.format.audio_bitrate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    CheckAv(avcodec_open2(audio_.get(), codec, nullptr),
+    FFCheck(avcodec_open2(audio_.get(), codec, nullptr),
             ("avcodec_open2 " + settings.format.audio_codec).c_str());
     if (audio_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         audio_frame_size_ = audio_->frame_size;
@@ -131,7 +122,7 @@ void MediaEncoder::OpenAudio(const EncoderSettings& settings)
     if (!audio_stream_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
     audio_stream_->time_base = audio_->time_base;
-    CheckAv(avcodec_parameters_from_context(audio_stream_->codecpar, audio_.get()),
+    FFCheck(avcodec_parameters_from_context(audio_stream_->codecpar, audio_.get()),
             "avcodec_parameters_from_context");
 }
 
@@ -158,7 +149,7 @@ int MediaEncoder::AudioFrameSize() const
 void MediaEncoder::WriteVideo(AVFrame* frame, int64_t index)
 {
     frame->pts = index;
-    CheckAv(avcodec_send_frame(video_.get(), frame), "avcodec_send_frame (video)");
+    FFCheck(avcodec_send_frame(video_.get(), frame), "avcodec_send_frame (video)");
     Drain(video_.get(), video_stream_);
 }
 
@@ -166,7 +157,7 @@ void MediaEncoder::WriteAudio(AVFrame* frame)
 {
     frame->pts = audio_samples_;
     audio_samples_ += frame->nb_samples;
-    CheckAv(avcodec_send_frame(audio_.get(), frame), "avcodec_send_frame (audio)");
+    FFCheck(avcodec_send_frame(audio_.get(), frame), "avcodec_send_frame (audio)");
     Drain(audio_.get(), audio_stream_);
 }
 
@@ -177,10 +168,10 @@ void MediaEncoder::Drain(AVCodecContext* codec, AVStream* stream)
         int result = avcodec_receive_packet(codec, packet_.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return;
-        CheckAv(result, "avcodec_receive_packet");
+        FFCheck(result, "avcodec_receive_packet");
         av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        CheckAv(av_interleaved_write_frame(output_.get(), packet_.get()),
+        FFCheck(av_interleaved_write_frame(output_.get(), packet_.get()),
                 "av_interleaved_write_frame");
     }
 }
@@ -192,15 +183,15 @@ void MediaEncoder::Finish()
     finished_ = true;
     if (video_)
     {
-        CheckAv(avcodec_send_frame(video_.get(), nullptr), "avcodec_send_frame (video flush)");
+        FFCheck(avcodec_send_frame(video_.get(), nullptr), "avcodec_send_frame (video flush)");
         Drain(video_.get(), video_stream_);
     }
     if (audio_)
     {
-        CheckAv(avcodec_send_frame(audio_.get(), nullptr), "avcodec_send_frame (audio flush)");
+        FFCheck(avcodec_send_frame(audio_.get(), nullptr), "avcodec_send_frame (audio flush)");
         Drain(audio_.get(), audio_stream_);
     }
-    CheckAv(av_write_trailer(output_.get()), "av_write_trailer");
+    FFCheck(av_write_trailer(output_.get()), "av_write_trailer");
 }
 
 } // namespace Crix

@@ -59,12 +59,7 @@ private:
     void OpenAudio(const EncoderSettings& settings);
     void Drain(AVCodecContext* codec, AVStream* stream);
 
-    struct OutputClose
-    {
-        void operator()(AVFormatContext* context) const;
-    };
-
-    std::unique_ptr<AVFormatContext, OutputClose> output_;
+    Zentro::OutputPtr output_;
     AvCodecContextPtr video_;
     AVStream* video_stream_ = nullptr;
     AvCodecContextPtr audio_;

@@ -32,7 +32,6 @@ public:
     bool ParseCommand(const std::vector<std::string>& args, size_t min_positionals,
                       size_t max_positionals);
 
-    bool HelpWanted() const { return help_wanted_; }
     std::string HelpText() const;
 
     const std::vector<std::string>& Positionals() const { return positionals_; }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/host_session.h"
 
 namespace Crix
@@ -51,7 +51,7 @@ public:
 
 private:
     std::string path_;
-    BoundaryPtr<Zentro::IAVImporter> importer_;
+    Zentro::BoundaryPtr<Zentro::IAVImporter> importer_;
     Zentro::ICliprowTimeLine* timeline_ = nullptr; // a view of importer_, never released
 };
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/project.h"
 
 namespace Crix
@@ -28,7 +28,7 @@ public:
     Zentro::IAVSource* Source() const { return source_.get(); }
 
 private:
-    BoundaryPtr<Zentro::IAVSource> source_;
+    Zentro::BoundaryPtr<Zentro::IAVSource> source_;
     std::string path_;
 };
 

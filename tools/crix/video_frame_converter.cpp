@@ -51,11 +51,11 @@ AvFramePtr VideoFrameConverter::Convert(Zentro::IRawVideoFrame* frame)
                            "the image converter gave " + std::to_string(width) + "x" +
                                std::to_string(height) + " format " +
                                std::to_string(converted->GetPixelFormat()));
-    AvFramePtr out = AllocFrame();
+    AvFramePtr out = NewAVFrame();
     out->format = av_format_;
     out->width = static_cast<int>(width_);
     out->height = static_cast<int>(height_);
-    CheckAv(av_frame_get_buffer(out.get(), 0), "av_frame_get_buffer");
+    FFCheck(av_frame_get_buffer(out.get(), 0), "av_frame_get_buffer");
     CopyPlanes(converted, out.get());
     return out;
 }

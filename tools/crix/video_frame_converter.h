@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/av_check.h"
-#include "tools/crix/boundary_ptr.h"
 #include "zentro/host.h"
 
 namespace Crix

@@ -73,11 +73,6 @@ const char* const kRefusedFilters[] = {
     "bs2b",
 };
 
-struct InOutFree
-{
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -197,8 +192,8 @@ void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
         av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN),
         "av_opt_set_int_list(pix_fmts)");
 
-    std::unique_ptr<AVFilterInOut, InOutFree> outputs(avfilter_inout_alloc());
-    std::unique_ptr<AVFilterInOut, InOutFree> inputs(avfilter_inout_alloc());
+    Zentro::FilterInOutPtr outputs(avfilter_inout_alloc());
+    Zentro::FilterInOutPtr inputs(avfilter_inout_alloc());
     if (!outputs || !inputs)
         throw std::bad_alloc();
     outputs->name = av_strdup("in");

@@ -7,15 +7,10 @@
 // the parameter is set. An empty or missing graph leaves the picture unchanged.
 #pragma once
 
-#include <memory>
 #include <string>
 
-extern "C"
-{
-#include <libavfilter/avfilter.h>
-}
-
 #include "host/services/processing/video_effect.h"
+#include "host/zentro/av_handles.h"
 
 namespace HostServices
 {
@@ -35,14 +30,10 @@ protected:
                  int64_t elapsed_ms) override;
 
 private:
-    struct GraphFree
-    {
-        void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-    };
     void Configure(int32_t format, int32_t width, int32_t height);
 
     std::string graph_;
-    std::unique_ptr<AVFilterGraph, GraphFree> filter_graph_;
+    Zentro::FilterGraphPtr filter_graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
     int32_t format_ = -1;

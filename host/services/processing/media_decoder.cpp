@@ -7,6 +7,7 @@ extern "C"
 #include <libavutil/imgutils.h>
 }
 
+#include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 
@@ -15,19 +16,14 @@ namespace HostServices
 namespace
 {
 
-struct SwsFree
-{
-    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
-};
-
 // Converts (and scales) between two packed 8-bit layouts through swscale.
 void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, int32_t sh,
              AVPixelFormat sf, uint8_t* dst, int32_t dst_pitch, int32_t dw, int32_t dh,
              AVPixelFormat df)
 {
-    std::unique_ptr<SwsContext, SwsFree> sws(
-        sws_getContext(sw, sh, sf, dw, dh, df, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                       nullptr, nullptr, nullptr));
+    Zentro::SwsContextPtr sws(sws_getContext(sw, sh, sf, dw, dh, df,
+                                             SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                             nullptr, nullptr, nullptr));
     if (!sws)
         Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "sws_getContext failed for %s to %s",
                                av_get_pix_fmt_name(sf), av_get_pix_fmt_name(df));

@@ -1,5 +1,5 @@
-// "title": carries the "titlePath" parameter of a still-image item (the picture whose frame
-// rate the pipeline reads) and draws nothing. Other parameters are kept as well.
+// "title": the effect a still-image item names with its "titlePath" parameter (the picture whose
+// frame rate the pipeline reads); it draws nothing and accepts any parameter.
 #pragma once
 
 #include "host/services/processing/video_effect.h"
@@ -12,20 +12,11 @@ class CTitleEffect : public CVideoEffect
 public:
     CTitleEffect() : CVideoEffect("title") {}
 
-    const std::string& TitlePath() const { return title_path_; }
-
 protected:
-    bool TakeParam(const std::string& name, const std::string& value) override
-    {
-        if (name == "titlePath")
-            title_path_ = value;
-        return true;
-    }
+    // Draws nothing, so its "titlePath" and every other parameter are accepted and unused.
+    bool TakeParam(const std::string&, const std::string&) override { return true; }
     bool IsIdentityAt(int64_t) const override { return true; }
     void Process(const Tevlin::CFramePlanes&, Zentro::IRawVideoFrame*, int64_t) override {}
-
-private:
-    std::string title_path_;
 };
 
 } // namespace HostServices

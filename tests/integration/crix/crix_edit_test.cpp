@@ -44,7 +44,7 @@ TEST(CrixFeature, IsTheFingerprintOfTheFirstFrameAfterSeeking)
 
 TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = dir.File("built.crix");
     const std::string mov = Media(TestMedia::kPcmPositionMov.file);
     const std::string mp4 = Media(TestMedia::kShortGopMp4.file);
@@ -117,7 +117,7 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
 
 TEST(CrixThumbs, ContactSheetIsAPictureWithARowPerItem)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "mixed.crix");
     const std::string sheet = dir.File("sheet.png");
     CrixRun run = RunCrix({"thumbs", project, "-o", sheet, "--count", "4", "--width", "80"});

@@ -30,7 +30,7 @@ class CrixErrorTest : public ::testing::TestWithParam<ErrorCase>
 TEST_P(CrixErrorTest, ExitStatusAndMessage)
 {
     const ErrorCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     std::vector<std::string> args;
     for (const std::string& arg : c.args)

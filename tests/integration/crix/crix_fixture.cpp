@@ -17,27 +17,12 @@ const std::string kTestDir = std::string(CLIPROW_SOURCE_DIR) + "/tests/integrati
 
 } // namespace
 
-ScratchDir::ScratchDir()
-{
-    char dir_template[] = "/tmp/crix_test_XXXXXX";
-    const char* dir = mkdtemp(dir_template);
-    if (!dir)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = dir;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string Media(const std::string& name)
 {
     return std::string(CLIPROW_TEST_MEDIA_DIR) + "/" + name;
 }
 
-std::string Fixture(const ScratchDir& dir, const std::string& name)
+std::string Fixture(const TempDir& dir, const std::string& name)
 {
     std::string text = ReadFile(kTestDir + "/fixtures/" + name);
     if (text.empty())

@@ -6,29 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace CrixTest
 {
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class ScratchDir
-{
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TestSupport::TempDir;
 
 // Path of a generated media file.
 std::string Media(const std::string& name);
 
 // Writes fixtures/<name> into dir with the media directory filled in; returns its path.
-std::string Fixture(const ScratchDir& dir, const std::string& name);
+std::string Fixture(const TempDir& dir, const std::string& name);
 
 // Compares text with golden/<name>. With CLIPROW_UPDATE_GOLDEN=1 in the environment the
 // golden file is (re)written instead, for a reviewed update.

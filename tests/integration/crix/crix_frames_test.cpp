@@ -33,7 +33,7 @@ class CrixFramesTest : public ::testing::TestWithParam<ListingCase>
 TEST_P(CrixFramesTest, ListingMatchesReferenceAndAddsUpToTheTimeline)
 {
     const ListingCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, c.fixture);
     CrixRun run = RunCrix({"frames", project});
     ASSERT_EQ(0, run.exit_code) << run.err;
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrixFrames, TwoRunsGiveTheSameListing)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "mixed.crix");
     CrixRun first = RunCrix({"frames", project});
     CrixRun second = RunCrix({"frames", project});
@@ -91,7 +91,7 @@ TEST(CrixFrames, TwoRunsGiveTheSameListing)
 
 TEST(CrixFrames, FromSkipsTheStartOfTheTimeline)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     CrixRun run = RunCrix({"frames", project, "--from", "1000"});
     ASSERT_EQ(0, run.exit_code) << run.err;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace CrixTest
 {
 
@@ -117,17 +119,9 @@ CrixRun CrixProcess::Wait()
 
 CrixRun RunCrix(const std::vector<std::string>& args)
 {
-    char dir_template[] = "/tmp/crix_run_XXXXXX";
-    const char* dir = mkdtemp(dir_template);
-    if (!dir)
-        throw std::runtime_error("mkdtemp failed");
-    CrixRun run;
-    {
-        CrixProcess process(args, dir);
-        run = process.Wait();
-    }
-    rmdir(dir);
-    return run;
+    TestSupport::TempDir dir;
+    CrixProcess process(args, dir.Path());
+    return process.Wait();
 }
 
 } // namespace CrixTest

@@ -70,7 +70,7 @@ class CrixRenderTest : public ::testing::TestWithParam<RenderCase>
 TEST_P(CrixRenderTest, FileMatchesTheMovie)
 {
     const RenderCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, c.fixture);
     const MovieFacts movie = Info(project);
     ASSERT_GT(movie.duration, 0.0);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrixRender, FromAndToCutTheTimeline)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "mixed.crix");
     const std::string output = dir.File("cut.mkv");
     CrixRun run = RunCrix({"render", project, output, "--from", "1000", "--to", "3600"});
@@ -142,7 +142,7 @@ TEST(CrixRender, FromAndToCutTheTimeline)
 
 TEST(CrixRender, InterruptLeavesAPlayableFile)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "long.crix");
     const std::string output = dir.File("interrupted.mkv");
     CrixProcess process({"render", project, output}, dir.Path());
@@ -184,7 +184,7 @@ class CrixSkipTest : public ::testing::TestWithParam<SkipCase>
 TEST_P(CrixSkipTest, SkippedClipIsNamedAndStrictFails)
 {
     const SkipCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, c.fixture);
     const std::string item = "item 1 (" + Media(c.clip) + ")";
     const std::string output = dir.File("skipped.mkv");
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, CrixSkipTest,
 
 TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "missing_clip.crix");
     CrixRun run = RunCrix({"info", project, "--json"});
     ASSERT_EQ(0, run.exit_code) << run.err;

@@ -9,29 +9,15 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include "host/zentro/av_handles.h"
+
 namespace CrixTest
 {
 
 namespace
 {
 
-struct InputClose
-{
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using CodecPtr = Zentro::CodecContextPtr;
 
 CodecPtr OpenDecoder(const AVStream* stream)
 {
@@ -72,7 +58,7 @@ ReadBack ReadMedia(const std::string& path)
         result.error = text;
         return result;
     }
-    std::unique_ptr<AVFormatContext, InputClose> input(raw);
+    Zentro::InputPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
     {
         result.error = "no stream info";
@@ -105,8 +91,8 @@ ReadBack ReadMedia(const std::string& path)
         audio = OpenDecoder(stream);
     }
 
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
+    Zentro::AVFramePtr frame(av_frame_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0)
     {
         AVCodecContext* codec = nullptr;

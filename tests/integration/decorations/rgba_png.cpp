@@ -10,24 +10,13 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
+#include "host/zentro/av_handles.h"
+
 namespace DecorationTest
 {
 
 namespace
 {
-
-struct CodecContextFree
-{
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree
-{
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 // false (and a test failure naming the step) when an FFmpeg call failed.
 bool Check(int result, const char* step)
@@ -50,9 +39,9 @@ std::string EncodePng(const RgbaImage& image)
         ADD_FAILURE() << "no PNG encoder";
         return {};
     }
-    std::unique_ptr<AVCodecContext, CodecContextFree> context(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    Zentro::CodecContextPtr context(avcodec_alloc_context3(codec));
+    Zentro::AVFramePtr frame(av_frame_alloc());
+    Zentro::PacketPtr packet(av_packet_alloc());
     if (!context || !frame || !packet)
     {
         ADD_FAILURE() << "out of memory";

@@ -58,7 +58,6 @@ Box FindColour(Zentro::IRawVideoFrame* frame, Rgba colour)
 
 void CompositorTest::SetUp()
 {
-    dir_ = TempDir();
     GetKeltoException()->ClearError();
     object_ = HostServices::CreateProcessingObject("VideoComposite", nullptr);
     ASSERT_NE(object_, nullptr);
@@ -73,13 +72,11 @@ void CompositorTest::TearDown()
 {
     if (object_)
         object_->Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string CompositorTest::Picture(const std::string& name, int w, int h, Rgba colour)
 {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_.File("") + name;
     WritePng(path, w, h, colour);
     return path;
 }

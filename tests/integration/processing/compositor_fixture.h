@@ -34,7 +34,7 @@ protected:
     std::string Picture(const std::string& name, int w, int h, Rgba colour);
     int32_t Add(const std::string& source, const Zentro::WatermarkDesc& desc);
 
-    std::string dir_;
+    TestSupport::TempDir dir_;
     Zentro::IAVVideoObject* object_ = nullptr;
     Zentro::IAVComposite* composite_ = nullptr;
     Zentro::IAVCompositeClipEffect* effects_ = nullptr;

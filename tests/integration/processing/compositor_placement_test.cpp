@@ -150,7 +150,7 @@ TEST_F(CompositorTest, MaskPictureCutsTheShape)
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 4; ++x)
             levels[size_t(y * 8 + x)] = 255; // left half kept
-    const std::string mask = dir_ + "/mask.png";
+    const std::string mask = dir_.File("mask.png");
     WriteGrayPng(mask, 8, 6, levels);
     Zentro::WatermarkDesc desc = DefaultDesc();
     desc.yAlign = 0;

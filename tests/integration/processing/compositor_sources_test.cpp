@@ -15,7 +15,7 @@ const Rgba kBlack{0, 0, 0, 255};
 
 TEST_F(CompositorTest, MissingOrBrokenFilesAreRefusedWithAReason)
 {
-    const std::string junk = dir_ + "/junk.png";
+    const std::string junk = dir_.File("junk.png");
     WriteText(junk, "this is not a picture at all");
     const std::string good = Picture("red.png", 8, 6, Rgba{255, 0, 0, 255});
     const struct
@@ -25,9 +25,9 @@ TEST_F(CompositorTest, MissingOrBrokenFilesAreRefusedWithAReason)
         std::string mask;
         std::string ring;
     } cases[] = {
-        {"missing picture", dir_ + "/none.png", "", ""},
+        {"missing picture", dir_.File("none.png"), "", ""},
         {"broken picture", junk, "", ""},
-        {"missing mask", good, dir_ + "/none.png", ""},
+        {"missing mask", good, dir_.File("none.png"), ""},
         {"broken mask", good, junk, ""},
         {"broken ring", good, "", junk},
     };
@@ -184,7 +184,7 @@ class ClipWatermarkTest : public CompositorTest, public ::testing::WithParamInte
 TEST_P(ClipWatermarkTest, FramesFollowTheWatermarkTime)
 {
     const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    const std::string clip = dir_ + "/clip.mkv";
+    const std::string clip = dir_.File("clip.mkv");
     WriteClip(clip, 16, 16, colours, 100);
     const ClipCase c = GetParam();
     Zentro::WatermarkDesc desc = DefaultDesc();
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CompositorTest, ClipWatermarkGoesBackWhenTimeDoes)
 {
     const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    const std::string clip = dir_ + "/clip.mkv";
+    const std::string clip = dir_.File("clip.mkv");
     WriteClip(clip, 16, 16, colours, 100);
     Zentro::WatermarkDesc desc = DefaultDesc();
     desc.yAlign = 0;

@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(create_, nullptr);
-        dir_ = TempDir();
         overlay_ = create_("");
         ASSERT_NE(overlay_, nullptr);
     }
@@ -40,14 +39,12 @@ protected:
         if (overlay_)
             overlay_->Release();
         GetKeltoLogger()->SetOutputFile(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     std::string File(const std::string& name, const std::string& text)
     {
-        WriteText(dir_ + "/" + name, text);
-        return dir_ + "/" + name;
+        WriteText(dir_.File("") + name, text);
+        return dir_.File("") + name;
     }
 
     // Whether the overlay changes a grey frame of that format at that time.
@@ -63,7 +60,7 @@ protected:
 
     static void* library_;
     static CreateAVSubtitleOverlayFn create_;
-    std::string dir_;
+    TestSupport::TempDir dir_;
     Zentro::IAVCaptionOverlay* overlay_ = nullptr;
 };
 
@@ -132,10 +129,10 @@ TEST_F(OverlayTest, SharedFrameIsCopiedNotChanged)
 
 TEST_F(OverlayTest, MissingOrBrokenFilesFailWithALoggedReason)
 {
-    const std::string log = dir_ + "/log.txt";
+    const std::string log = dir_.File("log.txt");
     ASSERT_TRUE(GetKeltoLogger()->SetOutputFile(log.c_str()));
     const std::string files[] = {
-        dir_ + "/missing.srt",
+        dir_.File("missing.srt"),
         File("junk.srt", std::string("\x00\x01\x02 no cues here \xff", 19)),
         File("bad-times.srt", "1\n00:00:xx,000 --> 00:00:02,000\nText\n"),
         File("empty.ass", "[Script Info]\nScriptType: v4.00+\n"),

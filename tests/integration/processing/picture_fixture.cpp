@@ -253,13 +253,4 @@ void WriteText(const std::string& path, const std::string& text)
     WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string TempDir()
-{
-    char pattern[] = "/tmp/cliprow-processing-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir)
-        throw std::runtime_error("mkdtemp failed");
-    return dir;
-}
-
 } // namespace ProcessingTest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/zentro/video_frame.h"
+#include "tests/support/temp_dir.h"
 #include "zentro/pixel_formats.h"
 
 namespace ProcessingTest
@@ -45,9 +46,6 @@ void WriteClip(const std::string& path, int width, int height, const std::vector
                int frame_ms);
 // Writes `text` to a file.
 void WriteText(const std::string& path, const std::string& text);
-
-// A fresh directory for one test's files.
-std::string TempDir();
 
 // The codes every stage of the video chain handles.
 const std::vector<int32_t>& PassThroughCodes();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/zentro/boundary_ptr.h"
 #include "zentro/host.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
@@ -17,14 +18,10 @@ struct HostDestroy
 {
     void operator()(Zentro::IAVHost* host) const { DestroyReferenceHost(host); }
 };
-struct ReleaseObject
-{
-    template <typename T> void operator()(T* object) const { object->Release(); }
-};
-
+using ReleaseObject = Zentro::BoundaryRelease;
 using HostPtr = std::unique_ptr<Zentro::IAVHost, HostDestroy>;
-using ImporterPtr = std::unique_ptr<Zentro::IAVImporter, ReleaseObject>;
-using SourcePtr = std::unique_ptr<Zentro::IAVSource, ReleaseObject>;
+using ImporterPtr = Zentro::BoundaryPtr<Zentro::IAVImporter>;
+using SourcePtr = Zentro::BoundaryPtr<Zentro::IAVSource>;
 
 // A new reference host; fails the calling test (ADD_FAILURE) and returns null on failure.
 HostPtr MakeHost();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/zentro/av_handles.h"
+#include "host/zentro/boundary_ptr.h"
 #include "host/zentro/video_frame.h"
 #include "zentro/interfaces.h"
 
@@ -33,14 +34,9 @@ uint8_t ByteAt(Zentro::IRawVideoFrame* frame, int plane, int byte_x, int y);
 // Bytes of a plane through the frame's plane table, row by row without padding.
 std::vector<uint8_t> PlaneBytes(Zentro::IRawVideoFrame* frame, int plane);
 
-// Gives up a frame made for the caller.
-struct ReleaseFrame
-{
-    void operator()(Zentro::IRawVideoFrame* f) const { f->Release(); }
-    void operator()(Zentro::IRawAudioFrame* f) const { f->Release(); }
-};
-using OwnedVideo = std::unique_ptr<Zentro::IRawVideoFrame, ReleaseFrame>;
-using OwnedAudio = std::unique_ptr<Zentro::IRawAudioFrame, ReleaseFrame>;
+// Frames made for the caller.
+using OwnedVideo = Zentro::BoundaryPtr<Zentro::IRawVideoFrame>;
+using OwnedAudio = Zentro::BoundaryPtr<Zentro::IRawAudioFrame>;
 
 // An IRawAudioFrame over plain byte planes in any format code and byte order: a frame of
 // another implementation than the host's, as the plug-in hands them over.

@@ -11,7 +11,16 @@
 #include "base/res_keeper.h"
 #include "unit/plugin/log_capture.h"
 
+// GCC announces AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define CLIPROW_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIPROW_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(CLIPROW_TEST_UNDER_ASAN)
 // Under ASan an allocation above this size fails as it would on a full heap instead of
 // aborting the program, so the out-of-memory path can be exercised.
 extern "C" const char* __asan_default_options()
@@ -34,7 +43,7 @@ class AllocationCeiling
 public:
     AllocationCeiling()
     {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(CLIPROW_TEST_UNDER_ASAN)
         std::ifstream statm("/proc/self/statm");
         unsigned long pages = 0;
         statm >> pages;
@@ -49,7 +58,7 @@ public:
     }
     ~AllocationCeiling()
     {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(CLIPROW_TEST_UNDER_ASAN)
         if (active_)
             setrlimit(RLIMIT_AS, &old_);
 #endif
@@ -61,7 +70,7 @@ public:
 
 private:
     bool active_ = false;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(CLIPROW_TEST_UNDER_ASAN)
     rlimit old_{};
 #endif
 };

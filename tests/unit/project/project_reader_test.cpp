@@ -82,7 +82,7 @@ TEST_F(ProjectReader, MissingFileIsRefused)
 
 TEST_F(ProjectReader, DirectoryIsRefused)
 {
-    ASSERT_TRUE(timeline_.Load(dir_.path().c_str()));
+    ASSERT_TRUE(timeline_.Load(dir_.Path().c_str()));
     EXPECT_EQ(kErrBadFile, ErrorCode());
 }
 

@@ -227,6 +227,29 @@ TEST(ProjectRoundTrip, GeneratedTimelinesSurviveSaveAndLoad)
     }
 }
 
+// A composite source plays a copy of the timeline: a stored field the copy dropped would show
+// as a difference in what the copy saves.
+TEST(ProjectRoundTrip, ThePlaybackCopySavesTheSameBytes)
+{
+    test::TempDir dir;
+    const std::string original_path = dir.File("original.crix");
+    const std::string copy_path = dir.File("copy.crix");
+    for (uint32_t seed = 1; seed <= 100; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        test::ClearError();
+        CCliprowTimeLine original(nullptr);
+        TimelineGenerator(seed).Fill(&original);
+        CCliprowTimeLine copy(original);
+        EXPECT_EQ(test::Describe(original), test::Describe(copy));
+
+        original.Save(original_path.c_str());
+        copy.Save(copy_path.c_str());
+        ASSERT_EQ(0u, test::ErrorCode()) << test::ErrorMessage();
+        EXPECT_EQ(test::ReadText(original_path), test::ReadText(copy_path)) << "bytes differ";
+    }
+}
+
 TEST(ProjectRoundTrip, LoadedRunTimeFieldsStartFromDefaults)
 {
     test::TempDir dir;

@@ -1,4 +1,4 @@
-// Helpers of the project file tests: a private temporary directory, whole-file text access,
+// Helpers of the project file tests: the shared temporary directory, whole-file text access,
 // the thread's error object, a canonical listing of everything a project file holds, and the
 // reader tests' fixture.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "timeline/cliprow_timeline.h"
 
 namespace Zentro
@@ -15,23 +16,7 @@ namespace Zentro
 namespace test
 {
 
-// A fresh directory under the system's temporary directory, removed with its contents.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    // Names of the entries in the directory, sorted.
-    std::string Listing() const;
-
-private:
-    std::string path_;
-};
+using TestSupport::TempDir;
 
 void WriteText(const std::string& path, const std::string& text);
 // The file's bytes; "<missing>" when it cannot be read.

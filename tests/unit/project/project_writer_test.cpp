@@ -278,7 +278,7 @@ TEST_F(ProjectWriter, WriteProtectionIsHonoured)
         const char* what;
         std::string protect; // made read-only for the save
         mode_t restore;
-    } cases[] = {{"read-only directory", dir_.path(), 0755}, {"read-only project", path, 0644}};
+    } cases[] = {{"read-only directory", dir_.Path(), 0755}, {"read-only project", path, 0644}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -367,7 +367,7 @@ TEST_F(ProjectWriter, RelativePathSavesInTheWorkingDirectory)
 {
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-    ASSERT_EQ(0, chdir(dir_.path().c_str()));
+    ASSERT_EQ(0, chdir(dir_.Path().c_str()));
     timeline_.Save("relative.crix");
     const uint32_t code = ErrorCode();
     ASSERT_EQ(0, chdir(cwd));

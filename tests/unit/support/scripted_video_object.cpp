@@ -9,9 +9,9 @@ namespace cliprow_test
 
 // A watermark's object (answers "ISimpleHTMLRender" and "ISimpleSubtitleRender") or an effect's
 // parameter object (kind 0, SetParam recorded).
-class ScriptedVideoObject::Part : public Zentro::IAVVideoObject,
-                                  public Zentro::ISimpleHTMLRender,
-                                  public Zentro::ISimpleSubtitleRender
+class ScriptedVideoObject::Part final : public Zentro::IAVVideoObject,
+                                        public Zentro::ISimpleHTMLRender,
+                                        public Zentro::ISimpleSubtitleRender
 {
 public:
     Part(std::shared_ptr<ObjectLog> log, int32_t watermark, int32_t effect)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/support/temp_dir.h"
 #include "unit/plugin/thread_error_probe.h"
 #include "utils/code_page.h"
 #include "utils/file_test.h"
@@ -69,9 +70,7 @@ class FileExistsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/cliprow-files-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = temp_.Path();
         file_ = dir_ + "/\xC3\xA9t\xC3\xA9.srt";
         FILE* f = std::fopen(file_.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -82,10 +81,9 @@ protected:
     {
         if (chdir(old_cwd_) != 0)
             ADD_FAILURE() << "cannot go back to " << old_cwd_;
-        std::remove(file_.c_str());
-        rmdir(dir_.c_str());
     }
 
+    TestSupport::TempDir temp_;
     std::string dir_;
     std::string file_;
     char old_cwd_[4096] = {};

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/temp_dir.h"
 #include "unit/plugin/log_capture.h"
 #include "unit/timeline/edit_fixture.h"
 
@@ -328,9 +329,7 @@ protected:
     void SetUp() override
     {
         EffectEditTest::SetUp();
-        char dir[] = "/tmp/cliprow-subs-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = temp_.Path();
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         FILE* file = std::fopen("movie.srt", "w");
@@ -341,12 +340,11 @@ protected:
     }
     void TearDown() override
     {
-        std::remove((dir_ + "/movie.srt").c_str());
-        rmdir(dir_.c_str());
         if (chdir(old_cwd_) != 0)
             ADD_FAILURE() << "cannot go back to " << old_cwd_;
     }
 
+    TestSupport::TempDir temp_;
     std::string dir_;
     char old_cwd_[4096] = {};
 };

@@ -378,8 +378,8 @@ TEST_F(EditTest, RemoveItemDestroysItAndClosesTheGap)
 {
     AddItems(3);
     ReleaseLog log;
-    timeline.items[1]->opened_clip = new LoggedSource(&log, "clip1.opened");
-    timeline.items[1]->trimmed_clip = new LoggedReader(&log, "clip1.reader");
+    timeline.items[1]->opened_clip.reset(new LoggedSource(&log, "clip1.opened"));
+    timeline.items[1]->trimmed_clip.reset(new LoggedReader(&log, "clip1.reader"));
 
     EXPECT_FALSE(edit->RemoveItem(3)); // equal to the count
     ExpectError(10021000, "Bad item index");
@@ -400,7 +400,7 @@ TEST_F(EditTest, RemoveAllItemsKeepsTheSettings)
 {
     AddItems(3);
     ReleaseLog log;
-    timeline.items[0]->crop_pan = new LoggedCropPan(&log);
+    timeline.items[0]->crop_pan.reset(new LoggedCropPan(&log));
     ASSERT_TRUE(edit->SetMode(2));
     ASSERT_TRUE(edit->SetVideoFormat(320, 240, 4));
     edit->SetReplaceAudio("m.mp3", nullptr, 1);

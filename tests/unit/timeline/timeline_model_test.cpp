@@ -21,14 +21,14 @@ Zentro::IItemCallback* const kCallback =
 // Hangs one of every run-time attachment on item, each logging under "<prefix>.<field>".
 void Attach(TimeLineItem* item, ReleaseLog* log, const std::string& prefix)
 {
-    item->opened_clip = new LoggedSource(log, prefix + ".opened_clip");
-    item->opened_clip_ext = new LoggedSource(log, prefix + ".opened_clip_ext");
-    item->opened_replace_audio = new LoggedSource(log, prefix + ".opened_replace_audio");
-    item->watermark_compositor = new LoggedVideoObject(log, prefix + ".watermark_compositor");
-    item->crop_pan = new LoggedCropPan(log);
+    item->opened_clip.reset(new LoggedSource(log, prefix + ".opened_clip"));
+    item->opened_clip_ext.reset(new LoggedSource(log, prefix + ".opened_clip_ext"));
+    item->opened_replace_audio.reset(new LoggedSource(log, prefix + ".opened_replace_audio"));
+    item->watermark_compositor.reset(new LoggedVideoObject(log, prefix + ".watermark_compositor"));
+    item->crop_pan.reset(new LoggedCropPan(log));
     item->clip_effects.push_back({0, 100, new LoggedVideoObject(log, prefix + ".effect0")});
     item->clip_effects.push_back({100, 200, new LoggedVideoObject(log, prefix + ".effect1")});
-    item->trimmed_clip = new LoggedReader(log, prefix + ".trimmed_clip");
+    item->trimmed_clip.reset(new LoggedReader(log, prefix + ".trimmed_clip"));
 }
 
 // Every run-time attachment of item is empty.
@@ -208,7 +208,7 @@ TEST(TimeLineCopy, CopiesSettingsAndItemsButNoRunTimeObjects)
     original->replace_audio_loop = true;
     original->mode = 1;
     original->item_callback = kCallback;
-    original->shared_replace_audio = new LoggedSource(&log, "shared");
+    original->shared_replace_audio.reset(new LoggedSource(&log, "shared"));
     original->items.push_back(FullItem());
     original->items.push_back(std::make_unique<TimeLineItem>());
     original->items[1]->source = "second";
@@ -263,7 +263,7 @@ TEST(TimeLineClear, RestoresDefaultsKeepsHostAndCallbackAndReleasesEverything)
     timeline.replace_audio_loop = true;
     timeline.mode = 2;
     timeline.item_callback = kCallback;
-    timeline.shared_replace_audio = new LoggedSource(&log, "shared");
+    timeline.shared_replace_audio.reset(new LoggedSource(&log, "shared"));
     timeline.items.push_back(std::make_unique<TimeLineItem>());
     timeline.items.push_back(std::make_unique<TimeLineItem>());
     Attach(timeline.items[0].get(), &log, "a");
@@ -440,8 +440,8 @@ TEST_F(NavigationTest, SetClipFlagReachesOneOrEveryClipReader)
 {
     auto* first = new LoggedReader(&log, "r0");
     auto* third = new LoggedReader(&log, "r2");
-    timeline.items[0]->trimmed_clip = first;
-    timeline.items[2]->trimmed_clip = third;
+    timeline.items[0]->trimmed_clip.reset(first);
+    timeline.items[2]->trimmed_clip.reset(third);
 
     EXPECT_TRUE(timeline.SetClipFlag(-1, true));
     EXPECT_EQ(first->flags, std::vector<bool>{true});

@@ -40,7 +40,7 @@ ReaderPtr MakeReader(Zentro::IAVSource* clip, const AccurateArgs& a)
 // start and end features, every other frame feature 0.
 SourceScript FeatureClip(int32_t start_at = 10000, int32_t end_at = 14000)
 {
-    SourceScript script = TrimFixture::ClipFor(20000);
+    SourceScript script = TrimFixture::Clip(20000);
     script.clip->feature_of = [start_at, end_at](uint64_t, int32_t time) {
         return time == start_at ? kStartFeature : time == end_at ? kEndFeature : 0;
     };
@@ -96,7 +96,7 @@ TEST_F(AccurateTrimTest, ConstructionPositionsTheClipAheadOfTheStart)
                           {10000, kStartFeature, false, 10000}};
     for (const Case& c : table)
     {
-        SourceScript script = ClipFor(20000);
+        SourceScript script = Clip(20000);
         script.clip->video = c.video;
         ScriptedSource clip(script);
         AccurateArgs args;
@@ -121,7 +121,7 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
                           {0, kStartFeature + 5, 0, 9960}};
     for (const Case& c : table)
     {
-        SourceScript script = ClipFor(20000);
+        SourceScript script = Clip(20000);
         script.clip->feature_of = [c](uint64_t, int32_t t) {
             return t == 8000 ? c.at_8000 : t == 9960 ? c.at_9960 : t == 10000 ? c.at_10000 : 0;
         };
@@ -149,7 +149,7 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
 
 TEST_F(AccurateTrimTest, MissingStartFeatureStartsFourSecondsOnWithAnError)
 {
-    SourceScript script = ClipFor(20000); // no frame carries the feature
+    SourceScript script = Clip(20000); // no frame carries the feature
     ScriptedSource clip(script);
     AccurateArgs args;
     args.end_feature = 0;

@@ -28,15 +28,10 @@ public:
         EXPECT_EQ(Live().owned_frame_releases, 0) << "a source's own frame was released";
     }
 
-    // A regular clip: 25 fps video from 0 and 48 kHz stereo audio in frames of `samples`.
+    // A regular clip: 25 fps video from 0 and 48 kHz stereo audio in frames of `samples`, sample
+    // positions following the timestamps. Static, so helpers outside a fixture use it too.
     static SourceScript Clip(int32_t duration_ms, uint32_t samples = 960, bool video = true,
                              bool audio = true)
-    {
-        return ClipFor(duration_ms, samples, video, audio);
-    }
-    // The same, for helpers outside a fixture. Sample positions follow the timestamps.
-    static SourceScript ClipFor(int32_t duration_ms, uint32_t samples = 960, bool video = true,
-                                bool audio = true)
     {
         auto clip = std::make_shared<RegularClip>();
         clip->duration_ms = duration_ms;

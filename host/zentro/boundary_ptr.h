@@ -1,10 +1,11 @@
-// Owning pointers for objects handed across the host/plug-in boundary: each is given up
-// exactly once, through its own Release.
+// Owning pointers for the host side's hold on objects handed across the host/plug-in boundary
+// (importers, sources, frames, video objects): each is given up exactly once, through its own
+// Release.
 #pragma once
 
 #include <memory>
 
-namespace Crix
+namespace Zentro
 {
 
 struct BoundaryRelease
@@ -18,4 +19,4 @@ struct BoundaryRelease
 
 template <class T> using BoundaryPtr = std::unique_ptr<T, BoundaryRelease>;
 
-} // namespace Crix
+} // namespace Zentro
