@@ -1,14 +1,16 @@
 #include "composite/clip_pipeline.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
-#include "composite/clip_decorations.h"
-#include "utils/source_url.h"
 #include "base/guard.h"
 #include "base/log_message.h"
+#include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/source_url.h"
 #include "zentro/zentro.h"
 
 namespace Zentro
@@ -188,7 +190,14 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
         audio_source = nullptr;
     const bool shared = timeline.shared_replace_audio != nullptr;
     const int32_t trim_start = static_cast<int32_t>(item.trim_start);
-    const int32_t trim_end = static_cast<int32_t>(item.trim_end);
+    int32_t trim_end = static_cast<int32_t>(item.trim_end);
+    // A clip trimmed by time ends exactly where its share of the timeline ends: at its trim end
+    // or at the media's end, whichever comes first (play_duration), so that no trim end past
+    // the media is filled with silence and every item plays what the timeline reports.
+    if (!item.IsFrameAccurate() &&
+        (item.trim_end != 0xFFFFFFFFu || item.opened_clip->GetDuration() != 0))
+        trim_end = static_cast<int32_t>(std::min<int64_t>(
+            INT32_MAX, static_cast<int64_t>(item.trim_start) + item.play_duration));
 
     if (item.IsFrameAccurate())
         item.trimmed_clip = new CAccruateTrimedAVSource(

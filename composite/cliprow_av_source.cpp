@@ -229,6 +229,9 @@ void CCliprowAVSource::Advance(uint32_t wanted_kind)
             EndOfTimeline();
         current_item_ = next;
         current_index_ = index;
+        // The next item's share begins where the timeline puts it, whatever the reader of
+        // the previous one reported.
+        clip_base_ = item_start_ = static_cast<int32_t>(timeline_.ShareStart(next));
         OpenCurrent(static_cast<int32_t>(next->trim_start));
         if (!next->source_missing && !AcceptOpenedItem())
         {
@@ -250,6 +253,8 @@ void CCliprowAVSource::OpenCurrent(int32_t source_pos)
     request.source_pos = source_pos;
     request.multithread = multithread_decode_;
     pipeline_.OpenClip(timeline_, *current_item_, request);
+    // Opening settles the length of an item that plays to its media's end.
+    grid_.SetShareEnd(static_cast<int64_t>(item_start_) + current_item_->play_duration);
 }
 
 bool CCliprowAVSource::AcceptOpenedItem()

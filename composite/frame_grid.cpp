@@ -1,5 +1,6 @@
 #include "composite/frame_grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zentro
@@ -20,6 +21,11 @@ void CFrameGrid::SeekTo(uint32_t ms)
     frame_counter_ = static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * fps_ / 1000.0));
 }
 
+void CFrameGrid::SetShareEnd(int64_t ms)
+{
+    share_end_ = ms;
+}
+
 IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
 {
     if (!frame->GetPlaneData(0))
@@ -38,6 +44,13 @@ IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
         count = 1;
     else
         count = b - a < grid_unit_ ? 1 : 0;
+    if (share_end_ >= 0)
+    {
+        // Slots of the share: those that start before its end (n x unit < end x rate).
+        const int64_t end_slots = (share_end_ * grid_rate_ + grid_unit_ - 1) / grid_unit_;
+        const int64_t left = end_slots - static_cast<int64_t>(frame_counter_);
+        count = std::min(count, left);
+    }
     if (count < 1)
         return nullptr;
 

@@ -23,6 +23,11 @@ public:
     // The next grid slot becomes the one at ms.
     void SeekTo(uint32_t ms);
 
+    // The current item's share of the timeline ends at ms (exclusive): its frames take no
+    // grid slot that starts at or after it, so a picture whose time straddles the end of the
+    // share leaves the next share's first slot to the next item. -1: no end.
+    void SetShareEnd(int64_t ms);
+
     int32_t frame_duration() const { return frame_duration_; }
     uint64_t frame_counter() const { return frame_counter_; }
 
@@ -32,6 +37,7 @@ private:
     int64_t grid_unit_ = 0; // 1001000 when there is a frame rate
     int64_t grid_rate_ = 0; // round(1001 x fps)
     uint64_t frame_counter_ = 0;
+    int64_t share_end_ = -1;
 };
 
 } // namespace Zentro
