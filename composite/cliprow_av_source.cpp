@@ -51,6 +51,8 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                          [&]
                          {
                              end_reached_ = false;
+                             held_picture_.reset();
+                             last_picture_.reset();
                              CloseCurrent();
                              current_item_ = nullptr;
                              current_index_ = -1;
@@ -123,6 +125,7 @@ bool CCliprowAVSource::ReadFrame(AVReadResult* result, int32_t wanted_kind, int3
 bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
 {
     result->frame = nullptr;
+    held_picture_.reset();
     if (end_reached_)
         return false;
     const uint32_t wanted = static_cast<uint32_t>(wanted_kind);
@@ -140,6 +143,13 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
         // A current item left without a reader (its reader could not be made) counts as ended.
         if (!reader || !reader->ReadFrame(&video, &audio, &video_ms, &audio_time, wanted))
         {
+            if (IRawVideoFrame* held = HoldLastPicture())
+            {
+                result->frame = held;
+                result->kind = kStreamVideo;
+                start_marks_ &= 0xFFFF0000u;
+                return true;
+            }
             Advance(wanted);
             continue;
         }
@@ -189,7 +199,20 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
         drawn->SetTime(timeline_ms);
         frame = drawn;
     }
-    return grid_.Snap(frame);
+    IRawVideoFrame* placed = grid_.Snap(frame);
+    if (placed && grid_.active())
+        last_picture_.reset(placed->Clone()); // a failed copy only leaves nothing to hold
+    return placed;
+}
+
+IRawVideoFrame* CCliprowAVSource::HoldLastPicture()
+{
+    if (timeline_.mode == 2 || !last_picture_ || grid_.SlotsLeftInShare() <= 0)
+        return nullptr;
+    held_picture_ = std::move(last_picture_);
+    IRawVideoFrame* held = grid_.Hold(held_picture_.get());
+    position_ = held->GetTime();
+    return held;
 }
 
 void CCliprowAVSource::FindItem(uint32_t wanted_kind, bool restart_marks)
@@ -247,6 +270,7 @@ void CCliprowAVSource::Advance(uint32_t wanted_kind)
 void CCliprowAVSource::OpenCurrent(int32_t source_pos)
 {
     audio_.ResetFades();
+    last_picture_.reset();
     CClipPipeline::OpenRequest request;
     request.index = current_index_;
     request.clip_base = clip_base_;

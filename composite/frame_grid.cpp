@@ -45,15 +45,29 @@ IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
     else
         count = b - a < grid_unit_ ? 1 : 0;
     if (share_end_ >= 0)
-    {
-        // Slots of the share: those that start before its end (n x unit < end x rate).
-        const int64_t end_slots = (share_end_ * grid_rate_ + grid_unit_ - 1) / grid_unit_;
-        const int64_t left = end_slots - static_cast<int64_t>(frame_counter_);
-        count = std::min(count, left);
-    }
+        count = std::min(count, SlotsLeftInShare());
     if (count < 1)
         return nullptr;
+    return Place(frame, count);
+}
 
+int64_t CFrameGrid::SlotsLeftInShare() const
+{
+    if (!active() || share_end_ < 0)
+        return 0;
+    // Slots of the share: those that start before its end (n x unit < end x rate).
+    const int64_t end_slots = (share_end_ * grid_rate_ + grid_unit_ - 1) / grid_unit_;
+    return std::max<int64_t>(0, end_slots - static_cast<int64_t>(frame_counter_));
+}
+
+IRawVideoFrame* CFrameGrid::Hold(IRawVideoFrame* frame)
+{
+    const int64_t left = SlotsLeftInShare();
+    return left > 0 ? Place(frame, left) : nullptr;
+}
+
+IRawVideoFrame* CFrameGrid::Place(IRawVideoFrame* frame, int64_t count)
+{
     const double slot_time = std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_);
     frame->SetTime(static_cast<int32_t>(slot_time));
     frame->SetDuration(static_cast<uint32_t>(frame_duration_));

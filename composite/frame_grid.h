@@ -27,11 +27,20 @@ public:
     // grid slot that starts at or after it, so a picture whose time straddles the end of the
     // share leaves the next share's first slot to the next item. -1: no end.
     void SetShareEnd(int64_t ms);
+    // Grid slots of the current share that no frame has taken yet (0 without a grid or a
+    // share end).
+    int64_t SlotsLeftInShare() const;
+    // Places frame on every slot left in the share: the share's last picture held to its end.
+    IRawVideoFrame* Hold(IRawVideoFrame* frame);
+    bool active() const { return grid_rate_ > 0 && grid_unit_ > 0; }
 
     int32_t frame_duration() const { return frame_duration_; }
     uint64_t frame_counter() const { return frame_counter_; }
 
 private:
+    // Puts frame on count slots from the next one.
+    IRawVideoFrame* Place(IRawVideoFrame* frame, int64_t count);
+
     double fps_;
     int32_t frame_duration_ = 1;
     int64_t grid_unit_ = 0; // 1001000 when there is a frame rate
