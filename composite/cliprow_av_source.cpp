@@ -56,9 +56,14 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                              CloseCurrent();
                              current_item_ = nullptr;
                              current_index_ = -1;
+                             grid_.SeekTo(ms);
+                             // With a frame grid, play resumes at the start of the slot that
+                             // holds ms, so that its picture is the one straight play shows
+                             // there (the picture on screen at ms began at or before it).
+                             if (grid_.active() && timeline_.mode != 2)
+                                 ms = grid_.SlotTime(grid_.frame_counter());
                              position_ = static_cast<int32_t>(ms);
                              clip_base_ = static_cast<int32_t>(ms);
-                             grid_.SeekTo(ms);
                              if (IAVSource* shared = timeline_.shared_replace_audio)
                              {
                                  const uint32_t d = shared->GetDuration();

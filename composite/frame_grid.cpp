@@ -51,6 +51,13 @@ IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
     return Place(frame, count);
 }
 
+uint32_t CFrameGrid::SlotTime(uint64_t n) const
+{
+    if (!active())
+        return static_cast<uint32_t>(n);
+    return static_cast<uint32_t>(std::trunc(static_cast<double>(n) * 1000.0 / fps_));
+}
+
 int64_t CFrameGrid::SlotsLeftInShare() const
 {
     if (!active() || share_end_ < 0)
@@ -68,8 +75,7 @@ IRawVideoFrame* CFrameGrid::Hold(IRawVideoFrame* frame)
 
 IRawVideoFrame* CFrameGrid::Place(IRawVideoFrame* frame, int64_t count)
 {
-    const double slot_time = std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_);
-    frame->SetTime(static_cast<int32_t>(slot_time));
+    frame->SetTime(static_cast<int32_t>(SlotTime(frame_counter_)));
     frame->SetDuration(static_cast<uint32_t>(frame_duration_));
     frame->SetRepeat(static_cast<uint32_t>(count), static_cast<uint32_t>(frame_duration_));
     frame_counter_ += static_cast<uint64_t>(count);

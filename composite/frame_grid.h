@@ -33,6 +33,8 @@ public:
     // Places frame on every slot left in the share: the share's last picture held to its end.
     IRawVideoFrame* Hold(IRawVideoFrame* frame);
     bool active() const { return grid_rate_ > 0 && grid_unit_ > 0; }
+    // The time given to slot n: trunc(n x 1000 / fps) ms (n without a grid).
+    uint32_t SlotTime(uint64_t n) const;
 
     int32_t frame_duration() const { return frame_duration_; }
     uint64_t frame_counter() const { return frame_counter_; }
