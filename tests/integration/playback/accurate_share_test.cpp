@@ -34,25 +34,6 @@ std::string AccurateItem(const ClipInfo& clip, int32_t start, int32_t end, uint3
                 std::to_string(end_feature ? end_feature : FingerprintAt(clip, end)) + "\"");
 }
 
-std::vector<int32_t> SlotNumbers(const std::vector<Played>& frames)
-{
-    std::vector<int32_t> slots;
-    for (const Played& v : OfKind(frames, Zentro::kStreamVideo))
-    {
-        for (uint32_t i = 0; i < v.repeat; ++i)
-            slots.push_back(v.number);
-    }
-    return slots;
-}
-
-double AudioMs(const std::vector<Played>& frames)
-{
-    double ms = 0.0;
-    for (const Played& a : OfKind(frames, Zentro::kStreamAudio))
-        ms += a.samples * 1000.0 / a.rate;
-    return ms;
-}
-
 // The source position carried by the sample playing at timeline time ms; -1 when unknown.
 int64_t PositionAt(const std::vector<Played>& frames, int64_t ms)
 {

@@ -25,27 +25,6 @@ std::string Timeline(int mode)
     return attributes;
 }
 
-// The frame number shown in every 40 ms slot, repeats expanded.
-std::vector<int32_t> SlotNumbers(const std::vector<Played>& frames)
-{
-    std::vector<int32_t> slots;
-    for (const Played& v : OfKind(frames, Zentro::kStreamVideo))
-    {
-        for (uint32_t i = 0; i < v.repeat; ++i)
-            slots.push_back(v.number);
-    }
-    return slots;
-}
-
-// Milliseconds of audio delivered.
-double AudioMs(const std::vector<Played>& frames)
-{
-    double ms = 0.0;
-    for (const Played& a : OfKind(frames, Zentro::kStreamAudio))
-        ms += a.samples * 1000.0 / a.rate;
-    return ms;
-}
-
 struct ShareCase
 {
     const char* name;

@@ -139,13 +139,8 @@ TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
     const int64_t duration = plan.back().end;
     EXPECT_EQ(static_cast<int64_t>(source->GetDuration()), duration);
 
-    std::vector<int32_t> slots; // the frame number shown in every slot, repeats expanded
     const std::vector<Played> frames = PlayAll(source.get());
-    for (const Played& v : OfKind(frames, Zentro::kStreamVideo))
-    {
-        for (uint32_t i = 0; i < v.repeat; ++i)
-            slots.push_back(v.number);
-    }
+    const std::vector<int32_t> slots = SlotNumbers(frames);
 
     // The grid places each picture of an item on the next free slot of the item's share when
     // it lies less than one slot behind it, and on every slot up to its own time when it lies
@@ -187,10 +182,7 @@ TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
     }
     EXPECT_EQ(slots.size(), m) << "slots of a " << duration << " ms timeline";
     EXPECT_EQ(wrong, 0u) << misplaced.str();
-    double audio_ms = 0.0;
-    for (const Played& a : OfKind(frames, Zentro::kStreamAudio))
-        audio_ms += a.samples * 1000.0 / a.rate;
-    EXPECT_NEAR(audio_ms, static_cast<double>(duration), 1.0);
+    EXPECT_NEAR(AudioMs(frames), static_cast<double>(duration), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
