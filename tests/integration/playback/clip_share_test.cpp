@@ -145,3 +145,35 @@ TEST(ClipShareOfUnplayable, ItemWithoutTheNeededStreamHoldsNoShare)
 
 } // namespace
 } // namespace PlaybackTest
+
+namespace PlaybackTest
+{
+namespace
+{
+
+// Without a frame rate the frames keep the times the clips give them: at a cut the next
+// item's frames follow on from where the previous share ended, never repeating a time.
+TEST(ClipShareWithoutGrid, FrameTimesRunOnAcrossCuts)
+{
+    for (int mode : {0, 1})
+    {
+        CPlayer player;
+        ASSERT_TRUE(player.ok());
+        const std::string item = Item("source=\"@MEDIA@/video_only.mp4\"");
+        ASSERT_TRUE(player.Open(Project("mode=\"" + std::to_string(mode) + "\"", item + item)))
+            << IntegrationSupport::ErrorMessage();
+        auto source = player.CreateSource();
+        ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+        EXPECT_EQ(source->GetDuration(), 4000u);
+        const std::vector<Played> video = OfKind(PlayAll(source.get()), Zentro::kStreamVideo);
+        ASSERT_EQ(video.size(), 100u) << "mode " << mode;
+        for (size_t i = 0; i < video.size(); ++i)
+        {
+            ASSERT_EQ(video[i].time, static_cast<int32_t>(i * 40)) << "mode " << mode;
+            ASSERT_EQ(video[i].number, static_cast<int32_t>(i % 50)) << "mode " << mode;
+        }
+    }
+}
+
+} // namespace
+} // namespace PlaybackTest
