@@ -7,6 +7,7 @@
 #include "base/guard.h"
 #include "base/log_message.h"
 #include "trim/audio_cut.h"
+#include "utils/frame_fingerprint.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -73,13 +74,7 @@ int32_t CAccruateTrimedAVSource::Feature(IRawVideoFrame* frame)
     }
     uint32_t rowBytes = 0, pitch = 0, rows = 0;
     const uint8_t* data = frame->GetPlaneInfo(0, &rowBytes, &pitch, &rows);
-    if (!data)
-        return 0;
-    uint32_t sum = 0;
-    const uint32_t n = std::min<uint32_t>(300, rows);
-    for (uint32_t i = 0; i < n; ++i)
-        sum += data[static_cast<size_t>(i) * pitch + i];
-    return static_cast<int32_t>(sum);
+    return static_cast<int32_t>(PlaneFingerprint(data, pitch, rows));
 }
 
 bool CAccruateTrimedAVSource::FeatureMatches(int32_t f, int32_t d, int32_t F)

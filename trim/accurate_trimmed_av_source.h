@@ -56,8 +56,8 @@ public:
     // endMs (-1: to the end) of frame, measured from its start; the range is clamped to the
     // frame's data. Timestamp: the frame's + startMs × 10000.
     static CRawAudioFrame* CutAudio(IRawAudioFrame* frame, int32_t startMs, int32_t endMs);
-    // The frame feature: the 32-bit sum of plane 0's data[i × pitch + i], i < min(300, rows).
-    // A null frame records 10021003 "Bad pointer" and gives -1.
+    // The frame feature: PlaneFingerprint of plane 0 (0 without a picture). A null frame
+    // records 10021003 "Bad pointer" and gives -1.
     static int32_t Feature(IRawVideoFrame* frame);
     // Feature f at distance d ms from the point searched for matches F when f == F, or when
     // |d| < 500 and |f - F| < 10.

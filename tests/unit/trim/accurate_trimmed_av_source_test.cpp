@@ -1,10 +1,12 @@
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "trim/accurate_trimmed_av_source.h"
 #include "unit/trim/reader_drain.h"
 #include "unit/trim/trim_fixture.h"
+#include "utils/frame_fingerprint.h"
 
 namespace
 {
@@ -64,6 +66,31 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
     }
     EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
     EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
+}
+
+// A plane narrower than it is tall: the diagonal leaves the plane after `pitch` rows or so,
+// and the sum stops there instead of reading past the plane's bytes.
+TEST_F(AccurateTrimTest, FingerprintStaysInsideANarrowPlane)
+{
+    struct Case
+    {
+        uint32_t pitch, rows;
+        uint32_t expected; // the diagonal of a plane whose byte k holds k % 7 + 1
+    };
+    // 4 x 10: rows 0..7 (offsets 0, 5, ..., 35 of 40 bytes); 2 x 300: rows 0..199; the others
+    // hold their whole diagonal (300 rows at most).
+    const Case table[] = {{4, 10, 29}, {16, 16, 61}, {2, 300, 799}, {400, 300, 1198}};
+    for (const Case& c : table)
+    {
+        // Exactly rows x pitch bytes on the heap, so that a read past them is caught.
+        const size_t size = static_cast<size_t>(c.pitch) * c.rows;
+        std::unique_ptr<uint8_t[]> plane(new uint8_t[size]);
+        for (size_t k = 0; k < size; ++k)
+            plane[k] = static_cast<uint8_t>(k % 7 + 1);
+        EXPECT_EQ(Zentro::PlaneFingerprint(plane.get(), c.pitch, c.rows), c.expected)
+            << c.pitch << " x " << c.rows;
+    }
+    EXPECT_EQ(Zentro::PlaneFingerprint(nullptr, 4, 4), 0u);
 }
 
 TEST_F(AccurateTrimTest, FeatureMatchTable)
