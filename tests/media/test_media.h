@@ -101,6 +101,15 @@ extern const ClipInfo kSubtitledMkv;
 // Every clip above, for tables of cases.
 const std::vector<const ClipInfo*>& AllClips();
 
+// 3 s video-only clips at 23.976, 29.97, 30, 50 and 59.94 fps, for cuts between
+// frame rates. Frame n's time is FrameTimeMs (truncated to the ms, as the host reports it).
+extern const ClipInfo kRate23976Mp4;
+extern const ClipInfo kRate2997Mp4;
+extern const ClipInfo kRate30Mp4;
+extern const ClipInfo kRate50Mp4;
+extern const ClipInfo kRate5994Mp4;
+const std::vector<const ClipInfo*>& RateClips();
+
 // ---- stills, subtitle files, bad input --------------------------------------------------
 constexpr uint32_t kStillWidth = 320;
 constexpr uint32_t kStillHeight = 240;

@@ -182,11 +182,11 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
         uint32_t ms;
         int32_t first_feature; // of the first video frame delivered after the seek
     };
-    // 1500 opens the second item at 500, which lands on its frame at 520. 1000 is the boundary:
-    // the first item is opened at its end, found exhausted, and the second follows in the same
-    // read.
+    // 1500 lies in the slot that starts at 1480: the second item is opened at 480, whose
+    // frame is the one straight play shows in that slot. 1000 is the boundary: the first item
+    // is opened at its end, found exhausted, and the second follows in the same read.
     for (const SeekCase& c :
-         {SeekCase{1500, 114}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
+         {SeekCase{1500, 113}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
     {
         ASSERT_TRUE(source->Seek(c.ms));
         EXPECT_FALSE(source->IsEnd());

@@ -1,10 +1,12 @@
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "trim/accurate_trimmed_av_source.h"
 #include "unit/trim/reader_drain.h"
 #include "unit/trim/trim_fixture.h"
+#include "utils/frame_fingerprint.h"
 
 namespace
 {
@@ -24,6 +26,8 @@ struct AccurateArgs
     int32_t offset = 5000;
     bool audio = true;
     bool video = true;
+    int32_t length = 4040; // the share: 10000..14000 and the end frame's 40 ms
+    int32_t source_position = 10000;
 };
 
 using ReaderPtr = std::unique_ptr<CAccruateTrimedAVSource, void (*)(CAccruateTrimedAVSource*)>;
@@ -32,7 +36,7 @@ ReaderPtr MakeReader(Zentro::IAVSource* clip, const AccurateArgs& a)
 {
     return {new CAccruateTrimedAVSource(clip, nullptr, a.trim_start, a.trim_end, a.start_feature,
                                         a.end_feature, a.offset, a.audio, a.video, false, 2,
-                                        "clip.mp4", 0, -1, 0, false),
+                                        "clip.mp4", 0, -1, 0, false, a.length, a.source_position),
             [](CAccruateTrimedAVSource* r) { r->Destroy(); }};
 }
 
@@ -62,6 +66,31 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
     }
     EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
     EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
+}
+
+// A plane narrower than it is tall: the diagonal leaves the plane after `pitch` rows or so,
+// and the sum stops there instead of reading past the plane's bytes.
+TEST_F(AccurateTrimTest, FingerprintStaysInsideANarrowPlane)
+{
+    struct Case
+    {
+        uint32_t pitch, rows;
+        uint32_t expected; // the diagonal of a plane whose byte k holds k % 7 + 1
+    };
+    // 4 x 10: rows 0..7 (offsets 0, 5, ..., 35 of 40 bytes); 2 x 300: rows 0..199; the others
+    // hold their whole diagonal (300 rows at most).
+    const Case table[] = {{4, 10, 29}, {16, 16, 61}, {2, 300, 799}, {400, 300, 1198}};
+    for (const Case& c : table)
+    {
+        // Exactly rows x pitch bytes on the heap, so that a read past them is caught.
+        const size_t size = static_cast<size_t>(c.pitch) * c.rows;
+        std::unique_ptr<uint8_t[]> plane(new uint8_t[size]);
+        for (size_t k = 0; k < size; ++k)
+            plane[k] = static_cast<uint8_t>(k % 7 + 1);
+        EXPECT_EQ(Zentro::PlaneFingerprint(plane.get(), c.pitch, c.rows), c.expected)
+            << c.pitch << " x " << c.rows;
+    }
+    EXPECT_EQ(Zentro::PlaneFingerprint(nullptr, 4, 4), 0u);
 }
 
 TEST_F(AccurateTrimTest, FeatureMatchTable)
@@ -101,6 +130,7 @@ TEST_F(AccurateTrimTest, ConstructionPositionsTheClipAheadOfTheStart)
         ScriptedSource clip(script);
         AccurateArgs args;
         args.trim_start = c.trim_start;
+        args.source_position = c.trim_start;
         args.start_feature = c.start_feature;
         args.video = c.video;
         auto reader = MakeReader(&clip, args);
@@ -147,21 +177,37 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
     }
 }
 
-TEST_F(AccurateTrimTest, MissingStartFeatureStartsFourSecondsOnWithAnError)
+TEST_F(AccurateTrimTest, MissingStartFeatureFallsBackToTheTrimTime)
 {
     SourceScript script = Clip(20000); // no frame carries the feature
     ScriptedSource clip(script);
     AccurateArgs args;
     args.end_feature = 0;
     args.offset = 0;
+    args.length = 4000;
     auto reader = MakeReader(&clip, args);
     const DrainResult result = Drain(reader.get());
-    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
-    EXPECT_STREQ(GetKeltoException()->GetMessage(), "can't find accurate frame feature");
-    // Searching from 7000: the first frame more than 1000 ms past the expected start.
+    // A note, not an error: the next item's troubles must not be reported with this one's.
+    EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
     const auto video = result.Video();
-    ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.size(), static_cast<size_t>((14000 - 11040) / 40));
+    ASSERT_EQ(video.size(), 100u);
+    EXPECT_EQ(video.front().time, 0);
+    EXPECT_EQ(clip.log().seeks.back(), 10000u) << "played by time from the trim start";
+    EXPECT_EQ(result.SamplesAt(48000), 4000u * 48);
+    EXPECT_EQ(result.position_after, 4000);
+}
+
+// The media ends during the search: nothing is found and nothing plays past the media.
+TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
+{
+    SourceScript script = ClipFor(11000);
+    ScriptedSource clip(script);
+    AccurateArgs args;
+    args.length = 1000; // what the media holds after the trim start
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_LE(result.AudioLength(), 1000 * 10000);
+    EXPECT_EQ(result.position_after, 5000 + 1000);
 }
 
 struct AlignCase
@@ -254,19 +300,49 @@ INSTANTIATE_TEST_SUITE_P(
                       LandingCase{"PreviousKeyFrame", SourceScript::SeekRule::PreviousKey, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AccurateTrimTest, EndFeatureNeverFoundEndsThreeSecondsPastTheEnd)
+TEST_F(AccurateTrimTest, StaleEndFeatureKeepsTheShare)
 {
     ScriptedSource clip(FeatureClip(10000, -1));
     auto reader = MakeReader(&clip, AccurateArgs());
     const DrainResult result = Drain(reader.get());
-    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
-    EXPECT_STREQ(GetKeltoException()->GetMessage(),
-                 "can't find accurate end,trim start:10000, trim end:14000, trimend feature:8888");
+    EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
     const auto video = result.Video();
     ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.back().time, 5000 + 7000);
-    EXPECT_EQ(result.SamplesAt(48000), 7040u * 48);
-    EXPECT_EQ(result.position_after, 12040);
+    EXPECT_EQ(video.back().time, 5000 + 4000);
+    EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
+    EXPECT_EQ(result.position_after, 9040);
+}
+
+// A seek into the item: the search still finds the start frame, and play goes on as far past
+// it as the position asked for lies past the trim start, also when the start frame is not at
+// the trim time.
+TEST_F(AccurateTrimTest, SeekIntoTheItemGoesOnFromTheStartFrame)
+{
+    struct Case
+    {
+        int32_t start_frame_at;
+        int32_t expected_first;
+    };
+    for (const Case c : {Case{10000, 11000}, Case{9960, 10960}})
+    {
+        ScriptedSource clip(FeatureClip(c.start_frame_at, 14000));
+        AccurateArgs args;
+        args.source_position = 11000;
+        args.offset = 6000;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto video = result.Video();
+        ASSERT_FALSE(video.empty());
+        EXPECT_EQ(clip.log().seeks.back(), static_cast<uint32_t>(c.expected_first));
+        EXPECT_EQ(video.front().time, 6000) << "start frame at " << c.start_frame_at;
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(audio.front().first_position,
+                  static_cast<uint64_t>(c.expected_first) * 48 % 32768);
+        // The rest of the share: 4040 ms less the 1000 ms skipped.
+        EXPECT_EQ(result.SamplesAt(48000), 3040u * 48);
+        EXPECT_EQ(result.position_after, 9040);
+    }
 }
 
 TEST_F(AccurateTrimTest, WithoutStartFeatureTheClipStartsAtTheTrimStart)
@@ -289,6 +365,7 @@ TEST_F(AccurateTrimTest, AudioOnlyClipIsTrimmedByTimeWithoutReadingItAll)
     ScriptedSource clip(script);
     AccurateArgs args;
     args.video = false;
+    args.length = 4000;
     auto reader = MakeReader(&clip, args);
     const DrainResult result = Drain(reader.get());
     EXPECT_TRUE(result.Video().empty());
