@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, checks formatting, builds the project with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
-# for 32-bit and runs its unit tests there, and runs each fuzz target for a bounded time.
+# for 32-bit and runs its unit tests there, cross-builds the plug-in DLL for 32-bit Windows and
+# runs its tests under Wine, and runs each fuzz target for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,9 @@ cmake -S . -B build/m32 -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_CORE_ONLY=ON \
     -DTINYXML2_LIBRARY=/usr/lib/i386-linux-gnu/libtinyxml2.so >/dev/null
 cmake --build build/m32 -j"$jobs"
 ctest --test-dir build/m32 --output-on-failure -j"$jobs" --timeout 600
+
+echo "== 32-bit Windows DLL (MinGW-w64, tests under Wine)"
+CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzzing (${fuzz_seconds}s per target)"
