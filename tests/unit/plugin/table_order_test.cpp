@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,19 +188,33 @@ bool TABLE_CALL GetSetting(void* self, const char*, char*, uint32_t*)
 
 TEST(HostTableOrder, ProbingAnItemAsksTheHostForAnImporterByFile)
 {
+    // Before the slots, the words the Itanium C++ ABI keeps in front of a table (offset to the
+    // object's start, type information), so sanitizers that check an object's dynamic type
+    // take this one for a host services object.
     void* table[] = {
-        reinterpret_cast<void*>(&Reserved<0>),  reinterpret_cast<void*>(&ByName),
-        reinterpret_cast<void*>(&ByFile),       reinterpret_cast<void*>(&Reserved<3>),
-        reinterpret_cast<void*>(&Reserved<4>),  reinterpret_cast<void*>(&Reserved<5>),
-        reinterpret_cast<void*>(&OpenSource),   reinterpret_cast<void*>(&Reserved<7>),
-        reinterpret_cast<void*>(&Reserved<8>),  reinterpret_cast<void*>(&CreateObject),
-        reinterpret_cast<void*>(&Reserved<10>), reinterpret_cast<void*>(&Reserved<11>),
-        reinterpret_cast<void*>(&Reserved<12>), reinterpret_cast<void*>(&Reserved<13>),
-        reinterpret_cast<void*>(&Reserved<14>), reinterpret_cast<void*>(&Reserved<15>),
-        reinterpret_cast<void*>(&Reserved<16>), reinterpret_cast<void*>(&Reserved<17>),
+        nullptr,
+        const_cast<void*>(static_cast<const void*>(&typeid(NullHost))),
+        reinterpret_cast<void*>(&Reserved<0>),
+        reinterpret_cast<void*>(&ByName),
+        reinterpret_cast<void*>(&ByFile),
+        reinterpret_cast<void*>(&Reserved<3>),
+        reinterpret_cast<void*>(&Reserved<4>),
+        reinterpret_cast<void*>(&Reserved<5>),
+        reinterpret_cast<void*>(&OpenSource),
+        reinterpret_cast<void*>(&Reserved<7>),
+        reinterpret_cast<void*>(&Reserved<8>),
+        reinterpret_cast<void*>(&CreateObject),
+        reinterpret_cast<void*>(&Reserved<10>),
+        reinterpret_cast<void*>(&Reserved<11>),
+        reinterpret_cast<void*>(&Reserved<12>),
+        reinterpret_cast<void*>(&Reserved<13>),
+        reinterpret_cast<void*>(&Reserved<14>),
+        reinterpret_cast<void*>(&Reserved<15>),
+        reinterpret_cast<void*>(&Reserved<16>),
+        reinterpret_cast<void*>(&Reserved<17>),
         reinterpret_cast<void*>(&GetSetting),
     };
-    RecordingHost host{table, {}, {}};
+    RecordingHost host{table + 2, {}, {}};
 
     namespace fs = std::filesystem;
     const fs::path project = fs::temp_directory_path() / "cliprow-table-order.crix";
