@@ -1,6 +1,9 @@
 // Editing an item's video effects, watermarks, watermark effects and subtitle file.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include <unistd.h>
 
@@ -328,9 +331,11 @@ protected:
     void SetUp() override
     {
         EffectEditTest::SetUp();
-        char dir[] = "/tmp/cliprow-subs-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("cliprow-subs-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(std::filesystem::create_directory(dir)) << dir;
+        dir_ = dir.generic_string();
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         FILE* file = std::fopen("movie.srt", "w");
@@ -341,10 +346,11 @@ protected:
     }
     void TearDown() override
     {
-        std::remove((dir_ + "/movie.srt").c_str());
-        rmdir(dir_.c_str());
+        // Out of the directory first: Windows removes no process's current directory.
         if (chdir(old_cwd_) != 0)
             ADD_FAILURE() << "cannot go back to " << old_cwd_;
+        std::remove((dir_ + "/movie.srt").c_str());
+        rmdir(dir_.c_str());
     }
 
     std::string dir_;
