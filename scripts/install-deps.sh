@@ -3,10 +3,14 @@
 # that are already installed are skipped, and nothing is downloaded when all are present.
 #   scripts/install-deps.sh          packages for building and running the project
 #   scripts/install-deps.sh --test   also the 32-bit toolchain and the fuzzing runtime
+#   scripts/install-deps.sh --windows  the 32-bit Windows cross toolchain, Wine and the tools to
+#                                      fetch Debian's source packages (scripts/build-windows.sh)
 set -euo pipefail
 
 want_test=0
+want_windows=0
 [ "${1:-}" = "--test" ] && want_test=1
+[ "${1:-}" = "--windows" ] && want_windows=1
 
 packages=(
     build-essential cmake pkg-config
@@ -17,6 +21,9 @@ packages=(
 )
 if [ "$want_test" = 1 ]; then
     packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386)
+fi
+if [ "$want_windows" = 1 ]; then
+    packages=(cmake dpkg-dev xz-utils googletest g++-mingw-w64-i686 wine wine32:i386)
 fi
 
 SUDO=""
@@ -42,5 +49,5 @@ fi
 
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,7 +2,8 @@
 # The whole test suite: installs what it needs, checks formatting, builds the project with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
 # for 32-bit and runs its unit tests there, builds the plug-in core and its unit tests with clang
-# and runs them, and runs each fuzz target for a bounded time.
+# and runs them, cross-builds the plug-in DLL for 32-bit Windows and runs its tests under Wine,
+# and runs each fuzz target for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,9 @@ CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Debug -DCLIPRO
     >/dev/null
 cmake --build build/clang -j"$jobs"
 ctest --test-dir build/clang --output-on-failure -j"$jobs" --timeout 600
+
+echo "== 32-bit Windows DLL (MinGW-w64, tests under Wine)"
+CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 
 echo "== fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -10,16 +10,11 @@
 namespace KeltoBased
 {
 
-CByteQueue::CByteQueue(bool locking) : locking_(locking) {}
+CByteQueue::CByteQueue(bool locking) : lock_(locking ? new CPlatformLock : nullptr) {}
 
 CByteQueue::~CByteQueue()
 {
     Clear();
-}
-
-std::unique_lock<std::mutex> CByteQueue::Lock() const
-{
-    return locking_ ? std::unique_lock<std::mutex>(mutex_) : std::unique_lock<std::mutex>();
 }
 
 void CByteQueue::Append(const uint8_t* bytes, uint32_t n)
@@ -32,14 +27,14 @@ void CByteQueue::Append(const uint8_t* bytes, uint32_t n)
         Zentro::RaiseError("sysutils", __LINE__, Zentro::kErrNoMemory, "No enough memory");
     std::memcpy(chunk.data.get(), bytes, n);
     chunk.size = n;
-    auto lock = Lock();
+    CPlatformLockHolder hold(lock_.get());
     chunks_.push_back(std::move(chunk));
     size_ += n;
 }
 
 uint32_t CByteQueue::Take(uint8_t* dest, uint32_t n)
 {
-    auto lock = Lock();
+    CPlatformLockHolder hold(lock_.get());
     uint32_t taken = 0;
     while (taken < n && !chunks_.empty())
     {
@@ -58,13 +53,13 @@ uint32_t CByteQueue::Take(uint8_t* dest, uint32_t n)
 
 uint64_t CByteQueue::Size() const
 {
-    auto lock = Lock();
+    CPlatformLockHolder hold(lock_.get());
     return size_;
 }
 
 void CByteQueue::Clear()
 {
-    auto lock = Lock();
+    CPlatformLockHolder hold(lock_.get());
     chunks_.clear();
     size_ = 0;
 }

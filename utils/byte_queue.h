@@ -1,12 +1,13 @@
 // CByteQueue: an ordered queue of byte chunks (each a separately allocated copy of appended
 // bytes with a read offset) with the total byte count. Built with locking on, every operation
-// holds the queue's own mutex; with locking off it takes no lock and is for one thread.
+// holds the queue's own lock; with locking off it takes no lock and is for one thread.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
+
+#include "utils/platform.h"
 
 namespace KeltoBased
 {
@@ -36,10 +37,8 @@ private:
         uint32_t offset = 0;
     };
 
-    std::unique_lock<std::mutex> Lock() const;
-
-    bool locking_;
-    mutable std::mutex mutex_;
+    // Null when the queue was built with locking off.
+    std::unique_ptr<CPlatformLock> lock_;
     std::deque<Chunk> chunks_;
     uint64_t size_ = 0;
 };

@@ -13,8 +13,10 @@ namespace KeltoBased
 // argument or text the codeset cannot represent.
 bool Utf8ToNarrow(const char* utf8, std::string* out);
 
-// The same conversion to a named codeset (an iconv name such as "ISO-8859-1"); the
-// pass-through codesets above give a plain copy.
+// The same conversion to a named codeset; the pass-through codesets above give a plain copy.
+// On POSIX systems the name is an iconv name ("ISO-8859-1"); on Windows "UTF-8" or "CP" and a
+// code page number ("CP28591"), and Utf8ToNarrow converts to the ANSI code page (GetACP)
+// through UTF-16, refusing characters that have no code there rather than taking look-alikes.
 bool Utf8ToCodeset(const char* utf8, const char* codeset, std::string* out);
 
 } // namespace KeltoBased

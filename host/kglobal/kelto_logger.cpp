@@ -58,7 +58,8 @@ bool CKeltoLogger::SetOutputFile(const char* path)
     FILE* next = nullptr;
     if (path && *path)
     {
-        next = std::fopen(path, "a");
+        // Binary: the same bytes on every platform (no CR added before each LF on Windows).
+        next = std::fopen(path, "ab");
         if (!next)
             return false;
     }

@@ -3,7 +3,11 @@
 
 #include "zentro/host.h"
 
+#ifdef _WIN32
+#define ZENTRO_PLUGIN_LIBRARY "cliprow.dll"
+#else
 #define ZENTRO_PLUGIN_LIBRARY "libcliprow.so"
+#endif
 #define ZENTRO_PLUGIN_FACTORY "CreateImporter"
 
 extern "C"

@@ -3,7 +3,11 @@
 
 #include "zentro/host.h"
 
+#ifdef _WIN32
+#define ZENTRO_OVERLAY_LIBRARY "Tevlin.dll"
+#else
 #define ZENTRO_OVERLAY_LIBRARY "libtevlin.so"
+#endif
 #define ZENTRO_OVERLAY_FACTORY "CreateAVSubtitleOverlay"
 
 extern "C"

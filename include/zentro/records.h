@@ -309,3 +309,6 @@ struct PlacementBlock
 };
 
 } // namespace Zentro
+
+// Every build of either side checks the byte layout of the records above.
+#include "zentro/layout_checks.h"

@@ -1,13 +1,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TestSupport
 {
@@ -15,44 +14,39 @@ namespace TestSupport
 namespace
 {
 
-void RemoveTree(const std::string& path)
+namespace fs = std::filesystem;
+
+// Removes path with everything below it; directories a test made read-only are opened up first.
+void RemoveTree(const fs::path& path)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode))
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error)))
     {
-        chmod(path.c_str(), 0700); // tests make directories read-only
-        if (DIR* dir = opendir(path.c_str()))
-        {
-            std::vector<std::string> names;
-            while (dirent* entry = readdir(dir))
-            {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string& name : names)
-                RemoveTree(path + "/" + name);
-        }
-        rmdir(path.c_str());
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
+            RemoveTree(entry.path());
     }
-    else
-    {
-        unlink(path.c_str());
-    }
+    fs::remove(path, error);
 }
 
 } // namespace
 
 TempDir::TempDir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cliprow-test-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = pattern;
+    // The first name nobody else has taken, as mkdtemp picks it; portable to Windows.
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "cliprow-test-%08x", static_cast<unsigned>(random()));
+        const fs::path candidate = (error ? fs::path("/tmp") : base) / name;
+        if (fs::create_directory(candidate, error))
+            path_ = candidate.generic_string();
+    }
+    if (path_.empty())
+        throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDir::~TempDir()
@@ -63,16 +57,9 @@ TempDir::~TempDir()
 std::string TempDir::Listing() const
 {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(path_.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_, error))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const std::string& name : names)

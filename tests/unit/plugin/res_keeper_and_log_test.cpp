@@ -4,21 +4,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "base/base_exception.h"
 #include "base/log_message.h"
 #include "base/res_keeper.h"
+#include "unit/plugin/allocation_ceiling.h"
 #include "unit/plugin/log_capture.h"
-
-// GCC announces AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define CLIPROW_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CLIPROW_TEST_UNDER_ASAN 1
-#endif
-#endif
 
 #if defined(CLIPROW_TEST_UNDER_ASAN)
 // Under ASan an allocation above this size fails as it would on a full heap instead of
@@ -35,45 +26,6 @@ namespace
 {
 
 using Zentro::res_keeper;
-
-// While alive, no allocation of a few gigabytes can succeed: the address space is limited to
-// what the process uses now plus a margin (ASan builds refuse such sizes by option instead).
-class AllocationCeiling
-{
-public:
-    AllocationCeiling()
-    {
-#if !defined(CLIPROW_TEST_UNDER_ASAN)
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        getrlimit(RLIMIT_AS, &old_);
-        rlimit limit = old_;
-        const unsigned long long margin = 256ull << 20;
-        limit.rlim_cur = static_cast<rlim_t>(pages * 4096ull + margin);
-        active_ = pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-#else
-        active_ = true;
-#endif
-    }
-    ~AllocationCeiling()
-    {
-#if !defined(CLIPROW_TEST_UNDER_ASAN)
-        if (active_)
-            setrlimit(RLIMIT_AS, &old_);
-#endif
-    }
-    bool active() const
-    {
-        return active_;
-    }
-
-private:
-    bool active_ = false;
-#if !defined(CLIPROW_TEST_UNDER_ASAN)
-    rlimit old_{};
-#endif
-};
 
 constexpr uint32_t kHuge = 0xFFFFFFF0u;
 

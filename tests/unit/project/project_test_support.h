@@ -1,6 +1,6 @@
 // Helpers of the project file tests: the shared temporary directory, whole-file text access,
 // the thread's error object, a canonical listing of everything a project file holds, and the
-// reader tests' fixture.
+// reader and writer tests' fixtures.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "timeline/cliprow_timeline.h"
+#include "zentro/error_codes.h"
 
 namespace Zentro
 {
@@ -36,6 +37,31 @@ std::string Project(const std::string& timeline_attributes, const std::string& c
 
 // Text of depth elements of that name nested in one another.
 std::string Nested(const std::string& name, int depth);
+
+// The writer tests' fixture: a private directory and a timeline without host services.
+class ProjectWriter : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearError(); }
+
+    std::string SaveText(const CCliprowTimeLine& timeline)
+    {
+        const std::string path = dir_.File("out.crix");
+        CCliprowTimeLine& writable = const_cast<CCliprowTimeLine&>(timeline);
+        EXPECT_TRUE(writable.Save(path.c_str()));
+        EXPECT_EQ(0u, ErrorCode()) << ErrorMessage();
+        return ReadText(path);
+    }
+
+    void ExpectSaveFailed(const std::string& path)
+    {
+        EXPECT_EQ(kErrSaveFailed, ErrorCode());
+        EXPECT_EQ("can not save to file:" + path, ErrorMessage());
+    }
+
+    TempDir dir_;
+    CCliprowTimeLine timeline_{nullptr};
+};
 
 // Loads project texts written to a private directory into a timeline without host services.
 class ProjectReader : public ::testing::Test

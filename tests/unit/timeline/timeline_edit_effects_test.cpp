@@ -1,6 +1,9 @@
 // Editing an item's video effects, watermarks, watermark effects and subtitle file.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include <unistd.h>
 
@@ -340,6 +343,7 @@ protected:
     }
     void TearDown() override
     {
+        // Out of the directory first: Windows removes no process's current directory.
         if (chdir(old_cwd_) != 0)
             ADD_FAILURE() << "cannot go back to " << old_cwd_;
     }

@@ -1,4 +1,5 @@
-// The utility pieces the timeline uses for paths: code-page conversion and the file test.
+// The POSIX forms of the utility pieces the timeline uses for paths: code-page conversion
+// through iconv and the file test.
 #include <cstdio>
 
 #include <gtest/gtest.h>
