@@ -200,7 +200,7 @@ TEST_F(AccurateTrimTest, MissingStartFeatureFallsBackToTheTrimTime)
 // The media ends during the search: nothing is found and nothing plays past the media.
 TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
 {
-    SourceScript script = ClipFor(11000);
+    SourceScript script = Clip(11000);
     ScriptedSource clip(script);
     AccurateArgs args;
     args.length = 1000; // what the media holds after the trim start
