@@ -15,6 +15,7 @@ extern "C"
 }
 
 #include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "tests/media/test_media.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
@@ -24,31 +25,22 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-void Check(int ret, const char* call)
-{
-    if (ret < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof(text));
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-}
-
 // The bare loop: demux the video stream, decode, count frames.
 long BareDecode(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
-    Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+    Zentro::FFCheck(avformat_open_input(&raw, path.c_str(), nullptr, nullptr),
+                    "avformat_open_input");
     Zentro::InputPtr input(raw);
-    Check(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
+    Zentro::FFCheck(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    Check(index, "av_find_best_stream");
+    Zentro::FFCheck(index, "av_find_best_stream");
     Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
-          "avcodec_parameters_to_context");
+    Zentro::FFCheck(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
+                    "avcodec_parameters_to_context");
     decoder->thread_count = 1; // the host decodes single-threaded unless told otherwise
-    Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    Zentro::FFCheck(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
     Zentro::PacketPtr packet(av_packet_alloc());
     Zentro::AVFramePtr frame(av_frame_alloc());
     long frames = 0;
@@ -64,7 +56,8 @@ long BareDecode(const std::string& path)
     {
         if (packet->stream_index == index)
         {
-            Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
+            Zentro::FFCheck(avcodec_send_packet(decoder.get(), packet.get()),
+                            "avcodec_send_packet");
             drain();
         }
         av_packet_unref(packet.get());
