@@ -14,9 +14,8 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
-#include "host/zentro/av_handles.h"
-#include "host/zentro/host_error.h"
 #include "tests/media/test_media.h"
+#include "tests/support/media/media_reader.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
 
@@ -25,45 +24,18 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// The bare loop: demux the video stream, decode, count frames.
+// The bare loop: demux the video stream, decode single-threaded as the host does unless told
+// otherwise, count frames.
 long BareDecode(const std::string& path)
 {
-    AVFormatContext* raw = nullptr;
-    Zentro::FFCheck(avformat_open_input(&raw, path.c_str(), nullptr, nullptr),
-                    "avformat_open_input");
-    Zentro::InputPtr input(raw);
-    Zentro::FFCheck(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
-    const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    Zentro::FFCheck(index, "av_find_best_stream");
-    Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    Zentro::FFCheck(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
-                    "avcodec_parameters_to_context");
-    decoder->thread_count = 1; // the host decodes single-threaded unless told otherwise
-    Zentro::FFCheck(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-    Zentro::PacketPtr packet(av_packet_alloc());
-    Zentro::AVFramePtr frame(av_frame_alloc());
+    TestSupport::MediaReader reader(path, true);
     long frames = 0;
-    auto drain = [&]
-    {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+    reader.Decode(
+        [&](const AVStream&, AVFrame&)
         {
             ++frames;
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) >= 0)
-    {
-        if (packet->stream_index == index)
-        {
-            Zentro::FFCheck(avcodec_send_packet(decoder.get(), packet.get()),
-                            "avcodec_send_packet");
-            drain();
-        }
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    drain();
+            return true;
+        });
     return frames;
 }
 
