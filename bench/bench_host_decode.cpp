@@ -14,8 +14,8 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
-#include "host/zentro/av_handles.h"
 #include "tests/media/test_media.h"
+#include "tests/support/media/media_reader.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
 
@@ -24,53 +24,18 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-void Check(int ret, const char* call)
-{
-    if (ret < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof(text));
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-}
-
-// The bare loop: demux the video stream, decode, count frames.
+// The bare loop: demux the video stream, decode single-threaded as the host does unless told
+// otherwise, count frames.
 long BareDecode(const std::string& path)
 {
-    AVFormatContext* raw = nullptr;
-    Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
-    Zentro::InputPtr input(raw);
-    Check(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
-    const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    Check(index, "av_find_best_stream");
-    Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
-          "avcodec_parameters_to_context");
-    decoder->thread_count = 1; // the host decodes single-threaded unless told otherwise
-    Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-    Zentro::PacketPtr packet(av_packet_alloc());
-    Zentro::AVFramePtr frame(av_frame_alloc());
+    TestSupport::MediaReader reader(path, true);
     long frames = 0;
-    auto drain = [&]
-    {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+    reader.Decode(
+        [&](const AVStream&, AVFrame&)
         {
             ++frames;
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) >= 0)
-    {
-        if (packet->stream_index == index)
-        {
-            Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
-            drain();
-        }
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    drain();
+            return true;
+        });
     return frames;
 }
 

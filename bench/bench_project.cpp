@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "tests/support/temp_dir.h"
 #include "timeline/cliprow_timeline.h"
 #include "zentro/kglobal.h"
 
@@ -59,10 +58,8 @@ bool Check(const char* what)
 
 int main()
 {
-    char pattern[] = "/tmp/cliprow-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const std::string path = std::string(pattern) + "/bench.crix";
+    const TestSupport::TempDir dir;
+    const std::string path = dir.File("bench.crix");
     std::printf("%10s %14s %14s %12s\n", "items", "save items/s", "load items/s", "file bytes");
     int status = 0;
     for (int count : {1000, 10000, 100000})
@@ -100,7 +97,5 @@ int main()
         std::printf("%10d %14.0f %14.0f %12ld\n", count, count / save_seconds, count / load_seconds,
                     bytes);
     }
-    unlink(path.c_str());
-    rmdir(pattern);
     return status;
 }

@@ -27,6 +27,14 @@ const char kUsage[] =
     "crix COMMAND --help describes each command. Exit status: 0 success, 1 failure\n"
     "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
 
+// A failed command: what it printed so far, then "error CODE: MESSAGE".
+int Failure(uint32_t code, const char* message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "error %u: %s\n", code, message);
+    return Crix::kExitFailure;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,20 +73,14 @@ int main(int argc, char** argv)
     }
     catch (const CommandError& error)
     {
-        std::fflush(stdout);
-        std::fprintf(stderr, "error %u: %s\n", error.Code(), error.what());
-        return kExitFailure;
+        return Failure(error.Code(), error.what());
     }
     catch (const Zentro::CHostError& error) // a failed FFmpeg call, checked with FFCheck
     {
-        std::fflush(stdout);
-        std::fprintf(stderr, "error %u: %s\n", error.Code(), error.what());
-        return kExitFailure;
+        return Failure(error.Code(), error.what());
     }
     catch (const std::exception& error)
     {
-        std::fflush(stdout);
-        std::fprintf(stderr, "error %u: %s\n", Zentro::kErrStdException, error.what());
-        return kExitFailure;
+        return Failure(Zentro::kErrStdException, error.what());
     }
 }

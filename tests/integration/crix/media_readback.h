@@ -1,5 +1,5 @@
-// Reads a rendered file back with libavformat/libavcodec: its streams and how many frames and
-// samples really decode from it.
+// Reads a rendered file back (tests/support/media): its streams and how many frames and samples
+// really decode from it.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@ extern "C"
 }
 
 #include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 
 namespace DecorationTest
 {
@@ -23,9 +24,7 @@ bool Check(int result, const char* step)
 {
     if (result >= 0)
         return true;
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    ADD_FAILURE() << step << ": " << text;
+    ADD_FAILURE() << step << ": " << Zentro::FFErrorText(result);
     return false;
 }
 

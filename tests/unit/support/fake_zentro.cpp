@@ -115,29 +115,11 @@ private:
     std::unique_ptr<ScriptedVideoFrame> output_;
 };
 
-class FakeCropPan final
-    : public FakeZentroObject<FakeCropPan, Zentro::IRawVideoFrameCropPan, CropPanLog>
+class FakeCropPan final : public FakeZentroObject<FakeCropPan, CropPanDouble, CropPanLog>
 {
 public:
     using FakeZentroObject::FakeZentroObject;
 
-    void SetCropLeft(uint16_t v) override { Set(0, v); }
-    void SetCropTop(uint16_t v) override { Set(1, v); }
-    void SetCropRight(uint16_t v) override { Set(2, v); }
-    void SetCropBottom(uint16_t v) override { Set(3, v); }
-    void SetPadLeft(uint16_t v) override { Set(4, v); }
-    void SetPadTop(uint16_t v) override { Set(5, v); }
-    void SetPadRight(uint16_t v) override { Set(6, v); }
-    void SetPadBottom(uint16_t v) override { Set(7, v); }
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
     Zentro::IRawVideoFrame* Apply(Zentro::IRawVideoFrame* frame) override
     {
         if (!frame)
@@ -158,7 +140,7 @@ public:
     }
 
 private:
-    void Set(int index, uint16_t v)
+    void SetMargin(int index, uint16_t v) override
     {
         log_->margins[index] = v;
         ++log_->margin_calls;

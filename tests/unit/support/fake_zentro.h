@@ -24,6 +24,35 @@
 namespace cliprow_test
 {
 
+// The crop/pad converter's table for test doubles: the eight margin setters go to SetMargin
+// (crop left, top, right, bottom, pad left, top, right, bottom: index 0 to 7) and the unused
+// slots do nothing; a double gives Release and Apply.
+class CropPanDouble : public Zentro::IRawVideoFrameCropPan
+{
+public:
+    void SetCropLeft(uint16_t v) override { SetMargin(0, v); }
+    void SetCropTop(uint16_t v) override { SetMargin(1, v); }
+    void SetCropRight(uint16_t v) override { SetMargin(2, v); }
+    void SetCropBottom(uint16_t v) override { SetMargin(3, v); }
+    void SetPadLeft(uint16_t v) override { SetMargin(4, v); }
+    void SetPadTop(uint16_t v) override { SetMargin(5, v); }
+    void SetPadRight(uint16_t v) override { SetMargin(6, v); }
+    void SetPadBottom(uint16_t v) override { SetMargin(7, v); }
+    void Reserved9() override {}
+    void Reserved10() override {}
+    void Reserved11() override {}
+    void Reserved12() override {}
+    void Reserved13() override {}
+    void Reserved14() override {}
+    void Reserved15() override {}
+    void Reserved16() override {}
+    void Reserved17() override {}
+
+protected:
+    ~CropPanDouble() = default;
+    virtual void SetMargin(int index, uint16_t value) {}
+};
+
 struct ConverterLog
 {
     bool ex = false;           // made by CreateImageConverterEx

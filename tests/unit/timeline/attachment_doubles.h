@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/support/fake_zentro.h"
 #include "zentro/host.h"
 
 namespace cliprow_test
@@ -67,7 +68,7 @@ public:
     void ApplyInPlace(const Zentro::PlacementBlock*, int32_t, Zentro::IRawVideoFrame*) override {}
 };
 
-class LoggedCropPan final : public Zentro::IRawVideoFrameCropPan
+class LoggedCropPan final : public CropPanDouble
 {
 public:
     explicit LoggedCropPan(ReleaseLog* log) : log_(log) {}
@@ -76,23 +77,6 @@ public:
         log_->push_back("crop_pan");
         delete this;
     }
-    void SetCropLeft(uint16_t) override {}
-    void SetCropTop(uint16_t) override {}
-    void SetCropRight(uint16_t) override {}
-    void SetCropBottom(uint16_t) override {}
-    void SetPadLeft(uint16_t) override {}
-    void SetPadTop(uint16_t) override {}
-    void SetPadRight(uint16_t) override {}
-    void SetPadBottom(uint16_t) override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
     Zentro::IRawVideoFrame* Apply(Zentro::IRawVideoFrame*) override { return nullptr; }
 
 private:

@@ -166,6 +166,26 @@ TEST(TimeLineItemDestruction, ReleasesEachAttachmentOnceInOrder)
     EXPECT_EQ(log, expected);
 }
 
+// The effect list grows while a clip opens; entries that move with it keep their objects.
+TEST(TimeLineItemDestruction, EffectObjectsSurviveTheListGrowing)
+{
+    ReleaseLog log;
+    ReleaseLog expected;
+    {
+        TimeLineItem item;
+        for (int i = 0; i < 40; ++i)
+        {
+            const std::string name = "effect" + std::to_string(i);
+            item.clip_effects.push_back({i, 1, new LoggedVideoObject(&log, name)});
+            expected.push_back(name);
+        }
+        for (const Zentro::ClipEffect& effect : item.clip_effects)
+            EXPECT_NE(effect.object, nullptr);
+        EXPECT_TRUE(log.empty()) << "an object was released while the list grew";
+    }
+    EXPECT_EQ(log, expected);
+}
+
 TEST(TimeLineItemDestruction, ReleaseAttachmentsResetsThemAndKeepsTheFlags)
 {
     ReleaseLog log;
