@@ -1,6 +1,7 @@
 // CAccruateTrimedAVSource: the clip reader for items that name their first picture by frame
 // feature. It positions the clip source 3000 ms ahead of the trim start, searches for the frame
-// matching the start feature, drops the audio before it and cuts the straddling frame, and
+// matching the start feature (among exact matches the one nearest the trim time, else the first
+// near match), drops the audio before it and cuts the straddling frame, and
 // hands the start to an inner CTrimedAVSource, which plays the item's share from that frame:
 // `length` ms (the item's play_duration, which counts the end frame's own duration), so the
 // item ends exactly where the timeline says. After a seek into the item (the source position
@@ -74,6 +75,8 @@ private:
     void Start();
     // True when the start frame was found (startVideo_ then begins with it).
     bool FindStartFrame();
+    // Positions the source again at the chosen start frame's time and reads up to that frame.
+    bool ReturnTo(int32_t time);
     void AlignAudio();
     // One alignment decision on startAudio's first frame against the start frame's time t0;
     // true when the alignment is complete. noMoreAudio: the clip's audio has ended.
