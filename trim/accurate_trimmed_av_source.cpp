@@ -17,7 +17,7 @@ namespace Zentro
 namespace
 {
 
-constexpr int32_t kStartSearchLimit = 1000; // ms past the expected start before giving up
+constexpr int32_t kStartSearchLimit = kFingerprintSearchAfterMs; // past the expected start
 constexpr int32_t kAlignReads = 1000;
 constexpr size_t kAlignVideoFrames = 100;
 constexpr int32_t kMatchDistance = 500;

@@ -20,6 +20,7 @@
 #include "trim/frame_ptr.h"
 #include "trim/raw_audio_frame.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/frame_fingerprint.h"
 #include "zentro/interfaces.h"
 
 namespace Zentro
@@ -100,7 +101,7 @@ private:
     bool audioWanted_;
     bool videoWanted_;
     bool audioFromReplacement_ = false;
-    int32_t startWindow_ = 3000;
+    int32_t startWindow_ = kFingerprintSearchBeforeMs;
     int32_t trimStart_;
     int32_t startFeature_;
     int32_t offset_;
