@@ -9,6 +9,11 @@
 namespace Zentro
 {
 
+// A frame-accurate trim searches for its start picture from this long before the trim time
+// up to this long after it.
+constexpr int32_t kFingerprintSearchBeforeMs = 3000;
+constexpr int32_t kFingerprintSearchAfterMs = 1000;
+
 // The sum of data[i * pitch + i] for i < min(300, rows), stopping where the diagonal leaves
 // the plane's rows x pitch bytes (a plane whose pitch is smaller than its row count); 0 for a
 // null plane.

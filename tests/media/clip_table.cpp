@@ -98,6 +98,13 @@ const ClipInfo kRate30Mp4 = RateClip("rate_30.mp4", 30, 1, 90);
 const ClipInfo kRate50Mp4 = RateClip("rate_50.mp4", 50, 1, 150);
 const ClipInfo kRate5994Mp4 = RateClip("rate_5994.mp4", 60000, 1001, 180);
 
+const ClipInfo kStillLeadInMkv = []
+{
+    ClipInfo clip = Clip("still_lead_in.mkv", Container::kMkv, 25, 2, Program(100, kPcm, 4000));
+    clip.still_lead_in = 40;
+    return clip;
+}();
+
 const char* const kStillPng = "still.png";
 const char* const kStillJpeg = "still.jpg";
 const char* const kStillBmp = "still.bmp";

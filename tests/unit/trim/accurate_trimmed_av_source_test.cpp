@@ -64,6 +64,18 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
         ScriptedVideoFrame frame(frame_spec, ScriptedVideoFrame::Owner::Source);
         EXPECT_EQ(CAccruateTrimedAVSource::Feature(&frame), feature);
     }
+    // A picture narrower than it is tall, laid out tightly as a host does: the diagonal leaves
+    // the plane after 57 rows, and the feature is what lies inside it.
+    VideoFrameSpec narrow;
+    narrow.width = 8;
+    narrow.height = 64;
+    narrow.feature = 3000;
+    ScriptedVideoFrame narrow_frame(narrow, ScriptedVideoFrame::Owner::Source);
+    uint32_t row_bytes = 0, pitch = 0, rows = 0;
+    narrow_frame.GetPlaneInfo(0, &row_bytes, &pitch, &rows);
+    EXPECT_EQ(pitch, 8u);
+    EXPECT_EQ(CAccruateTrimedAVSource::Feature(&narrow_frame), 3000);
+
     EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
     EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
 }
@@ -146,9 +158,12 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
         int32_t at_8000, at_9960, at_10000;
         int32_t expected_start;
     };
+    // An exact match wins over a near one; of two exact matches the one nearest the trim
+    // time (10000) wins.
     const Case table[] = {{kStartFeature + 5, 0, kStartFeature, 10000},
-                          {kStartFeature, 0, kStartFeature, 8000},
-                          {0, kStartFeature + 5, 0, 9960}};
+                          {kStartFeature, 0, kStartFeature, 10000},
+                          {0, kStartFeature + 5, 0, 9960},
+                          {0, kStartFeature + 5, kStartFeature, 10000}};
     for (const Case& c : table)
     {
         SourceScript script = Clip(20000);
@@ -208,6 +223,40 @@ TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
     const DrainResult result = Drain(reader.get());
     EXPECT_LE(result.AudioLength(), 1000 * 10000);
     EXPECT_EQ(result.position_after, 5000 + 1000);
+}
+
+// A still lead-in repeats the start picture: among the frames that match exactly the one
+// nearest the trim time starts the item, also when the search has read past it.
+TEST_F(AccurateTrimTest, StillLeadInStartsAtTheMatchNearestTheTrimTime)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t still_from, still_to; // frames in [from, to] carry the start feature
+        uint32_t expected_start;
+    };
+    const Case table[] = {{"through_the_trim_time", 7000, 12000, 10000},
+                          {"ending_before_it", 8000, 9400, 9400},
+                          {"starting_after_it", 10400, 13000, 10400}};
+    for (const Case& c : table)
+    {
+        SourceScript script = ClipFor(20000);
+        script.clip->feature_of = [c](uint64_t, int32_t t)
+        { return t >= c.still_from && t <= c.still_to ? kStartFeature : 0; };
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.end_feature = 0;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto video = result.Video();
+        ASSERT_EQ(video.size(), 101u) << c.name << ": every picture of the share";
+        EXPECT_EQ(video.front().time, 5000) << c.name;
+        EXPECT_EQ(video.front().feature, kStartFeature) << c.name;
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty()) << c.name;
+        EXPECT_EQ(audio.front().first_position, c.expected_start * 48 % 32768) << c.name;
+        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48) << c.name;
+    }
 }
 
 struct AlignCase
