@@ -54,8 +54,9 @@ scripts/check-windows-dll.sh "$build/bin/cliprow.dll"
 
 echo "-- tests under Wine"
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win32
-# No Mono or Gecko prompts: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts (nothing here needs them), and no debugger: a test program that
+# crashes fails at once instead of waiting in winedbg.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winedbg.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     env -u DISPLAY wineboot -i >/dev/null 2>&1
     wineserver -w
