@@ -22,6 +22,7 @@ target_include_directories(tinyxml2_static PUBLIC ${CLIPROW_TINYXML2_SOURCE_DIR}
 
 # ---- kglobal.dll -------------------------------------------------------------------------------
 file(GLOB KGLOBAL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/kglobal/*.cpp)
+list(FILTER KGLOBAL_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
 add_library(kglobal SHARED ${KGLOBAL_SOURCES} ${CMAKE_SOURCE_DIR}/host/kglobal/kglobal.def)
 set_target_properties(kglobal PROPERTIES PREFIX "" OUTPUT_NAME kglobal)
 target_include_directories(kglobal PRIVATE ${CMAKE_SOURCE_DIR})

@@ -23,19 +23,23 @@ version=$(dpkg-query -W -f='${Version}' libtinyxml2-dev 2>/dev/null || true)
 tinyxml2="$build/src/tinyxml2"
 if [ ! -f "$tinyxml2/tinyxml2.cpp" ]; then
     apt_dir="$build/apt"
-    mkdir -p "$apt_dir/lists/partial" "$build/src"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d" "$build/src"
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
     echo "deb-src http://deb.debian.org/debian $codename main" >"$apt_dir/sources.list"
-    apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
-                 -o "Dir::State::Lists=$apt_dir/lists" -o "Debug::NoLocking=1")
-    apt-get "${apt_options[@]}" update -qq
-    package=tinyxml2
-    # The same version as the Linux build's library, when the archive still has it.
-    [ -n "$version" ] && apt-get "${apt_options[@]}" source --download-only -qq \
-        "tinyxml2=${version}" >/dev/null 2>&1 && package="tinyxml2=${version}"
-    (cd "$build/src" && rm -rf tinyxml2 tinyxml2_* &&
-        apt-get "${apt_options[@]}" source --download-only -qq "$package" 2>/dev/null &&
-        dpkg-source -x --no-check tinyxml2_*.dsc tinyxml2 >/dev/null)
+    apt_options=(-qq -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+                 -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+                 -o "Dir::State::Lists=$apt_dir/lists" -o "Debug::NoLocking=1"
+                 -o "APT::Sandbox::User=root")
+    apt-get "${apt_options[@]}" update
+    (
+        cd "$build/src"
+        rm -rf tinyxml2 tinyxml2_*
+        # The version of the Linux build's library when the archive still has it, else the
+        # archive's own.
+        { [ -n "$version" ] && apt-get "${apt_options[@]}" source --download-only \
+            "tinyxml2=$version"; } || apt-get "${apt_options[@]}" source --download-only tinyxml2
+        dpkg-source -x tinyxml2_*.dsc tinyxml2 >/dev/null
+    )
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-i686.cmake" \
@@ -50,8 +54,9 @@ scripts/check-windows-dll.sh "$build/bin/cliprow.dll"
 
 echo "-- tests under Wine"
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win32
-# No Mono or Gecko prompts: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts (nothing here needs them), and no debugger: a test program that
+# crashes fails at once instead of waiting in winedbg.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winedbg.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     env -u DISPLAY wineboot -i >/dev/null 2>&1
     wineserver -w

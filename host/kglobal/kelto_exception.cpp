@@ -1,9 +1,5 @@
 #include "host/kglobal/kelto_exception.h"
 
-#include <memory>
-
-#include "zentro/kglobal.h"
-
 namespace KeltoBased
 {
 
@@ -40,21 +36,4 @@ void CKeltoException::CopyFrom(Zentro::IKeltoException* other)
     SetError(other->GetCode(), other->GetMessage(), line, file);
 }
 
-namespace
-{
-thread_local std::unique_ptr<CKeltoException> t_error;
-}
-
 } // namespace KeltoBased
-
-extern "C" Zentro::IKeltoException* GetKeltoException()
-{
-    if (!KeltoBased::t_error)
-        KeltoBased::t_error.reset(new KeltoBased::CKeltoException());
-    return KeltoBased::t_error.get();
-}
-
-extern "C" void ReleaseKeltoException()
-{
-    KeltoBased::t_error.reset();
-}

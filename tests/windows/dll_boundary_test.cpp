@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "unit/support/scripted_host.h"
+#include "unit/support/wide_files_win32.h"
 #include "zentro/error_codes.h"
 #include "zentro/importer.h"
 #include "zentro/kglobal.h"
@@ -17,15 +18,6 @@ namespace cliprow_test
 {
 namespace
 {
-
-std::string Utf8(const std::wstring& wide)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
-    text.resize(static_cast<size_t>(n) - 1);
-    return text;
-}
 
 // An export found with GetProcAddress as the function type it has.
 template <typename Fn> Fn Export(HMODULE library, const char* name)
@@ -43,28 +35,6 @@ std::wstring ModulePath(HMODULE module)
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(module, path, MAX_PATH);
     return path;
-}
-
-void WriteFile(const std::wstring& path, const std::string& text)
-{
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
-std::string ReadFile(const std::wstring& path)
-{
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
-        return "<missing>";
-    std::string text;
-    char chunk[512];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
-    std::fclose(file);
-    return text;
 }
 
 struct Played
@@ -181,7 +151,7 @@ protected:
 
 TEST_F(PluginDll, OpensANonAsciiPathDescribesTheMovieAndPlaysToTheEnd)
 {
-    WriteFile(project_, Project("trim_end=\"800\""));
+    ASSERT_TRUE(WriteWideFile(project_, Project("trim_end=\"800\"")));
     Zentro::IAVImporter* importer = OpenProject();
     ASSERT_NE(importer, nullptr);
     EXPECT_STREQ(importer->GetImporterInfo()->name, "CliprowImporter");
@@ -213,7 +183,7 @@ TEST_F(PluginDll, OpensANonAsciiPathDescribesTheMovieAndPlaysToTheEnd)
 
 TEST_F(PluginDll, EditsAndSavesAtomically)
 {
-    WriteFile(project_, Project());
+    ASSERT_TRUE(WriteWideFile(project_, Project()));
     Zentro::IAVImporter* importer = OpenProject();
     ASSERT_NE(importer, nullptr);
     auto* timeline =
@@ -222,7 +192,7 @@ TEST_F(PluginDll, EditsAndSavesAtomically)
     EXPECT_EQ(timeline->InsertItem(1, clip_.c_str(), nullptr, 100, 600, 0, 0), 1);
     timeline->Save(Utf8(project_).c_str());
     ASSERT_EQ(Error().GetCode(), 0u) << Error().GetMessage();
-    const std::string saved = ReadFile(project_);
+    const std::string saved = ReadWideFile(project_);
     EXPECT_NE(saved.find("trim_start=\"100\""), std::string::npos) << saved;
 
     // Saved, then read back by a second importer.
@@ -240,7 +210,7 @@ TEST_F(PluginDll, EditsAndSavesAtomically)
     Error().ClearError();
     timeline->Save(Utf8(project_).c_str());
     EXPECT_EQ(Error().GetCode(), Zentro::kErrSaveFailed);
-    EXPECT_EQ(ReadFile(project_), saved);
+    EXPECT_EQ(ReadWideFile(project_), saved);
     // So does a save into a folder that does not exist.
     Error().ClearError();
     timeline->Save(Utf8(dir_ + L"missing\\p.crix").c_str());
@@ -265,9 +235,9 @@ TEST_F(PluginDll, FailuresAreInTheThreadsErrorObject)
 TEST_F(PluginDll, FindsTheSubtitleOverlayLibraryBesideItself)
 {
     const std::wstring subtitles = dir_ + L"s\u00fcbs.srt";
-    WriteFile(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
-    WriteFile(project_,
-              Project("trim_end=\"400\" extern_subtitle_path=\"" + Utf8(subtitles) + "\""));
+    ASSERT_TRUE(WriteWideFile(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nhello\n"));
+    ASSERT_TRUE(WriteWideFile(
+        project_, Project("trim_end=\"400\" extern_subtitle_path=\"" + Utf8(subtitles) + "\"")));
     host_.SetSetting("mkvFontConfigPath", "fonts.conf");
     ASSERT_EQ(GetModuleHandleW(L"Tevlin.dll"), nullptr) << "not beside the test program";
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "unit/plugin/thread_error_probe.h"
+#include "unit/support/wide_files_win32.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
 #include "utils/file_test.h"
@@ -80,7 +81,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr) ||
                     GetLastError() == ERROR_ALREADY_EXISTS);
         file_ = dir_ + L"\\\u00e9t\u00e9.srt";
-        WriteWide(file_, "1\n");
+        ASSERT_TRUE(WriteWideFile(file_, "1\n"));
         ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, old_cwd_), 0u);
         ASSERT_TRUE(SetCurrentDirectoryW(dir_.c_str()));
     }
@@ -105,40 +106,11 @@ protected:
         RemoveDirectoryW(dir_.c_str());
     }
 
-    static std::string Utf8(const std::wstring& wide)
-    {
-        const int n =
-            WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
-        text.resize(static_cast<size_t>(n) - 1);
-        return text;
-    }
     static std::string Narrow(const std::wstring& wide)
     {
         std::string narrow;
         EXPECT_TRUE(KeltoBased::Utf8ToNarrow(Utf8(wide).c_str(), &narrow));
         return narrow;
-    }
-    static void WriteWide(const std::wstring& path, const std::string& text)
-    {
-        FILE* file = _wfopen(path.c_str(), L"wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-    static std::string ReadWide(const std::wstring& path)
-    {
-        FILE* file = _wfopen(path.c_str(), L"rb");
-        if (!file)
-            return "<missing>";
-        std::string text;
-        char chunk[256];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            text.append(chunk, n);
-        std::fclose(file);
-        return text;
     }
     // Names in the directory other than the test's own subtitle file, sorted, each with ";".
     std::wstring Others() const
@@ -205,22 +177,22 @@ TEST_F(Win32FilesTest, ReplaceFileContentsWritesNewAndExistingFiles)
     const std::wstring target = dir_ + L"\\pr\u00f3ject.crix";
     const std::string narrow = Narrow(target);
     ASSERT_TRUE(KeltoBased::ReplaceFileContents(narrow, "first", 5));
-    EXPECT_EQ(ReadWide(target), "first");
+    EXPECT_EQ(ReadWideFile(target), "first");
     ASSERT_TRUE(KeltoBased::ReplaceFileContents(narrow, "second text", 11));
-    EXPECT_EQ(ReadWide(target), "second text");
+    EXPECT_EQ(ReadWideFile(target), "second text");
     ASSERT_TRUE(KeltoBased::ReplaceFileContents(narrow, "", 0));
-    EXPECT_EQ(ReadWide(target), "");
+    EXPECT_EQ(ReadWideFile(target), "");
     EXPECT_EQ(Others(), L"pr\u00f3ject.crix;") << "a temporary file was left behind";
 
     // A relative name lands in the current directory.
     ASSERT_TRUE(KeltoBased::ReplaceFileContents("relative.crix", "here", 4));
-    EXPECT_EQ(ReadWide(dir_ + L"\\relative.crix"), "here");
+    EXPECT_EQ(ReadWideFile(dir_ + L"\\relative.crix"), "here");
 }
 
 TEST_F(Win32FilesTest, AFailedReplacementKeepsTheOriginalAndLeavesNothingBehind)
 {
     const std::wstring protected_file = dir_ + L"\\protected.crix";
-    WriteWide(protected_file, "original");
+    ASSERT_TRUE(WriteWideFile(protected_file, "original"));
     ASSERT_TRUE(SetFileAttributesW(protected_file.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::wstring subdir = dir_ + L"\\folder.crix";
     ASSERT_TRUE(CreateDirectoryW(subdir.c_str(), nullptr));
@@ -242,7 +214,7 @@ TEST_F(Win32FilesTest, AFailedReplacementKeepsTheOriginalAndLeavesNothingBehind)
         EXPECT_FALSE(KeltoBased::ReplaceFileContents(c.path, "new", 3)) << c.path;
         EXPECT_EQ(errno, c.error) << c.path;
     }
-    EXPECT_EQ(ReadWide(protected_file), "original");
+    EXPECT_EQ(ReadWideFile(protected_file), "original");
     const DWORD attributes = GetFileAttributesW(subdir.c_str());
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(Others(), L"folder.crix;protected.crix;");
