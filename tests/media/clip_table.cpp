@@ -55,6 +55,13 @@ constexpr ClipInfo WithSubtitles(ClipInfo clip)
     return clip;
 }
 
+constexpr ClipInfo AtRate(ClipInfo clip, uint32_t fps_num, uint32_t fps_den)
+{
+    clip.programs[0].fps_num = fps_num;
+    clip.programs[0].fps_den = fps_den;
+    return clip;
+}
+
 constexpr AudioCoding kAac = AudioCoding::kAac;
 constexpr AudioCoding kPcm = AudioCoding::kPcmPosition;
 
@@ -83,6 +90,17 @@ const ClipInfo kAudioOnlyM4a = Clip("audio_only.m4a", Container::kMp4, 0, 0, Aud
 const ClipInfo kSubtitledMkv =
     WithSubtitles(Clip("subtitled.mkv", Container::kMkv, 12, 2, Program(75, kAac, 3000)));
 
+const ClipInfo kRate23976Mov =
+    AtRate(Clip("rate_23976.mov", Container::kMov, 24, 2, Program(96, kPcm, 4004)), 24000, 1001);
+const ClipInfo kRate2997Mov =
+    AtRate(Clip("rate_2997.mov", Container::kMov, 30, 2, Program(120, kPcm, 4004)), 30000, 1001);
+const ClipInfo kRate30Mov =
+    AtRate(Clip("rate_30.mov", Container::kMov, 30, 2, Program(120, kPcm, 4000)), 30, 1);
+const ClipInfo kRate50Mkv =
+    AtRate(Clip("rate_50.mkv", Container::kMkv, 50, 2, Program(200, kPcm, 4000)), 50, 1);
+const ClipInfo kRate5994Mov =
+    AtRate(Clip("rate_5994.mov", Container::kMov, 60, 2, Program(240, kPcm, 4004)), 60000, 1001);
+
 const char* const kStillPng = "still.png";
 const char* const kStillJpeg = "still.jpg";
 const char* const kStillBmp = "still.bmp";
@@ -104,6 +122,13 @@ const std::vector<const ClipInfo*>& AllClips()
         &kShortGopMp4,    &kShortGopMkv,   &kLongGopMp4,    &kLongGopMkv,
         &kPcmPositionMov, &kTwoProgramsTs, &kInterlacedMkv, &kVfrMkv,
         &kVideoOnlyMp4,   &kAudioOnlyM4a,  &kSubtitledMkv};
+    return clips;
+}
+
+const std::vector<const ClipInfo*>& RateClips()
+{
+    static const std::vector<const ClipInfo*> clips = {&kRate23976Mov, &kRate2997Mov, &kRate30Mov,
+                                                       &kRate50Mkv, &kRate5994Mov};
     return clips;
 }
 

@@ -101,6 +101,15 @@ extern const ClipInfo kSubtitledMkv;
 // Every clip above, for tables of cases.
 const std::vector<const ClipInfo*>& AllClips();
 
+// 4 s clips at other frame rates (23.976, 29.97, 30, 50, 59.94 fps), 320x240, position PCM,
+// for timelines that mix rates. Frame n is at trunc(n x 1000 x den / num) ms.
+extern const ClipInfo kRate23976Mov;
+extern const ClipInfo kRate2997Mov;
+extern const ClipInfo kRate30Mov;
+extern const ClipInfo kRate50Mkv;
+extern const ClipInfo kRate5994Mov;
+const std::vector<const ClipInfo*>& RateClips();
+
 // ---- stills, subtitle files, bad input --------------------------------------------------
 constexpr uint32_t kStillWidth = 320;
 constexpr uint32_t kStillHeight = 240;

@@ -96,6 +96,8 @@ TEST_P(StraightReadTest, DeliversEveryFrameOnceInOrder)
 
 INSTANTIATE_TEST_SUITE_P(GeneratedClips, StraightReadTest,
                          ::testing::ValuesIn(TestMedia::AllClips()), ParamName);
+INSTANTIATE_TEST_SUITE_P(OtherRates, StraightReadTest, ::testing::ValuesIn(TestMedia::RateClips()),
+                         ParamName);
 
 // Asking for one kind never loses the other: the frames wait, in order.
 TEST(WantedKindTest, FramesOfTheOtherKindWaitInOrder)
