@@ -54,13 +54,17 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                              CloseCurrent();
                              current_item_ = nullptr;
                              current_index_ = -1;
-                             position_ = static_cast<int32_t>(ms);
-                             clip_base_ = static_cast<int32_t>(ms);
-                             grid_.SeekTo(ms);
+                             // With pictures on a frame grid, play resumes at the start of
+                             // the slot that holds ms, so that slot shows what straight play
+                             // shows there and the sound stays in step with it.
+                             const uint32_t slot_start = grid_.SeekTo(ms);
+                             const uint32_t at = timeline_.mode == 2 ? ms : slot_start;
+                             position_ = static_cast<int32_t>(at);
+                             clip_base_ = static_cast<int32_t>(at);
                              if (IAVSource* shared = timeline_.shared_replace_audio)
                              {
                                  const uint32_t d = shared->GetDuration();
-                                 shared->Seek(d == 0 ? ms : ms % d);
+                                 shared->Seek(d == 0 ? at : at % d);
                              }
                              audio_.ResetFades();
                              return true;

@@ -15,9 +15,12 @@ CFrameGrid::CFrameGrid(double fps) : fps_(fps)
     }
 }
 
-void CFrameGrid::SeekTo(uint32_t ms)
+uint32_t CFrameGrid::SeekTo(uint32_t ms)
 {
     frame_counter_ = static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * fps_ / 1000.0));
+    if (grid_rate_ <= 0 || grid_unit_ <= 0)
+        return ms;
+    return static_cast<uint32_t>(std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_));
 }
 
 IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)

@@ -20,8 +20,9 @@ public:
     // dropped: it has no picture, or it lies a whole grid step or more behind the grid.
     IRawVideoFrame* Snap(IRawVideoFrame* frame);
 
-    // The next grid slot becomes the one at ms.
-    void SeekTo(uint32_t ms);
+    // The next grid slot becomes the one that holds ms; returns the time that slot starts at
+    // (ms itself without a frame rate).
+    uint32_t SeekTo(uint32_t ms);
 
     int32_t frame_duration() const { return frame_duration_; }
     uint64_t frame_counter() const { return frame_counter_; }

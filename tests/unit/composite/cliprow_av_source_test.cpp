@@ -182,11 +182,11 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
         uint32_t ms;
         int32_t first_feature; // of the first video frame delivered after the seek
     };
-    // 1500 opens the second item at 500, which lands on its frame at 520. 1000 is the boundary:
-    // the first item is opened at its end, found exhausted, and the second follows in the same
-    // read.
+    // 1500 lies in the slot at 1480: the second item opens at 480, its frame there. 1000 is the
+    // boundary: the first item is opened at its end, found exhausted, and the second follows in
+    // the same read.
     for (const SeekCase& c :
-         {SeekCase{1500, 114}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
+         {SeekCase{1500, 113}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
     {
         ASSERT_TRUE(source->Seek(c.ms));
         EXPECT_FALSE(source->IsEnd());
@@ -202,13 +202,14 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
     }
 }
 
-TEST_F(SequentialSourceTest, FramesAfterASeekToAFrameTimeEqualAStraightRead)
+// A seek to a frame time, or into the middle of a slot, resumes with the slot that holds it.
+TEST_F(SequentialSourceTest, FramesAfterASeekEqualAStraightReadFromTheSlotHoldingIt)
 {
     AddTwoItems();
     SourcePtr straight(Make());
     const std::vector<Delivered> all = OfKind(ReadAll(straight.get()), Zentro::kStreamVideo);
     SourcePtr sought(Make());
-    for (uint32_t ms : {80u, 640u, 1040u, 1520u})
+    for (uint32_t ms : {80u, 95u, 640u, 679u, 1040u, 1059u, 1520u, 1539u})
     {
         ASSERT_TRUE(sought->Seek(ms));
         const std::vector<Delivered> after =
