@@ -345,42 +345,63 @@ public:
     int32_t refuse_index = -1;
 };
 
-TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosingsAndARefusedItemIsOpenedAgain)
+TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosings)
 {
     AddTwoItems();
     RecordingCallback callback;
-    callback.refusals = 1;
     timeline.item_callback = &callback;
     SourcePtr source(Make());
     const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
     EXPECT_EQ(video.size(), 50u);
-    EXPECT_EQ(video.front().feature, 1);
-    const std::vector<std::pair<int32_t, bool>> expected = {{0, true},  {0, false}, {0, true},
-                                                            {0, false}, {1, true},  {1, false}};
+    const std::vector<std::pair<int32_t, bool>> expected = {
+        {0, true}, {0, false}, {1, true}, {1, false}};
     EXPECT_EQ(callback.calls, expected);
 }
 
-TEST_F(SequentialSourceTest, ItemRefusedWhileAdvancingIsLookedForAgainAtThePosition)
+// A refused item is passed over, never offered again within the play: the next playable item
+// follows where the refused one was opened, and a callback that refuses everything ends the
+// timeline after offering each item once.
+TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
 {
-    AddTwoItems();
-    RecordingCallback callback;
-    callback.refusals = 1;
-    callback.refuse_index = 1;
-    timeline.item_callback = &callback;
-    SourcePtr source(Make());
-    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
-    // The second item follows the first without a lost or doubled picture.
-    std::vector<int32_t> features = Range(1, 25);
-    const std::vector<int32_t> second = Range(101, 25);
-    features.insert(features.end(), second.begin(), second.end());
-    EXPECT_EQ(Features(video), features);
-    EXPECT_EQ(Times(video), Range(0, 50, 40));
-    // Refused (1), closed, the first item found again at the position, closed at its end,
-    // then the second accepted.
-    const std::vector<std::pair<int32_t, bool>> expected = {
-        {0, true}, {0, false}, {1, true}, {1, false}, {0, true}, {0, false}, {1, true}, {1, false}};
-    EXPECT_EQ(callback.calls, expected);
-    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    struct RefusalCase
+    {
+        const char* name;
+        int32_t refusals;
+        int32_t refuse_index;
+        std::vector<int32_t> features;
+        std::vector<std::pair<int32_t, bool>> calls;
+    };
+    const std::vector<RefusalCase> cases = {
+        {"first item at the start of play",
+         1,
+         0,
+         Range(101, 25),
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
+        {"second item while advancing",
+         1,
+         1,
+         Range(1, 25),
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
+        {"every item, always", 1000000, -1, {}, {{0, true}, {0, false}, {1, true}, {1, false}}},
+    };
+    for (const RefusalCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        timeline.items.clear();
+        AddTwoItems();
+        RecordingCallback callback;
+        callback.refusals = c.refusals;
+        callback.refuse_index = c.refuse_index;
+        timeline.item_callback = &callback;
+        SourcePtr source(Make());
+        const std::vector<Delivered> video =
+            OfKind(ReadAll(source.get(), 200), Zentro::kStreamVideo);
+        EXPECT_EQ(Features(video), c.features);
+        EXPECT_EQ(Times(video), Range(0, static_cast<int32_t>(c.features.size()), 40));
+        EXPECT_EQ(callback.calls, c.calls);
+        EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+        EXPECT_TRUE(source->IsEnd());
+    }
 }
 
 TEST_F(SequentialSourceTest, ReleaseGivesUpEverythingExactlyOnce)
