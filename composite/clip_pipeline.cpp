@@ -1,14 +1,15 @@
 #include "composite/clip_pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "composite/clip_decorations.h"
-#include "utils/source_url.h"
 #include "base/guard.h"
 #include "base/log_message.h"
+#include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/source_url.h"
 #include "zentro/zentro.h"
 
 namespace Zentro
@@ -56,10 +57,8 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
 {
     if (item.opened_clip)
     {
+        // The replacement sound is positioned by the clip reader made below.
         item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
-        if (item.opened_replace_audio)
-            item.opened_replace_audio->Seek(
-                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
         if (item.watermark_compositor)
             item.watermark_compositor->SetPosition(request.source_pos < 0 ? 0 : request.source_pos);
     }
@@ -118,12 +117,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
         OpenReplaceAudio(timeline, item);
 
     if (request.source_pos != 0)
-    {
         item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
-        if (item.opened_replace_audio)
-            item.opened_replace_audio->Seek(
-                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
-    }
 
     if (item.trim_end == 0xFFFFFFFFu)
     {
@@ -189,6 +183,8 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     const bool shared = timeline.shared_replace_audio != nullptr;
     const int32_t trim_start = static_cast<int32_t>(item.trim_start);
     const int32_t trim_end = static_cast<int32_t>(item.trim_end);
+    // Where in the item this reading begins: its replacement sound goes on from there.
+    const int32_t into_item = std::max(0, request.source_pos - trim_start);
 
     if (item.IsFrameAccurate())
         item.trimmed_clip = new CAccruateTrimedAVSource(
@@ -196,12 +192,12 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
             static_cast<int32_t>(item.trim_start_feture),
             static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
             loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared);
+            item.replace_audio_trim_end, request.index, shared, into_item);
     else
         item.trimmed_clip = new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared);
+            item.replace_audio_trim_end, request.index, shared, into_item);
 }
 
 void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)

@@ -39,7 +39,7 @@ CAccruateTrimedAVSource::CAccruateTrimedAVSource(
     IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t trimEnd,
     int32_t startFeature, int32_t endFeature, int32_t offset, bool audioWanted, bool videoWanted,
     bool replaceLoop, uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
-    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace)
+    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace, int32_t replaceStart)
     : clipSource_(clipSource), audioWanted_(audioWanted), videoWanted_(videoWanted),
       trimStart_(trimStart), startFeature_(startFeature), trimEnd_(trimEnd),
       endFeature_(endFeature), offset_(offset), audioEnd_(static_cast<int64_t>(offset) * 10000)
@@ -60,10 +60,10 @@ CAccruateTrimedAVSource::CAccruateTrimedAVSource(
     // The inner reader cuts exactly at its trim end; a second beyond the end window lets it
     // deliver the frame at trimEnd + endWindow that ends a clip whose end frame is never found.
     const int32_t innerTrimEnd = endActive_ ? trimEnd_ + endWindow_ + 1000 : trimEnd_;
-    inner_ = std::make_unique<CTrimedAVSource>(clipSource, replaceSource, trimStart, innerTrimEnd,
-                                               offset, audioWanted, videoWanted, replaceLoop,
-                                               channels, std::move(sourceName), replaceTrimStart,
-                                               replaceTrimEnd, itemIndex, sharedReplace);
+    inner_ = std::make_unique<CTrimedAVSource>(
+        clipSource, replaceSource, trimStart, innerTrimEnd, offset, audioWanted, videoWanted,
+        replaceLoop, channels, std::move(sourceName), replaceTrimStart, replaceTrimEnd, itemIndex,
+        sharedReplace, replaceStart);
     silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
 }
 

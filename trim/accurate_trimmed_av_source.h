@@ -34,7 +34,8 @@ public:
                             int32_t trimEnd, int32_t startFeature, int32_t endFeature,
                             int32_t offset, bool audioWanted, bool videoWanted, bool replaceLoop,
                             uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
-                            int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace);
+                            int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
+                            int32_t replaceStart = 0);
     CAccruateTrimedAVSource(const CAccruateTrimedAVSource&) = delete;
     CAccruateTrimedAVSource& operator=(const CAccruateTrimedAVSource&) = delete;
     ~CAccruateTrimedAVSource();

@@ -23,11 +23,13 @@ public:
     // The track is not released (its owner is the item or the timeline).
     ~CReplaceAudioReader();
 
-    // Starts reading source (not owned). trimStart >= 0 is recorded and sought to, except for a
-    // shared track of an item other than the first, which goes on where the previous item's
-    // reader left it. trimEnd > 0 ends the track's range there.
+    // Starts reading source (not owned). trimStart >= 0 is recorded; the track is sought to
+    // startMs into its range (trimStart + startMs, wrapped into the range when looping), so a
+    // reader made after a seek into its item goes on from there. A shared track is positioned
+    // only at the start of the first item: otherwise it goes on where the previous item's reader
+    // (or the timeline's seek) left it. trimEnd > 0 ends the track's range there.
     void Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd, int32_t itemIndex,
-              bool shared);
+              bool shared, int32_t startMs = 0);
     // ms of audio in the reader's one frame, valid until the next Read. Allocation failures
     // throw.
     IRawAudioFrame* Read(uint32_t ms);

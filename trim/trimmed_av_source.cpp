@@ -26,11 +26,12 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
                                  int32_t trimEnd, int32_t offset, bool audioWanted,
                                  bool videoWanted, bool replaceLoop, uint32_t channels,
                                  std::string sourceName, int32_t replaceTrimStart,
-                                 int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace)
+                                 int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
+                                 int32_t replaceStart)
     : clipSource_(clipSource), trimStart_(trimStart), trimEnd_(trimEnd), offset_(offset),
       offset100ns_(static_cast<int64_t>(offset) * 10000), audioWanted_(audioWanted),
       videoWanted_(videoWanted), sourceName_(std::move(sourceName)), replaceSource_(replaceSource),
-      replaceLoop_(replaceLoop)
+      replaceLoop_(replaceLoop), sharedReplace_(sharedReplace)
 {
     silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
     uint32_t hasVideo = 0, hasAudio = 0;
@@ -40,7 +41,7 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
     audioFromReplacement_ = audioWanted_ && replaceSource_ != nullptr;
     if (audioFromReplacement_)
         replaceReader_.Open(replaceSource_, replaceLoop, replaceTrimStart, replaceTrimEnd,
-                            itemIndex, sharedReplace);
+                            itemIndex, sharedReplace, replaceStart);
     // Where reading begins when the positioned source delivers nothing at all.
     if (HasTrimEnd() && clipSource_)
         openPosition_ = static_cast<int32_t>(clipSource_->GetPosition());
@@ -331,8 +332,11 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
              (!videoWanted_ || lastVideoTime_ > audioPos_ / 10000 ||
               (HasTrimEnd() && videoFinished)))
     {
-        if (!replaceLoop_ && (audioPos_ + offset100ns_) / 10000 >
-                                 static_cast<int64_t>(replaceSource_->GetDuration()))
+        // The timeline-wide track runs with the timeline: past its length it is silent. An
+        // item's own track runs with the item; its reader gives silence past its end.
+        if (sharedReplace_ && !replaceLoop_ &&
+            (audioPos_ + offset100ns_) / 10000 >
+                static_cast<int64_t>(replaceSource_->GetDuration()))
             a = silence_->Fill(kSilenceChunkMs);
         else
             a = replaceReader_.Read(kSilenceChunkMs);

@@ -118,20 +118,38 @@ TEST_F(ReplaceAudioReaderTest, TrimEndWithLoopResumesAtTrimStart)
         EXPECT_EQ(track.log().seeks[i], 2000u);
 }
 
-TEST_F(ReplaceAudioReaderTest, SharedTrackIsPositionedOnlyForTheFirstItem)
+// Where Open positions the track: an item's own track at its range's start plus the place in
+// the item where reading begins (wrapped into the range when looping); a shared track only at
+// the start of the first item, else it goes on where it was left.
+TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheItemsReadingBegins)
 {
-    const std::pair<int32_t, size_t> table[] = {{0, 1}, {3, 0}};
-    for (const auto& [item, seeks] : table)
+    struct OpenCase
     {
-        ScriptedSource track(Track(10));
+        const char* name;
+        bool loop;
+        int32_t trim_start;
+        int32_t trim_end;
+        int32_t item;
+        bool shared;
+        int32_t start_ms;
+        std::vector<uint32_t> seeks;
+    };
+    const std::vector<OpenCase> cases = {
+        {"own track from the item's start", false, 500, -1, 3, false, 0, {500}},
+        {"own track after a seek into the item", false, 500, -1, 3, false, 1000, {1500}},
+        {"own track past its range without loop", false, 0, 2200, 0, false, 5000, {5000}},
+        {"looped range wraps", true, 2000, 2200, 0, false, 300, {2100}},
+        {"shared, first item at its start", false, 500, -1, 0, true, 0, {500}},
+        {"shared, first item after a seek", false, 500, -1, 0, true, 800, {}},
+        {"shared, later item", false, 500, -1, 3, true, 0, {}},
+    };
+    for (const OpenCase& c : cases)
+    {
+        ScriptedSource track(Track(1000));
         CReplaceAudioReader reader;
-        reader.Open(&track, false, 500, -1, item, true);
-        EXPECT_EQ(track.log().seeks.size(), seeks) << "item " << item;
+        reader.Open(&track, c.loop, c.trim_start, c.trim_end, c.item, c.shared, c.start_ms);
+        EXPECT_EQ(track.log().seeks, c.seeks) << c.name;
     }
-    ScriptedSource own(Track(10));
-    CReplaceAudioReader reader;
-    reader.Open(&own, false, 500, -1, 3, false);
-    EXPECT_EQ(own.log().seeks.size(), 1u);
 }
 
 TEST_F(ReplaceAudioReaderTest, TrackWithoutAudioGivesDefaultSilence)
@@ -159,9 +177,16 @@ TEST_F(ReplaceAudioReaderTest, TrackWithoutStartMarksAndShortFramesStillFillsAFr
     ScriptedSource track(script);
     CReplaceAudioReader reader;
     reader.Open(&track, false, 0, -1, 0, false);
-    Zentro::IRawAudioFrame* frame = reader.Read(66);
-    EXPECT_EQ(frame->GetSampleCount(), 3168u);
-    EXPECT_FALSE(AllZero(frame));
+    // No sample is lost between reads: what one read queued beyond 66 ms comes next.
+    uint64_t position = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        Zentro::IRawAudioFrame* frame = reader.Read(66);
+        ASSERT_EQ(frame->GetSampleCount(), 3168u);
+        EXPECT_FALSE(AllZero(frame));
+        EXPECT_EQ(DecodePosition(frame, 0), position % 32768) << "frame " << i;
+        position += 3168;
+    }
 }
 
 TEST_F(ReplaceAudioReaderTest, QueuedDurationFollowsTheFrameFormat)

@@ -19,6 +19,7 @@ struct ReaderArgs
     bool video = true;
     Zentro::IAVSource* replacement = nullptr;
     bool loop = false;
+    int32_t replace_start = 0; // ms into the item where the reading begins
     uint32_t channels = 2;
     std::string name = "clip.mp4";
 };
@@ -27,7 +28,8 @@ std::unique_ptr<CTrimedAVSource, void (*)(CTrimedAVSource*)> MakeReader(Zentro::
                                                                         const ReaderArgs& a)
 {
     return {new CTrimedAVSource(clip, a.replacement, a.trim_start, a.trim_end, a.offset, a.audio,
-                                a.video, a.loop, a.channels, a.name, 0, -1, 0, false),
+                                a.video, a.loop, a.channels, a.name, 0, -1, 0, false,
+                                a.replace_start),
             [](CTrimedAVSource* r) { r->Destroy(); }};
 }
 
@@ -262,28 +264,42 @@ TEST_F(TrimedAVSourceTest, FailedCloneWhilePrimingIsNotQueued)
     EXPECT_EQ(video[0].time, 40);
 }
 
-TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwn)
+// An item's replacement track runs with the item, wherever the item lies on the timeline (its
+// 6.4 s track also under an item at 8 s), and a reader made partway into the item (after a
+// seek) goes on from there in the track (at frame starts of the track: its seeks land on them).
+TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwnFromTheItemsPosition)
 {
-    SourceScript track;
-    track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
-    ScriptedSource replacement(track);
-    ScriptedSource clip(Clip(3000, 960, true, true));
-    ReaderArgs args;
-    args.replacement = &replacement;
-    args.offset = 2000;
-    args.trim_end = 2000;
-    auto reader = MakeReader(&clip, args);
-    const DrainResult result = Drain(reader.get());
-    ExpectContinuousAudio(result, 20000000);
-    EXPECT_EQ(result.AudioLength(), 20000000); // exactly the trimmed 2 s
-    // The replacement's samples, in order from its start.
-    uint64_t position = 0;
-    for (const Delivered& d : result.Audio())
+    struct Case
     {
-        EXPECT_EQ(d.first_position, position % 32768);
-        position += d.samples;
+        int32_t offset;
+        int32_t replace_start;
+    };
+    for (const Case& c : {Case{2000, 0}, Case{8000, 0}, Case{2000, 1024}, Case{9000, 1536}})
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "item at " << c.offset << ", reading from " << c.replace_start);
+        SourceScript track;
+        track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
+        ScriptedSource replacement(track);
+        ScriptedSource clip(Clip(3000, 960, true, true));
+        ReaderArgs args;
+        args.replacement = &replacement;
+        args.offset = c.offset;
+        args.trim_end = 2000;
+        args.replace_start = c.replace_start;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        ExpectContinuousAudio(result, int64_t{c.offset} * 10000);
+        EXPECT_EQ(result.AudioLength(), 20000000); // exactly the trimmed 2 s
+        // The replacement's samples, in order from the reading's place in the item.
+        uint64_t position = static_cast<uint64_t>(c.replace_start) * 48;
+        for (const Delivered& d : result.Audio())
+        {
+            ASSERT_EQ(d.first_position, position % 32768) << "at " << d.ts;
+            position += d.samples;
+        }
+        EXPECT_EQ(result.position_after, c.offset + 2000);
     }
-    EXPECT_EQ(result.position_after, 4000);
 }
 
 // ---- exact ends ---------------------------------------------------------------------------
