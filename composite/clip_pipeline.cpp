@@ -1,6 +1,7 @@
 #include "composite/clip_pipeline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -182,7 +183,18 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
         audio_source = nullptr;
     const bool shared = timeline.shared_replace_audio != nullptr;
     const int32_t trim_start = static_cast<int32_t>(item.trim_start);
-    const int32_t trim_end = static_cast<int32_t>(item.trim_end);
+    int32_t trim_end = static_cast<int32_t>(item.trim_end);
+    // Every clip reader ends exactly where the item's share of the timeline ends: its trim end
+    // or the media's end, whichever comes first (play_duration, which counts a frame-accurate
+    // end frame's own duration), so that no trim end past the media is filled with silence and
+    // every item plays what the timeline reports. Only a clip of unknown length without a trim
+    // end plays until its source runs dry.
+    const bool bounded = item.trim_end != 0xFFFFFFFFu || item.opened_clip->GetDuration() != 0;
+    const int32_t length =
+        bounded ? static_cast<int32_t>(std::min<uint32_t>(INT32_MAX, item.play_duration)) : -1;
+    if (bounded)
+        trim_end = static_cast<int32_t>(
+            std::min<int64_t>(INT32_MAX, static_cast<int64_t>(item.trim_start) + length));
     // Where in the item this reading begins: its replacement sound goes on from there.
     const int32_t into_item = std::max(0, request.source_pos - trim_start);
 
@@ -192,7 +204,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
             static_cast<int32_t>(item.trim_start_feture),
             static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
             loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, into_item);
+            item.replace_audio_trim_end, request.index, shared, length, request.source_pos);
     else
         item.trimmed_clip = new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,

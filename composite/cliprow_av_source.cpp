@@ -51,20 +51,23 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                          [&]
                          {
                              end_reached_ = false;
+                             held_picture_.reset();
+                             last_picture_.reset();
                              CloseCurrent();
                              current_item_ = nullptr;
                              current_index_ = -1;
-                             // With pictures on a frame grid, play resumes at the start of
-                             // the slot that holds ms, so that slot shows what straight play
-                             // shows there and the sound stays in step with it.
-                             const uint32_t slot_start = grid_.SeekTo(ms);
-                             const uint32_t at = timeline_.mode == 2 ? ms : slot_start;
-                             position_ = static_cast<int32_t>(at);
-                             clip_base_ = static_cast<int32_t>(at);
+                             grid_.SeekTo(ms);
+                             // With a frame grid, play resumes at the start of the slot that
+                             // holds ms, so that its picture is the one straight play shows
+                             // there (the picture on screen at ms began at or before it).
+                             if (grid_.active() && timeline_.mode != 2)
+                                 ms = grid_.SlotTime(grid_.frame_counter());
+                             position_ = static_cast<int32_t>(ms);
+                             clip_base_ = static_cast<int32_t>(ms);
                              if (IAVSource* shared = timeline_.shared_replace_audio)
                              {
                                  const uint32_t d = shared->GetDuration();
-                                 shared->Seek(d == 0 ? at : at % d);
+                                 shared->Seek(d == 0 ? ms : ms % d);
                              }
                              audio_.ResetFades();
                              return true;
@@ -127,6 +130,7 @@ bool CCliprowAVSource::ReadFrame(AVReadResult* result, int32_t wanted_kind, int3
 bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
 {
     result->frame = nullptr;
+    held_picture_.reset();
     if (end_reached_)
         return false;
     const uint32_t wanted = static_cast<uint32_t>(wanted_kind);
@@ -144,6 +148,13 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
         // A current item left without a reader (its reader could not be made) counts as ended.
         if (!reader || !reader->ReadFrame(&video, &audio, &video_ms, &audio_time, wanted))
         {
+            if (IRawVideoFrame* held = HoldLastPicture())
+            {
+                result->frame = held;
+                result->kind = kStreamVideo;
+                start_marks_ &= 0xFFFF0000u;
+                return true;
+            }
             Advance();
             continue;
         }
@@ -193,7 +204,20 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
         drawn->SetTime(timeline_ms);
         frame = drawn;
     }
-    return grid_.Snap(frame);
+    IRawVideoFrame* placed = grid_.Snap(frame);
+    if (placed && grid_.active())
+        last_picture_.reset(placed->Clone()); // a failed copy only leaves nothing to hold
+    return placed;
+}
+
+IRawVideoFrame* CCliprowAVSource::HoldLastPicture()
+{
+    if (timeline_.mode == 2 || !last_picture_ || grid_.SlotsLeftInShare() <= 0)
+        return nullptr;
+    held_picture_ = std::move(last_picture_);
+    IRawVideoFrame* held = grid_.Hold(held_picture_.get());
+    position_ = held->GetTime();
+    return held;
 }
 
 void CCliprowAVSource::FindItem()
@@ -237,6 +261,9 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
             EndOfTimeline();
         current_item_ = next;
         current_index_ = index;
+        // The next item's share begins where the timeline puts it, whatever the reader of
+        // the previous one reported.
+        clip_base_ = item_start_ = static_cast<int32_t>(timeline_.ShareStart(next));
         OpenCurrent(static_cast<int32_t>(next->trim_start));
         if (next->source_missing)
             CloseCurrent();
@@ -249,12 +276,15 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
 void CCliprowAVSource::OpenCurrent(int32_t source_pos)
 {
     audio_.ResetFades();
+    last_picture_.reset();
     CClipPipeline::OpenRequest request;
     request.index = current_index_;
     request.clip_base = clip_base_;
     request.source_pos = source_pos;
     request.multithread = multithread_decode_;
     pipeline_.OpenClip(timeline_, *current_item_, request);
+    // Opening settles the length of an item that plays to its media's end.
+    grid_.SetShareEnd(static_cast<int64_t>(item_start_) + current_item_->play_duration);
 }
 
 bool CCliprowAVSource::AcceptOpenedItem()

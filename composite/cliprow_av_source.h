@@ -18,6 +18,7 @@
 #include "composite/overlay_library.h"
 #include "composite/video_chain.h"
 #include "timeline/cliprow_timeline.h"
+#include "trim/frame_ptr.h"
 
 namespace Zentro
 {
@@ -79,6 +80,9 @@ private:
     bool AcceptOpenedItem();
     void CloseCurrent();
     IRawVideoFrame* DeliverVideo(IRawVideoFrame* frame, int32_t clip_ms);
+    // When the current clip ran dry before its share's last grid slot: its last picture again,
+    // on the slots left (null when none are left or there is no picture to hold).
+    IRawVideoFrame* HoldLastPicture();
     [[noreturn]] void EndOfTimeline();
 
     CCliprowTimeLine timeline_;
@@ -91,6 +95,10 @@ private:
     int32_t clip_base_ = 0;
     int32_t item_start_ = 0;
     CFrameGrid grid_;
+    // A copy of the current item's last delivered picture (with a frame grid only), and the
+    // copy delivered to hold it, kept until the next read.
+    OwnedVideoFrame last_picture_;
+    OwnedVideoFrame held_picture_;
     CVideoChain video_;
     CAudioStep audio_;
     bool follow_read_request_ = false;

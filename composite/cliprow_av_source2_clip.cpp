@@ -2,10 +2,10 @@
 // view that forwards to the clip being played.
 #include <cstring>
 
+#include "base/guard.h"
 #include "composite/clip_decorations.h"
 #include "composite/cliprow_av_source2.h"
 #include "utils/source_url.h"
-#include "base/guard.h"
 #include "zentro/zentro.h"
 
 namespace Zentro

@@ -1,5 +1,6 @@
 #include "composite/frame_grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zentro
@@ -15,12 +16,14 @@ CFrameGrid::CFrameGrid(double fps) : fps_(fps)
     }
 }
 
-uint32_t CFrameGrid::SeekTo(uint32_t ms)
+void CFrameGrid::SeekTo(uint32_t ms)
 {
     frame_counter_ = static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * fps_ / 1000.0));
-    if (grid_rate_ <= 0 || grid_unit_ <= 0)
-        return ms;
-    return static_cast<uint32_t>(std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_));
+}
+
+void CFrameGrid::SetShareEnd(int64_t ms)
+{
+    share_end_ = ms;
 }
 
 IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
@@ -41,11 +44,38 @@ IRawVideoFrame* CFrameGrid::Snap(IRawVideoFrame* frame)
         count = 1;
     else
         count = b - a < grid_unit_ ? 1 : 0;
+    if (share_end_ >= 0)
+        count = std::min(count, SlotsLeftInShare());
     if (count < 1)
         return nullptr;
+    return Place(frame, count);
+}
 
-    const double slot_time = std::trunc(static_cast<double>(frame_counter_) * 1000.0 / fps_);
-    frame->SetTime(static_cast<int32_t>(slot_time));
+uint32_t CFrameGrid::SlotTime(uint64_t n) const
+{
+    if (!active())
+        return static_cast<uint32_t>(n);
+    return static_cast<uint32_t>(std::trunc(static_cast<double>(n) * 1000.0 / fps_));
+}
+
+int64_t CFrameGrid::SlotsLeftInShare() const
+{
+    if (!active() || share_end_ < 0)
+        return 0;
+    // Slots of the share: those that start before its end (n x unit < end x rate).
+    const int64_t end_slots = (share_end_ * grid_rate_ + grid_unit_ - 1) / grid_unit_;
+    return std::max<int64_t>(0, end_slots - static_cast<int64_t>(frame_counter_));
+}
+
+IRawVideoFrame* CFrameGrid::Hold(IRawVideoFrame* frame)
+{
+    const int64_t left = SlotsLeftInShare();
+    return left > 0 ? Place(frame, left) : nullptr;
+}
+
+IRawVideoFrame* CFrameGrid::Place(IRawVideoFrame* frame, int64_t count)
+{
+    frame->SetTime(static_cast<int32_t>(SlotTime(frame_counter_)));
     frame->SetDuration(static_cast<uint32_t>(frame_duration_));
     frame->SetRepeat(static_cast<uint32_t>(count), static_cast<uint32_t>(frame_duration_));
     frame_counter_ += static_cast<uint64_t>(count);

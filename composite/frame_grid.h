@@ -20,19 +20,35 @@ public:
     // dropped: it has no picture, or it lies a whole grid step or more behind the grid.
     IRawVideoFrame* Snap(IRawVideoFrame* frame);
 
-    // The next grid slot becomes the one that holds ms; returns the time that slot starts at
-    // (ms itself without a frame rate).
-    uint32_t SeekTo(uint32_t ms);
+    // The next grid slot becomes the one at ms.
+    void SeekTo(uint32_t ms);
+
+    // The current item's share of the timeline ends at ms (exclusive): its frames take no
+    // grid slot that starts at or after it, so a picture whose time straddles the end of the
+    // share leaves the next share's first slot to the next item. -1: no end.
+    void SetShareEnd(int64_t ms);
+    // Grid slots of the current share that no frame has taken yet (0 without a grid or a
+    // share end).
+    int64_t SlotsLeftInShare() const;
+    // Places frame on every slot left in the share: the share's last picture held to its end.
+    IRawVideoFrame* Hold(IRawVideoFrame* frame);
+    bool active() const { return grid_rate_ > 0 && grid_unit_ > 0; }
+    // The time given to slot n: trunc(n x 1000 / fps) ms (n without a grid).
+    uint32_t SlotTime(uint64_t n) const;
 
     int32_t frame_duration() const { return frame_duration_; }
     uint64_t frame_counter() const { return frame_counter_; }
 
 private:
+    // Puts frame on count slots from the next one.
+    IRawVideoFrame* Place(IRawVideoFrame* frame, int64_t count);
+
     double fps_;
     int32_t frame_duration_ = 1;
     int64_t grid_unit_ = 0; // 1001000 when there is a frame rate
     int64_t grid_rate_ = 0; // round(1001 x fps)
     uint64_t frame_counter_ = 0;
+    int64_t share_end_ = -1;
 };
 
 } // namespace Zentro

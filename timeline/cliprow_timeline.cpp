@@ -93,6 +93,19 @@ TimeLineItem* CCliprowTimeLine::FindItemAt(uint32_t position, int32_t* index,
     return nullptr;
 }
 
+uint32_t CCliprowTimeLine::ShareStart(const TimeLineItem* item) const
+{
+    uint32_t before = 0;
+    for (const std::unique_ptr<TimeLineItem>& other : items)
+    {
+        if (other.get() == item)
+            break;
+        if (!other->source_missing)
+            before += other->play_duration;
+    }
+    return before;
+}
+
 TimeLineItem* CCliprowTimeLine::NextPlayableItem(const TimeLineItem* item, int32_t* index) const
 {
     size_t i = 0;

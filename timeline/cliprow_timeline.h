@@ -94,6 +94,9 @@ public:
     TimeLineItem* FindItemAt(uint32_t position, int32_t* index, int32_t* source_position) const;
     // The first playable item after item, with its index; null when none.
     TimeLineItem* NextPlayableItem(const TimeLineItem* item, int32_t* index) const;
+    // Where item's share of the timeline begins: the sum of play_duration over the playable
+    // items before it.
+    uint32_t ShareStart(const TimeLineItem* item) const;
     // SetFollowReadRequest(flag) on the clip reader of item index (-1: every item). Raises
     // 10021000 "Bad item index" for an index below -1 or not below the count.
     bool SetClipFlag(int32_t index, bool flag);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "utils/frame_rate.h"
+
 namespace Zentro
 {
 
@@ -140,18 +142,26 @@ void TimeLineItem::ReleaseAttachments()
 void TimeLineItem::UpdatePlayDuration()
 {
     const uint32_t org_duration = info.org_duration;
+    uint64_t end = org_duration;
     if (trim_end != 0xFFFFFFFFu)
     {
-        // An end before the start leaves nothing to play; the unsigned difference would wrap
-        // to a length of weeks.
-        play_duration = trim_end >= trim_start ? trim_end - trim_start : 0;
-        if (play_duration > org_duration && org_duration != 0)
-            play_duration = org_duration;
+        // A frame-accurate item ends with its end frame, which plays for its own duration.
+        end = static_cast<uint64_t>(trim_end) + EndFrameDuration();
+        // The item holds what exists between its trim start and the earlier of its trim end
+        // and the media's end (when that is known).
+        if (org_duration != 0 && end > org_duration)
+            end = org_duration;
     }
-    else
-    {
-        play_duration = org_duration >= trim_start ? org_duration - trim_start : 0;
-    }
+    // An end before the start leaves nothing to play; the unsigned difference would wrap to a
+    // length of weeks.
+    play_duration = end > trim_start ? static_cast<uint32_t>(end - trim_start) : 0;
+}
+
+uint32_t TimeLineItem::EndFrameDuration() const
+{
+    if (trim_end_feture == 0 || trim_end == 0xFFFFFFFFu)
+        return 0;
+    return CFrameRate::FromPacked(info.org_framerate).FrameDurationMs();
 }
 
 } // namespace Zentro

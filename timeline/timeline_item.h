@@ -86,8 +86,13 @@ struct TimeLineItem
     // Releases the clip_effects objects and empties the list.
     void ReleaseClipEffects();
 
-    // play_duration from the trims and org_duration (unsigned 32-bit comparisons).
+    // play_duration: what lies between trim_start and the earlier of the trim end and the
+    // media's end (org_duration, when known); the trim end of an item with an end fingerprint
+    // counts its end frame's duration.
     void UpdatePlayDuration();
+    // The duration of the end frame of an item with an end fingerprint and a trim end, from
+    // the source's frame rate; 0 otherwise (or when the rate is unknown).
+    uint32_t EndFrameDuration() const;
     // Frame-accurate when either fingerprint is set.
     bool IsFrameAccurate() const { return trim_start_feture != 0 || trim_end_feture != 0; }
 

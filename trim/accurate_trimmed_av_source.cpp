@@ -1,10 +1,11 @@
 #include "trim/accurate_trimmed_av_source.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include "base/guard.h"
+#include "base/log_message.h"
 #include "trim/audio_cut.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -20,17 +21,11 @@ constexpr int32_t kAlignReads = 1000;
 constexpr size_t kAlignVideoFrames = 100;
 constexpr int32_t kMatchDistance = 500;
 constexpr int32_t kMatchTolerance = 10;
-constexpr uint32_t kTailSilenceMs = 66;
 
 void RecordError(uint32_t code, uint32_t line, const char* message)
 {
     if (IKeltoException* error = GetKeltoException())
         error->SetError(code, message, line, ZENTRO_ACCURATE_TRIM_MODULE);
-}
-
-uint64_t SamplesIn(int64_t length, uint32_t rate)
-{
-    return length > 0 ? static_cast<uint64_t>(length) * rate / 10000000 : 0;
 }
 
 } // namespace
@@ -39,32 +34,29 @@ CAccruateTrimedAVSource::CAccruateTrimedAVSource(
     IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t trimEnd,
     int32_t startFeature, int32_t endFeature, int32_t offset, bool audioWanted, bool videoWanted,
     bool replaceLoop, uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
-    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace, int32_t replaceStart)
-    : clipSource_(clipSource), audioWanted_(audioWanted), videoWanted_(videoWanted),
-      trimStart_(trimStart), startFeature_(startFeature), trimEnd_(trimEnd),
-      endFeature_(endFeature), offset_(offset), audioEnd_(static_cast<int64_t>(offset) * 10000)
+    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace, int32_t length,
+    int32_t sourcePosition)
+    : innerArgs_{replaceSource,    replaceLoop,    channels,  std::move(sourceName),
+                 replaceTrimStart, replaceTrimEnd, itemIndex, sharedReplace},
+      clipSource_(clipSource), audioWanted_(audioWanted), videoWanted_(videoWanted),
+      trimStart_(trimStart), startFeature_(startFeature), offset_(offset), length_(length),
+      sourcePosition_(std::max(sourcePosition, trimStart))
 {
+    // The end is the item's share (length), whatever the end feature says: the share counts
+    // the end frame's duration already.
+    (void)trimEnd;
+    (void)endFeature;
     uint32_t hasVideo = 0, hasAudio = 0;
     if (clipSource_)
         clipSource_->GetStreams(&hasVideo, &hasAudio);
     // Without pictures there is nothing to recognise: the clip is trimmed by time, and a
     // search for video frames would only read the whole clip.
-    accurate_ = videoWanted_ && hasVideo != 0;
-    if (accurate_)
+    searching_ = videoWanted_ && hasVideo != 0 && startFeature_ != 0;
+    if (searching_)
         PositionForStart(trimStart_);
     else if (clipSource_)
-        clipSource_->Seek(static_cast<uint32_t>(std::max(trimStart_, 0)));
-    startSearchDone_ = !accurate_;
+        clipSource_->Seek(static_cast<uint32_t>(std::max(sourcePosition_, 0)));
     audioFromReplacement_ = audioWanted_ && replaceSource != nullptr;
-    endActive_ = accurate_ && endFeature_ != 0 && trimEnd_ != -1 && trimStart_ < trimEnd_;
-    // The inner reader cuts exactly at its trim end; a second beyond the end window lets it
-    // deliver the frame at trimEnd + endWindow that ends a clip whose end frame is never found.
-    const int32_t innerTrimEnd = endActive_ ? trimEnd_ + endWindow_ + 1000 : trimEnd_;
-    inner_ = std::make_unique<CTrimedAVSource>(
-        clipSource, replaceSource, trimStart, innerTrimEnd, offset, audioWanted, videoWanted,
-        replaceLoop, channels, std::move(sourceName), replaceTrimStart, replaceTrimEnd, itemIndex,
-        sharedReplace, replaceStart);
-    silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
 }
 
 CAccruateTrimedAVSource::~CAccruateTrimedAVSource()
@@ -128,17 +120,68 @@ CRawAudioFrame* CAccruateTrimedAVSource::CutAudio(IRawAudioFrame* frame, int32_t
                           frame->GetTimestamp() + static_cast<int64_t>(startMs) * 10000);
 }
 
-void CAccruateTrimedAVSource::StartSearch()
+void CAccruateTrimedAVSource::SetFollowReadRequest(bool flag)
 {
-    // A search cut short by an error keeps the start frame it already found.
-    if (startVideo_.empty())
-        GuardedVoid(ZENTRO_ACCURATE_TRIM_MODULE, __LINE__, [this] { FindStartFrame(); });
-    if (!startVideo_.empty())
-        AlignAudio();
-    startSearchDone_ = true;
+    followReadRequest_ = flag;
+    if (inner_)
+        inner_->SetFollowReadRequest(flag);
 }
 
-void CAccruateTrimedAVSource::FindStartFrame()
+void CAccruateTrimedAVSource::Start()
+{
+    int32_t startTime = trimStart_;
+    bool found = false;
+    if (searching_)
+    {
+        // A search cut short by an error keeps the start frame it already found.
+        GuardedVoid(ZENTRO_ACCURATE_TRIM_MODULE, __LINE__, [&] { found = FindStartFrame(); });
+        found = found && !startVideo_.empty();
+        if (found)
+        {
+            startTime = startVideo_.front()->GetTime();
+        }
+        else
+        {
+            LogMessage(kLogLevelPlugin, ZENTRO_ACCURATE_TRIM_MODULE, __LINE__,
+                       "can't find accurate frame feature %d near %d ms of %s: trimmed by time",
+                       startFeature_, trimStart_, innerArgs_.sourceName.c_str());
+        }
+        if (found && sourcePosition_ == trimStart_)
+        {
+            AlignAudio();
+        }
+        else
+        {
+            // Play goes on from where straight play would be: as far past the start frame as
+            // the position asked for lies past the trim start.
+            startVideo_.clear();
+            startAudio_.clear();
+            clipSource_->Seek(
+                static_cast<uint32_t>(std::max(startTime + (sourcePosition_ - trimStart_), 0)));
+        }
+    }
+    const int32_t end = length_ < 0 ? -1
+                                    : static_cast<int32_t>(std::min<int64_t>(
+                                          INT32_MAX, static_cast<int64_t>(startTime) + length_));
+    inner_ = std::make_unique<CTrimedAVSource>(
+        clipSource_, innerArgs_.replaceSource, startTime, end, offset_, audioWanted_, videoWanted_,
+        innerArgs_.replaceLoop, innerArgs_.channels, innerArgs_.sourceName,
+        innerArgs_.replaceTrimStart, innerArgs_.replaceTrimEnd, innerArgs_.itemIndex,
+        innerArgs_.sharedReplace, std::max(0, startTime - trimStart_));
+    inner_->SetFollowReadRequest(followReadRequest_);
+    while (!startAudio_.empty())
+    {
+        inner_->HandOverAudio(std::move(startAudio_.front()));
+        startAudio_.pop_front();
+    }
+    while (!startVideo_.empty())
+    {
+        inner_->HandOverVideo(std::move(startVideo_.front()));
+        startVideo_.pop_front();
+    }
+}
+
+bool CAccruateTrimedAVSource::FindStartFrame()
 {
     int32_t first = 0;
     for (;;)
@@ -146,10 +189,7 @@ void CAccruateTrimedAVSource::FindStartFrame()
         AVReadResult result;
         InitReadResult(&result);
         if (!clipSource_ || !clipSource_->ReadFrame(&result, kStreamVideo, -1))
-        {
-            RecordError(kErrGeneral, __LINE__, "read to end");
-            return;
-        }
+            return false; // the clip ended during the search
         if (!result.frame)
             continue;
         if (result.kind == kStreamAudio)
@@ -167,19 +207,14 @@ void CAccruateTrimedAVSource::FindStartFrame()
             first = time;
         const int64_t d = static_cast<int64_t>(time) - first - startWindow_;
         if (d > kStartSearchLimit)
-        {
-            OwnedVideoFrame copy(frame->Clone());
-            if (copy)
-                startVideo_.push_back(std::move(copy));
-            RecordError(kErrGeneral, __LINE__, "can't find accurate frame feature");
-            return;
-        }
+            return false;
         if (FeatureMatches(Feature(frame), static_cast<int32_t>(d), startFeature_))
         {
             OwnedVideoFrame copy(frame->Clone());
-            if (copy)
-                startVideo_.push_back(std::move(copy));
-            return;
+            if (!copy)
+                return false;
+            startVideo_.push_back(std::move(copy));
+            return true;
         }
     }
 }
@@ -212,9 +247,12 @@ bool CAccruateTrimedAVSource::AlignStep(int32_t t0, bool noMoreAudio)
 void CAccruateTrimedAVSource::AlignAudio()
 {
     const int32_t t0 = startVideo_.front()->GetTime();
-    for (int32_t i = 0; i < kAlignReads && audioWanted_ && !audioFromReplacement_ &&
-                        startVideo_.size() < kAlignVideoFrames;
-         ++i)
+    if (!audioWanted_ || audioFromReplacement_)
+    {
+        startAudio_.clear();
+        return;
+    }
+    for (int32_t i = 0; i < kAlignReads && startVideo_.size() < kAlignVideoFrames; ++i)
     {
         if (AlignStep(t0, false))
             return;
@@ -254,191 +292,26 @@ bool CAccruateTrimedAVSource::ReadFrame(IRawVideoFrame** video, IRawAudioFrame**
                    [&] { return Read(video, audio, videoTime, audioTime, wantedKind); });
 }
 
-void CAccruateTrimedAVSource::Emit(IRawAudioFrame* frame, IRawAudioFrame** audio,
-                                   int64_t* audioTime)
-{
-    if (!audioWanted_)
-        return;
-    if (audio)
-        *audio = frame;
-    if (audioTime)
-        *audioTime = frame->GetTimestamp() - static_cast<int64_t>(offset_) * 10000;
-    audioEnd_ = frame->GetTimestamp() + AudioFrameDuration(frame);
-}
-
 bool CAccruateTrimedAVSource::Read(IRawVideoFrame** video, IRawAudioFrame** audio,
                                    int32_t* videoTime, int64_t* audioTime, uint32_t wantedKind)
 {
     if (finished_)
         return false;
-    // Every clip is searched, also one that starts later on the timeline: construction has
-    // positioned its source ahead of the trim start all the same.
-    if (startFeature_ != 0 && !startSearchDone_)
-        StartSearch();
-    deliveredAudio_.clear();
-    while (!startAudio_.empty())
-    {
-        inner_->HandOverAudio(std::move(startAudio_.front()));
-        startAudio_.pop_front();
-    }
-    while (!startVideo_.empty())
-    {
-        inner_->HandOverVideo(std::move(startVideo_.front()));
-        startVideo_.pop_front();
-    }
-    if (endFound_)
-        return DeliverTail(audio, audioTime);
-
-    IRawVideoFrame* v = nullptr;
-    IRawAudioFrame* a = nullptr;
-    if (!inner_->ReadFrame(&v, &a, nullptr, nullptr, wantedKind))
-    {
-        innerEnded_ = true;
-        if (!endActive_)
-        {
-            finished_ = true;
-            finalPosition_ = inner_->GetPosition();
-            return false;
-        }
-        // No end frame was recognised: the last video frame ends the clip.
-        endFound_ = true;
-        endTime_ = lastVideoTime_;
-        endDuration_ = lastVideoDuration_;
-        return DeliverTail(audio, audioTime);
-    }
-
-    if (a)
-    {
-        const int32_t len = trimEnd_ - trimStart_;
-        const int64_t rel = a->GetTimestamp() / 10000 - offset_;
-        if (endActive_ && rel + endWindow_ >= len)
-        {
-            // Near the end the audio waits until the end frame tells where it stops.
-            OwnedAudioFrame copy(a->Clone());
-            if (copy)
-                heldAudio_.push_back(std::move(copy));
-            return true;
-        }
-        Emit(a, audio, audioTime);
-    }
-    if (v)
-    {
-        if (endActive_)
-        {
-            const int32_t len = trimEnd_ - trimStart_;
-            const int32_t rel = v->GetTime() - offset_;
-            if (rel + endWindow_ >= len && FeatureMatches(Feature(v), rel - len, endFeature_))
-                endFound_ = true;
-            if (!endFound_ && rel >= len + endWindow_)
-            {
-                char message[160];
-                std::snprintf(message, sizeof message,
-                              "can't find accurate end,trim start:%d, trim end:%d, trimend "
-                              "feature:%d",
-                              trimStart_, trimEnd_, endFeature_);
-                RecordError(kErrGeneral, __LINE__, message);
-                endFound_ = true;
-            }
-            if (endFound_)
-            {
-                endTime_ = v->GetTime();
-                endDuration_ = v->GetFrameDuration();
-                endDelivered_ = true;
-            }
-        }
-        if (video)
-            *video = v;
-        anyVideo_ = true;
-        lastVideoTime_ = v->GetTime();
-        lastVideoDuration_ = v->GetFrameDuration();
-        if (videoTime)
-            *videoTime = lastVideoTime_ - offset_;
-    }
-    return true;
-}
-
-int64_t CAccruateTrimedAVSource::CutEnd() const
-{
-    return (static_cast<int64_t>(endTime_) + endDuration_) * 10000;
-}
-
-bool CAccruateTrimedAVSource::DeliverTail(IRawAudioFrame** audio, int64_t* audioTime)
-{
-    const int64_t cut = CutEnd();
-    // Without any picture there is no end frame to cut at: the held audio goes out whole.
-    const bool cutting = anyVideo_;
-    for (;;)
-    {
-        if (!heldAudio_.empty())
-        {
-            OwnedAudioFrame frame = std::move(heldAudio_.front());
-            heldAudio_.pop_front();
-            const int64_t ts = frame->GetTimestamp();
-            if (cutting && ts >= cut)
-            {
-                heldAudio_.clear();
-                continue;
-            }
-            if (cutting && ts + AudioFrameDuration(frame.get()) > cut)
-            {
-                frame.reset(CopyAudioRange(frame.get(), 0,
-                                           SamplesIn(cut - ts, frame->GetSampleRate()), ts));
-                heldAudio_.clear();
-                if (frame->GetSampleCount() == 0)
-                    continue;
-            }
-            IRawAudioFrame* out = frame.get();
-            deliveredAudio_.push_back(std::move(frame));
-            Emit(out, audio, audioTime);
-            return true;
-        }
-        if (cutting && audioWanted_ && !innerEnded_ && audioEnd_ < cut)
-        {
-            // The end frame came before the audio that plays with it: read on for that audio,
-            // passing over the pictures after the end.
-            IRawVideoFrame* v = nullptr;
-            IRawAudioFrame* a = nullptr;
-            if (!inner_->ReadFrame(&v, &a, nullptr, nullptr, kStreamAudio))
-            {
-                innerEnded_ = true;
-                continue;
-            }
-            if (v && static_cast<int64_t>(v->GetTime()) * 10000 >= cut + 10000000)
-                innerEnded_ = true; // a second of pictures past the end brought no audio
-            if (a)
-            {
-                OwnedAudioFrame copy(a->Clone());
-                if (copy)
-                    heldAudio_.push_back(std::move(copy));
-            }
-            continue;
-        }
-        if (cutting && audioWanted_ && audioEnd_ < cut)
-        {
-            const uint64_t missing = SamplesIn(cut - audioEnd_, CSilenceAudioFrame::kRate);
-            if (missing > 0)
-            {
-                const uint64_t chunk =
-                    static_cast<uint64_t>(kTailSilenceMs) * CSilenceAudioFrame::kRate / 1000;
-                CSilenceAudioFrame* silence =
-                    silence_->FillSamples(static_cast<uint32_t>(std::min(missing, chunk)));
-                silence->SetTimestamp(audioEnd_);
-                Emit(silence, audio, audioTime);
-                return true;
-            }
-        }
-        finished_ = true;
-        finalPosition_ = cutting ? static_cast<int32_t>(cut / 10000) : inner_->GetPosition();
-        return false;
-    }
+    if (!inner_)
+        Start();
+    if (inner_->ReadFrame(video, audio, videoTime, audioTime, wantedKind))
+        return true;
+    finished_ = true;
+    finalPosition_ = inner_->GetPosition();
+    return false;
 }
 
 int32_t CAccruateTrimedAVSource::GetPosition()
 {
     if (finished_)
         return finalPosition_;
-    if (endFound_ && anyVideo_)
-        return static_cast<int32_t>(CutEnd() / 10000);
+    if (!inner_)
+        return offset_;
     return inner_->GetPosition();
 }
 

@@ -1,13 +1,15 @@
-// CAccruateTrimedAVSource: the clip reader for items that name their first and last picture by
-// frame feature. It positions the clip source 3000 ms ahead of the trim start, searches for the
-// frame matching the start feature, drops the audio before it and cuts the straddling frame,
-// hands the start to an inner CTrimedAVSource, and near the trim end holds back audio while it
-// watches the video for the frame matching the end feature. The clip ends with that frame; the
-// audio ends at the end of that frame (its time plus its duration), cut to the sample, and
-// GetPosition then reports exactly that point.
+// CAccruateTrimedAVSource: the clip reader for items that name their first picture by frame
+// feature. It positions the clip source 3000 ms ahead of the trim start, searches for the frame
+// matching the start feature, drops the audio before it and cuts the straddling frame, and
+// hands the start to an inner CTrimedAVSource, which plays the item's share from that frame:
+// `length` ms (the item's play_duration, which counts the end frame's own duration), so the
+// item ends exactly where the timeline says. After a seek into the item (the source position
+// asked for lies past the trim start) the search still finds the start frame, and play goes on
+// from the same distance past it as straight play would be.
 //
-// Items whose clip has no video to fingerprint (or whose video is not wanted) are trimmed by
-// time by the inner reader, with the exact trim end.
+// A start feature that no frame in the search window has leaves the item trimmed by time, from
+// its trim start (a note is logged). Items whose clip has no video to fingerprint (or whose
+// video is not wanted) are trimmed by time by the inner reader.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,6 @@
 
 #include "trim/frame_ptr.h"
 #include "trim/raw_audio_frame.h"
-#include "trim/silence_audio_frame.h"
 #include "trim/trimmed_av_source.h"
 #include "zentro/interfaces.h"
 
@@ -28,24 +29,27 @@ namespace Zentro
 class CAccruateTrimedAVSource final : public ITrimedAVSource
 {
 public:
-    // The CTrimedAVSource arguments with the two features after trimEnd. Positions the clip
-    // source (PositionForStart), replacing whatever position it had.
+    // The CTrimedAVSource arguments with the two features after trimEnd, and after
+    // sharedReplace: length, the ms of the item's share (-1: to the clip's end), and
+    // sourcePosition, the source time where play begins (trimStart, or a later time after a
+    // seek into the item). Positions the clip source (PositionForStart when it searches,
+    // else at sourcePosition), replacing whatever position it had.
     CAccruateTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
                             int32_t trimEnd, int32_t startFeature, int32_t endFeature,
                             int32_t offset, bool audioWanted, bool videoWanted, bool replaceLoop,
                             uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
                             int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
-                            int32_t replaceStart = 0);
+                            int32_t length, int32_t sourcePosition);
     CAccruateTrimedAVSource(const CAccruateTrimedAVSource&) = delete;
     CAccruateTrimedAVSource& operator=(const CAccruateTrimedAVSource&) = delete;
     ~CAccruateTrimedAVSource();
 
     // Runs inside a guard: an escaping error is recorded in the thread's error object and
-    // gives false. Time outs are the delivered frame's timeline time minus offset.
+    // gives false. Time outs are those of the inner reader (source time past the start frame).
     bool ReadFrame(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
                    int64_t* audioTime, uint32_t wantedKind) override;
     int32_t GetPosition() override;
-    void SetFollowReadRequest(bool flag) override { inner_->SetFollowReadRequest(flag); }
+    void SetFollowReadRequest(bool flag) override;
     void Destroy() override { delete this; }
 
     // A new frame (delete on release, owning its samples) holding the samples from startMs to
@@ -66,51 +70,45 @@ public:
 private:
     bool Read(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
               int64_t* audioTime, uint32_t wantedKind);
-    void StartSearch();
-    void FindStartFrame();
+    // The first read: finds the start frame (when searching) and makes the inner reader.
+    void Start();
+    // True when the start frame was found (startVideo_ then begins with it).
+    bool FindStartFrame();
     void AlignAudio();
     // One alignment decision on startAudio's first frame against the start frame's time t0;
     // true when the alignment is complete. noMoreAudio: the clip's audio has ended.
     bool AlignStep(int32_t t0, bool noMoreAudio);
-    // Hands frame out as the audio of this read (when audio is wanted).
-    void Emit(IRawAudioFrame* frame, IRawAudioFrame** audio, int64_t* audioTime);
-    // After the end frame: the rest of the audio up to the cut, then silence, then false.
-    bool DeliverTail(IRawAudioFrame** audio, int64_t* audioTime);
-    int64_t CutEnd() const; // timeline 100 ns where the clip's audio ends
+
+    struct InnerArgs
+    {
+        IAVSource* replaceSource;
+        bool replaceLoop;
+        uint32_t channels;
+        std::string sourceName;
+        int32_t replaceTrimStart;
+        int32_t replaceTrimEnd;
+        int32_t itemIndex;
+        bool sharedReplace;
+    };
 
     std::unique_ptr<CTrimedAVSource> inner_;
+    InnerArgs innerArgs_;
     IAVSource* clipSource_;
-    bool audioFromReplacement_ = false;
     bool audioWanted_;
     bool videoWanted_;
+    bool audioFromReplacement_ = false;
     int32_t startWindow_ = 3000;
-    int32_t endWindow_ = 3000;
     int32_t trimStart_;
     int32_t startFeature_;
-    int32_t trimEnd_;
-    int32_t endFeature_;
-    bool startSearchDone_ = false;
-    AudioFrameQueue startAudio_;
-    VideoFrameQueue startVideo_;
-    AudioFrameQueue heldAudio_;
-    AudioFrameQueue deliveredAudio_;
-    bool endFound_ = false;
-    bool endDelivered_ = false;
-    int32_t endTime_ = 0;
-    int32_t lastVideoTime_ = 0;
     int32_t offset_;
-    // Mends of the end: where the delivered audio ends, the end frame's duration, the last
-    // video frame's duration, and silence for audio that stops short of the end.
-    bool accurate_ = true;     // the clip has video to fingerprint and video is wanted
-    bool endActive_ = false;   // an end feature with a usable trim range
-    bool anyVideo_ = false;    // a video frame has been delivered
-    int64_t audioEnd_ = 0;     // timeline 100 ns where the last delivered audio ends
-    uint32_t endDuration_ = 0; // duration of the end frame
-    uint32_t lastVideoDuration_ = 0;
-    bool innerEnded_ = false;
+    int32_t length_;
+    int32_t sourcePosition_;
+    bool searching_ = false; // the clip has video to fingerprint, video is wanted, a feature
+    bool followReadRequest_ = false;
     bool finished_ = false;
     int32_t finalPosition_ = 0;
-    std::unique_ptr<CSilenceAudioFrame> silence_;
+    AudioFrameQueue startAudio_;
+    VideoFrameQueue startVideo_;
 };
 
 } // namespace Zentro

@@ -328,6 +328,11 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
     {
         return EndOfClip();
     }
+    else if (!NeedsVideo() && !NeedsAudio() && !audioFromReplacement_)
+    {
+        // Every stream the clip plays from has ended.
+        return EndOfClip();
+    }
     else if (audioFromReplacement_ && !(HasTrimEnd() && audioFinished) &&
              (!videoWanted_ || lastVideoTime_ > audioPos_ / 10000 ||
               (HasTrimEnd() && videoFinished)))
@@ -351,20 +356,29 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
             kind = kStreamAudio;
         if (followReadRequest_)
             kind = static_cast<int32_t>(wantedKind);
-        if (HasTrimEnd())
-        {
-            // One kind is complete: read only the other one.
-            if (videoFinished && audioFromClip_)
-                kind = kStreamAudio;
-            else if (audioFinished && videoWanted_)
-                kind = kStreamVideo;
-        }
+        // One kind is complete or has ended in the source: read only the other one.
+        if (kind != kStreamVideo && !NeedsAudio() && NeedsVideo())
+            kind = kStreamVideo;
+        else if (kind != kStreamAudio && !NeedsVideo() && NeedsAudio())
+            kind = kStreamAudio;
         // With a trim end the clip ends by the times of its frames (above), not by the
-        // source's position, so no frame before the trim end is lost.
+        // source's position, so no frame before the trim end is lost. A source reports the
+        // end of the kind asked for while the other kind may still have frames: the clip
+        // ends only when every kind it plays from has ended.
         AVReadResult result;
         InitReadResult(&result);
         if (!clipSource_ || !clipSource_->ReadFrame(&result, kind, -1))
-            return EndOfClip();
+        {
+            if (!clipSource_ || kind == 0)
+                videoEnded_ = audioEnded_ = true;
+            else if (kind == kStreamVideo)
+                videoEnded_ = true;
+            else
+                audioEnded_ = true;
+            if (!NeedsVideo() && !NeedsAudio())
+                return EndOfClip();
+            return true;
+        }
         if (result.kind == kStreamAudio && result.frame && audioFromClip_)
         {
             a = static_cast<IRawAudioFrame*>(result.frame);

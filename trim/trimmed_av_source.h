@@ -80,7 +80,9 @@ private:
     IRawAudioFrame* CapAudio(IRawAudioFrame* frame);
     bool HasTrimEnd() const { return trimEnd_ != -1; }
     int64_t EndLength() const; // 100 ns of audio the clip owns, with a trim end
-    bool AudioComplete() const { return audioPos_ >= EndLength(); }
+    // The clip still owes video / audio of its own, and its source has not ended that kind.
+    bool NeedsVideo() const { return videoWanted_ && !videoDone_ && !videoEnded_; }
+    bool NeedsAudio() const { return audioFromClip_ && !audioDone_ && !audioEnded_; }
 
     IAVSource* clipSource_;
     CReplaceAudioReader replaceReader_;
@@ -119,6 +121,8 @@ private:
     bool videoDone_ = false;   // a video frame at or past trimEnd was seen
     bool audioDone_ = false;   // the clip's audio reached trimEnd
     bool ended_ = false;
+    bool videoEnded_ = false; // the clip source has no more video
+    bool audioEnded_ = false; // the clip source has no more audio
     bool endSilence_ = false; // the owed silence is the end fill: after it the clip ends
 };
 

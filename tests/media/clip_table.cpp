@@ -62,6 +62,13 @@ constexpr ClipInfo AtRate(ClipInfo clip, uint32_t fps_num, uint32_t fps_den)
     return clip;
 }
 
+// A video-only clip at another frame rate.
+constexpr ClipInfo RateClip(const char* file, uint32_t fps_num, uint32_t fps_den, uint32_t frames)
+{
+    return AtRate(Clip(file, Container::kMp4, 12, 2, Program(frames, AudioCoding::kNone, 0)),
+                  fps_num, fps_den);
+}
+
 constexpr AudioCoding kAac = AudioCoding::kAac;
 constexpr AudioCoding kPcm = AudioCoding::kPcmPosition;
 
@@ -90,6 +97,11 @@ const ClipInfo kAudioOnlyM4a = Clip("audio_only.m4a", Container::kMp4, 0, 0, Aud
 const ClipInfo kSubtitledMkv =
     WithSubtitles(Clip("subtitled.mkv", Container::kMkv, 12, 2, Program(75, kAac, 3000)));
 
+const ClipInfo kRate23976Mp4 = RateClip("rate_23976.mp4", 24000, 1001, 72);
+const ClipInfo kRate2997Mp4 = RateClip("rate_2997.mp4", 30000, 1001, 90);
+const ClipInfo kRate30Mp4 = RateClip("rate_30.mp4", 30, 1, 90);
+const ClipInfo kRate50Mp4 = RateClip("rate_50.mp4", 50, 1, 150);
+const ClipInfo kRate5994Mp4 = RateClip("rate_5994.mp4", 60000, 1001, 180);
 const ClipInfo kRate23976Mov =
     AtRate(Clip("rate_23976.mov", Container::kMov, 24, 2, Program(96, kPcm, 4004)), 24000, 1001);
 const ClipInfo kRate2997Mov =
@@ -126,6 +138,13 @@ const std::vector<const ClipInfo*>& AllClips()
 }
 
 const std::vector<const ClipInfo*>& RateClips()
+{
+    static const std::vector<const ClipInfo*> clips = {&kRate23976Mp4, &kRate2997Mp4, &kRate30Mp4,
+                                                       &kRate50Mp4, &kRate5994Mp4};
+    return clips;
+}
+
+const std::vector<const ClipInfo*>& SoundRateClips()
 {
     static const std::vector<const ClipInfo*> clips = {&kRate23976Mov, &kRate2997Mov, &kRate30Mov,
                                                        &kRate50Mkv, &kRate5994Mov};

@@ -160,6 +160,8 @@ void GenerateAll(const std::string& dir)
         GenerateClip(*clip, MediaPath(dir, clip->file));
     for (const ClipInfo* clip : RateClips())
         GenerateClip(*clip, MediaPath(dir, clip->file));
+    for (const ClipInfo* clip : SoundRateClips())
+        GenerateClip(*clip, MediaPath(dir, clip->file));
     WriteStill(MediaPath(dir, kStillPng), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
     WriteStill(MediaPath(dir, kStillJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteStill(MediaPath(dir, kStillBmp), AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24);

@@ -101,14 +101,22 @@ extern const ClipInfo kSubtitledMkv;
 // Every clip above, for tables of cases.
 const std::vector<const ClipInfo*>& AllClips();
 
-// 4 s clips at other frame rates (23.976, 29.97, 30, 50, 59.94 fps), 320x240, position PCM,
-// for timelines that mix rates. Frame n is at trunc(n x 1000 x den / num) ms.
+// 3 s video-only clips at 23.976, 29.97, 30, 50 and 59.94 fps, for cuts between
+// frame rates. Frame n's time is FrameTimeMs (truncated to the ms, as the host reports it).
+extern const ClipInfo kRate23976Mp4;
+extern const ClipInfo kRate2997Mp4;
+extern const ClipInfo kRate30Mp4;
+extern const ClipInfo kRate50Mp4;
+extern const ClipInfo kRate5994Mp4;
+const std::vector<const ClipInfo*>& RateClips();
+// The same rates as 4 s QuickTime clips (50 fps: Matroska) with position PCM, for timelines
+// that mix rates with sound. Frame n is at trunc(n x 1000 x den / num) ms.
 extern const ClipInfo kRate23976Mov;
 extern const ClipInfo kRate2997Mov;
 extern const ClipInfo kRate30Mov;
 extern const ClipInfo kRate50Mkv;
 extern const ClipInfo kRate5994Mov;
-const std::vector<const ClipInfo*>& RateClips();
+const std::vector<const ClipInfo*>& SoundRateClips();
 
 // ---- stills, subtitle files, bad input --------------------------------------------------
 constexpr uint32_t kStillWidth = 320;

@@ -66,7 +66,8 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     CrixRun info = RunCrix({"info", project, "--json"});
     ASSERT_EQ(0, info.exit_code) << info.err;
     const std::string& json = info.out;
-    EXPECT_DOUBLE_EQ(2.0, JsonNumber(json, "duration"));
+    // The frame-accurate item ends with its end frame, 40 ms long at 25 fps.
+    EXPECT_DOUBLE_EQ(2.04, JsonNumber(json, "duration"));
     EXPECT_EQ(std::string::npos, json.find("\"index\": 2")) << "the inserted item was removed";
 
     const size_t first = JsonItem(json, 0);

@@ -17,8 +17,9 @@ struct ListingCase
     const char* golden;
     uint32_t grid_slots;    // video slots covered (sum of repeat counts); 0: no video
     uint32_t audio_samples; // 0: no audio
-    uint32_t first_repeat;  // repeat count of the first and of every later frame
+    uint32_t first_repeat;  // repeat count of the first, of every later and of the last frame
     uint32_t later_repeat;
+    uint32_t last_repeat;
 };
 
 void PrintTo(const ListingCase& c, std::ostream* os)
@@ -39,10 +40,13 @@ TEST_P(CrixFramesTest, ListingMatchesReferenceAndAddsUpToTheTimeline)
     ASSERT_EQ(0, run.exit_code) << run.err;
 
     std::vector<ListedFrame> frames = ParseListing(run.out);
+    size_t video_frames = 0;
+    for (const ListedFrame& frame : frames)
+        video_frames += frame.video ? 1 : 0;
     uint32_t slots = 0;
     uint32_t samples = 0;
     double last_video_time = -1.0;
-    bool first_video = true;
+    size_t video_index = 0;
     for (const ListedFrame& frame : frames)
     {
         if (!frame.video)
@@ -52,9 +56,11 @@ TEST_P(CrixFramesTest, ListingMatchesReferenceAndAddsUpToTheTimeline)
         }
         EXPECT_GT(frame.time, last_video_time) << "video times must increase";
         last_video_time = frame.time;
-        EXPECT_EQ(first_video ? c.first_repeat : c.later_repeat, frame.repeat)
-            << "frame at " << frame.time;
-        first_video = false;
+        const uint32_t expected = video_index == 0                  ? c.first_repeat
+                                  : video_index + 1 == video_frames ? c.last_repeat
+                                                                    : c.later_repeat;
+        EXPECT_EQ(expected, frame.repeat) << "frame at " << frame.time;
+        ++video_index;
         slots += frame.repeat;
     }
     EXPECT_EQ(c.grid_slots, slots);
@@ -67,10 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, CrixFramesTest,
     ::testing::Values(
         // 1000 + 600 ms at 25 fps; 48 kHz PCM passes unchanged.
-        ListingCase{"two_clips.crix", "two_clips.txt", 40, 76800, 1, 1},
-        // 25 fps frames on a 50 fps grid: the first covers slot 0, each later one two slots.
-        ListingCase{"grid50.crix", "grid50.txt", 49, 0, 1, 2},
-        ListingCase{"audio_only.crix", "audio_only.txt", 0, 24000, 1, 1}),
+        ListingCase{"two_clips.crix", "two_clips.txt", 40, 76800, 1, 1, 1},
+        // 25 fps frames on a 50 fps grid: the first covers slot 0, each later one two slots,
+        // and the last picture is held once more for the share's last slot.
+        ListingCase{"grid50.crix", "grid50.txt", 50, 0, 1, 2, 1},
+        ListingCase{"audio_only.crix", "audio_only.txt", 0, 24000, 1, 1, 1}),
     [](const ::testing::TestParamInfo<ListingCase>& info)
     {
         std::string name = info.param.golden;

@@ -171,6 +171,25 @@ uint64_t SampleCount(const std::vector<Played>& frames)
     return samples;
 }
 
+double AudioMs(const std::vector<Played>& frames)
+{
+    double ms = 0.0;
+    for (const Played& a : OfKind(frames, Zentro::kStreamAudio))
+        ms += a.samples * 1000.0 / a.rate;
+    return ms;
+}
+
+std::vector<int32_t> SlotNumbers(const std::vector<Played>& frames)
+{
+    std::vector<int32_t> slots;
+    for (const Played& v : OfKind(frames, Zentro::kStreamVideo))
+    {
+        for (uint32_t i = 0; i < v.repeat; ++i)
+            slots.push_back(v.number);
+    }
+    return slots;
+}
+
 std::string Project(const std::string& timeline_attributes, const std::string& items)
 {
     return "<crix>\n<timeline " + timeline_attributes + ">\n" + items + "</timeline>\n</crix>\n";

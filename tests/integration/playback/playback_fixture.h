@@ -74,6 +74,10 @@ std::vector<Played> OfKind(const std::vector<Played>& frames, uint32_t kind);
 int64_t VideoLength(const std::vector<Played>& frames);
 // Sample frames of all audio frames.
 uint64_t SampleCount(const std::vector<Played>& frames);
+// Milliseconds of audio delivered (from the sample counts and rates).
+double AudioMs(const std::vector<Played>& frames);
+// The frame number shown in every grid slot, repeats expanded.
+std::vector<int32_t> SlotNumbers(const std::vector<Played>& frames);
 
 // A project file around a timeline element's attributes and its items' XML.
 std::string Project(const std::string& timeline_attributes, const std::string& items);

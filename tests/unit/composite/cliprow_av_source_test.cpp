@@ -182,9 +182,9 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
         uint32_t ms;
         int32_t first_feature; // of the first video frame delivered after the seek
     };
-    // 1500 lies in the slot at 1480: the second item opens at 480, its frame there. 1000 is the
-    // boundary: the first item is opened at its end, found exhausted, and the second follows in
-    // the same read.
+    // 1500 lies in the slot that starts at 1480: the second item is opened at 480, whose
+    // frame is the one straight play shows in that slot. 1000 is the boundary: the first item
+    // is opened at its end, found exhausted, and the second follows in the same read.
     for (const SeekCase& c :
          {SeekCase{1500, 113}, SeekCase{1000, 101}, SeekCase{200, 6}, SeekCase{0, 1}})
     {
@@ -359,16 +359,24 @@ TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosings)
 }
 
 // A refused item is passed over, never offered again within the play: the next playable item
-// follows where the refused one was opened, and a callback that refuses everything ends the
-// timeline after offering each item once.
+// follows in its own share (its first picture covers the refused share's slots, so the movie
+// keeps its length), and a callback that refuses everything ends the timeline after offering
+// each item once.
 TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
 {
+    auto concat = [](std::vector<int32_t> a, const std::vector<int32_t>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct RefusalCase
     {
         const char* name;
         int32_t refusals;
         int32_t refuse_index;
         std::vector<int32_t> features;
+        std::vector<int32_t> times;
+        uint32_t first_repeat;
         std::vector<std::pair<int32_t, bool>> calls;
     };
     const std::vector<RefusalCase> cases = {
@@ -376,13 +384,23 @@ TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
          1,
          0,
          Range(101, 25),
+         concat({0}, Range(1040, 24, 40)),
+         26,
          {{0, true}, {0, false}, {1, true}, {1, false}}},
         {"second item while advancing",
          1,
          1,
          Range(1, 25),
+         Range(0, 25, 40),
+         1,
          {{0, true}, {0, false}, {1, true}, {1, false}}},
-        {"every item, always", 1000000, -1, {}, {{0, true}, {0, false}, {1, true}, {1, false}}},
+        {"every item, always",
+         1000000,
+         -1,
+         {},
+         {},
+         0,
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
     };
     for (const RefusalCase& c : cases)
     {
@@ -397,7 +415,11 @@ TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
         const std::vector<Delivered> video =
             OfKind(ReadAll(source.get(), 200), Zentro::kStreamVideo);
         EXPECT_EQ(Features(video), c.features);
-        EXPECT_EQ(Times(video), Range(0, static_cast<int32_t>(c.features.size()), 40));
+        EXPECT_EQ(Times(video), c.times);
+        if (!video.empty())
+        {
+            EXPECT_EQ(video.front().repeat, c.first_repeat);
+        }
         EXPECT_EQ(callback.calls, c.calls);
         EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
         EXPECT_TRUE(source->IsEnd());

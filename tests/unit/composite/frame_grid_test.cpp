@@ -47,6 +47,7 @@ struct GridCase
     std::vector<int32_t> times;
     std::vector<Placed> expected;
     uint64_t counter_after;
+    int64_t share_end = -1; // ms; -1: no end
 };
 
 class FrameGridCases : public ::testing::TestWithParam<GridCase>
@@ -57,6 +58,7 @@ TEST_P(FrameGridCases, PlacesRepeatsAndDrops)
 {
     const GridCase& c = GetParam();
     Zentro::CFrameGrid grid(c.fps);
+    grid.SetShareEnd(c.share_end);
     std::vector<Placed> placed;
     for (int32_t time : c.times)
     {
@@ -95,8 +97,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {{true, 0, 1}, {true, 33, 1}, {true, 66, 1}, {true, 100, 1}, {true, 133, 1}},
                  5},
         GridCase{
-            "no_frame_rate", 0.0, {7, 3, 1000}, {{true, 7, 1}, {true, 3, 1}, {true, 1000, 1}}, 0}),
+            "no_frame_rate", 0.0, {7, 3, 1000}, {{true, 7, 1}, {true, 3, 1}, {true, 1000, 1}}, 0},
+        // A share ending at 120 ms owns slots 0..2: the 29.97 fps picture at 100 would take
+        // slot 3, the next share's first, and is dropped.
+        GridCase{"straddling_the_share_end",
+                 25.0,
+                 {0, 33, 66, 100},
+                 {{true, 0, 1}, {true, 40, 1}, {true, 80, 1}, {false, 0, 0}},
+                 3,
+                 120},
+        // A picture ahead of the grid repeats only up to the share's end.
+        GridCase{
+            "repeat_ends_with_the_share", 25.0, {0, 140}, {{true, 0, 1}, {true, 40, 2}}, 3, 100}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameGrid, LastPictureHoldsToTheShareEnd)
+{
+    Zentro::CFrameGrid grid(25.0);
+    grid.SetShareEnd(200);
+    ScriptedVideoFrame first = MakeFrame(0);
+    ASSERT_NE(grid.Snap(&first), nullptr);
+    EXPECT_EQ(grid.SlotsLeftInShare(), 4);
+    ScriptedVideoFrame last = MakeFrame(0);
+    Zentro::IRawVideoFrame* held = grid.Hold(&last);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetTime(), 40);
+    EXPECT_EQ(held->GetRepeatCount(), 4u);
+    EXPECT_EQ(grid.frame_counter(), 5u);
+    EXPECT_EQ(grid.SlotsLeftInShare(), 0);
+    EXPECT_EQ(grid.Hold(&last), nullptr) << "nothing left to hold";
+
+    Zentro::CFrameGrid none(0.0);
+    none.SetShareEnd(200);
+    EXPECT_EQ(none.SlotsLeftInShare(), 0) << "no grid, nothing to hold";
+}
 
 TEST(FrameGrid, NtscFrameDurationAndSeek)
 {

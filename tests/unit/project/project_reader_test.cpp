@@ -316,7 +316,7 @@ TEST_F(ProjectReader, PlayDurationIsComputedWithoutHost)
                          "<item trim_start=\"3000\" org_duration=\"10000\"/>"
                          "<item trim_start=\"3000\" org_duration=\"2000\"/>"));
     ASSERT_EQ(3u, timeline_.items.size());
-    EXPECT_EQ(12000u, Item(0).play_duration);
+    EXPECT_EQ(7000u, Item(0).play_duration) << "what the source holds after the trim start";
     EXPECT_EQ(7000u, Item(1).play_duration);
     EXPECT_EQ(0u, Item(2).play_duration);
     EXPECT_FALSE(Item(0).source_missing);

@@ -154,14 +154,8 @@ bool ScriptedSource::TakeEvent(int32_t wanted_kind, ScriptEvent* event)
         }
         waiting_.push_back(std::move(next));
     }
-    // Nothing of the wanted kind is left: the source goes on with what it has, as a demuxer
-    // does when one stream ends before the other.
-    if (!waiting_.empty())
-    {
-        *event = std::move(waiting_.front());
-        waiting_.pop_front();
-        return true;
-    }
+    // Nothing of the wanted kind is left: the read fails, as the reference host's does, and
+    // the frames of the other kind wait for a read that asks for them (or for any kind).
     return false;
 }
 

@@ -1,7 +1,8 @@
 // ScriptedSource: an IAVSource that plays back a SourceScript. ReadFrame honours the wanted
-// kind: frames of other kinds wait, in order, until asked for (or until the wanted kind has
-// nothing left). Frames it delivers stay its own until its next ReadFrame, Seek or Release;
-// readers keep Clone copies.
+// kind: frames of other kinds wait, in order, until asked for; when the wanted kind has nothing
+// left the read fails although frames of another kind still wait, as the reference host's
+// source does when one stream ends before the other. Frames it delivers stay its own until its next
+// ReadFrame, Seek or Release; readers keep Clone copies.
 #pragma once
 
 #include <cstdint>
@@ -70,9 +71,8 @@ private:
         ScriptedSource* owner_;
     };
 
-    // The next event of the wanted kind (0: any), keeping others waiting in order; when none
-    // of that kind is left, the oldest waiting event of another kind; false at the end.
-    // Failure events are returned whatever the wanted kind.
+    // The next event of the wanted kind (0: any), keeping others waiting in order; false when
+    // none of that kind is left. Failure events are returned whatever the wanted kind.
     bool TakeEvent(int32_t wanted_kind, ScriptEvent* event);
 
     SourceScript script_;

@@ -367,7 +367,8 @@ TEST_F(EditTest, TrimsAndSourceInfoRecomputeThePlayLength)
     info.org_aspect = 3;
     ASSERT_TRUE(edit->SetItemSourceInfo(0, &info));
     EXPECT_EQ(0, std::memcmp(&timeline.items[0]->info, &info, sizeof info));
-    EXPECT_EQ(timeline.items[0]->play_duration, 12000u);
+    // The trim end lies past the source's 12 s: what exists after the trim start counts.
+    EXPECT_EQ(timeline.items[0]->play_duration, 7000u);
 
     ASSERT_TRUE(edit->SetItemTrim(0, 3000, 0xFFFFFFFFu, 0, 0));
     EXPECT_EQ(timeline.items[0]->play_duration, 9000u);

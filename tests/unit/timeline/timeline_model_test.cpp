@@ -303,6 +303,8 @@ struct PlayDurationCase
     uint32_t trim_end;
     uint32_t org_duration;
     uint32_t expected;
+    uint32_t end_feature = 0;   // a frame-accurate end
+    uint64_t org_framerate = 0; // packed (denominator, numerator)
 };
 
 class PlayDurationTest : public ::testing::TestWithParam<PlayDurationCase>
@@ -316,6 +318,8 @@ TEST_P(PlayDurationTest, FollowsTheTrimsAndTheSourceLength)
     item.trim_start = c.trim_start;
     item.trim_end = c.trim_end;
     item.info.org_duration = c.org_duration;
+    item.trim_end_feture = c.end_feature;
+    item.info.org_framerate = c.org_framerate;
     item.play_duration = 12345;
     item.UpdatePlayDuration();
     EXPECT_EQ(item.play_duration, c.expected)
@@ -326,18 +330,30 @@ constexpr uint32_t kToEnd = 0xFFFFFFFFu;
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, PlayDurationTest,
-    ::testing::Values(PlayDurationCase{5000, 20000, 12000, 12000}, // longer than the source
-                      PlayDurationCase{5000, 20000, 0, 15000},     // source length unknown
-                      PlayDurationCase{5000, 8000, 12000, 3000},   // inside the source
-                      PlayDurationCase{3000, kToEnd, 10000, 7000}, // to the end
-                      PlayDurationCase{3000, kToEnd, 2000, 0},     // starts after the end
-                      PlayDurationCase{3000, kToEnd, 3000, 0},     // starts at the end
-                      PlayDurationCase{0, kToEnd, 0, 0},           // nothing known
-                      // A 32-bit start beyond 2^31 is still a plain unsigned number.
-                      PlayDurationCase{0x80000000u, kToEnd, 0xFFFFFFF0u, 0x7FFFFFF0u},
-                      // An end before the start plays nothing instead of wrapping.
-                      PlayDurationCase{8000, 5000, 0, 0}, PlayDurationCase{8000, 5000, 12000, 0},
-                      PlayDurationCase{0, 0, 0, 0}));
+    ::testing::Values(
+        PlayDurationCase{5000, 20000, 12000, 7000},  // ends past the source
+        PlayDurationCase{0, 99000, 10000, 10000},    // the whole source
+        PlayDurationCase{6000, 99999, 6000, 0},      // starts at the source's end
+        PlayDurationCase{5000, 20000, 0, 15000},     // source length unknown
+        PlayDurationCase{5000, 8000, 12000, 3000},   // inside the source
+        PlayDurationCase{3000, kToEnd, 10000, 7000}, // to the end
+        PlayDurationCase{3000, kToEnd, 2000, 0},     // starts after the end
+        PlayDurationCase{3000, kToEnd, 3000, 0},     // starts at the end
+        PlayDurationCase{0, kToEnd, 0, 0},           // nothing known
+        // A 32-bit start beyond 2^31 is still a plain unsigned number.
+        PlayDurationCase{0x80000000u, kToEnd, 0xFFFFFFF0u, 0x7FFFFFF0u},
+        // An end before the start plays nothing instead of wrapping.
+        PlayDurationCase{8000, 5000, 0, 0}, PlayDurationCase{8000, 5000, 12000, 0},
+        PlayDurationCase{0, 0, 0, 0},
+        // An end fingerprint: the end frame plays for its own duration.
+        PlayDurationCase{7000, 8040, 10000, 1080, 77, Zentro::PackFrameRate(1, 25)},
+        PlayDurationCase{1000, 4000, 10000, 3033, 77, Zentro::PackFrameRate(1001, 30000)},
+        PlayDurationCase{1000, 2000, 10000, 1042, 77, Zentro::PackFrameRate(1001, 24000)},
+        // ... but not past the media's end, nor without a known rate.
+        PlayDurationCase{9000, 9960, 10000, 1000, 77, Zentro::PackFrameRate(1, 25)},
+        PlayDurationCase{7000, 8040, 10000, 1040, 77, 0},
+        // A start fingerprint alone adds nothing.
+        PlayDurationCase{7000, 8040, 10000, 1040, 0, Zentro::PackFrameRate(1, 25)}));
 
 // Items of 1000 ms, a missing one, 2000 ms, and a playable one of 0 ms.
 class NavigationTest : public ::testing::Test

@@ -24,6 +24,8 @@ struct AccurateArgs
     int32_t offset = 5000;
     bool audio = true;
     bool video = true;
+    int32_t length = 4040; // the share: 10000..14000 and the end frame's 40 ms
+    int32_t source_position = 10000;
 };
 
 using ReaderPtr = std::unique_ptr<CAccruateTrimedAVSource, void (*)(CAccruateTrimedAVSource*)>;
@@ -32,7 +34,7 @@ ReaderPtr MakeReader(Zentro::IAVSource* clip, const AccurateArgs& a)
 {
     return {new CAccruateTrimedAVSource(clip, nullptr, a.trim_start, a.trim_end, a.start_feature,
                                         a.end_feature, a.offset, a.audio, a.video, false, 2,
-                                        "clip.mp4", 0, -1, 0, false),
+                                        "clip.mp4", 0, -1, 0, false, a.length, a.source_position),
             [](CAccruateTrimedAVSource* r) { r->Destroy(); }};
 }
 
@@ -101,6 +103,7 @@ TEST_F(AccurateTrimTest, ConstructionPositionsTheClipAheadOfTheStart)
         ScriptedSource clip(script);
         AccurateArgs args;
         args.trim_start = c.trim_start;
+        args.source_position = c.trim_start;
         args.start_feature = c.start_feature;
         args.video = c.video;
         auto reader = MakeReader(&clip, args);
@@ -147,21 +150,37 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
     }
 }
 
-TEST_F(AccurateTrimTest, MissingStartFeatureStartsFourSecondsOnWithAnError)
+TEST_F(AccurateTrimTest, MissingStartFeatureFallsBackToTheTrimTime)
 {
     SourceScript script = ClipFor(20000); // no frame carries the feature
     ScriptedSource clip(script);
     AccurateArgs args;
     args.end_feature = 0;
     args.offset = 0;
+    args.length = 4000;
     auto reader = MakeReader(&clip, args);
     const DrainResult result = Drain(reader.get());
-    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
-    EXPECT_STREQ(GetKeltoException()->GetMessage(), "can't find accurate frame feature");
-    // Searching from 7000: the first frame more than 1000 ms past the expected start.
+    // A note, not an error: the next item's troubles must not be reported with this one's.
+    EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
     const auto video = result.Video();
-    ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.size(), static_cast<size_t>((14000 - 11040) / 40));
+    ASSERT_EQ(video.size(), 100u);
+    EXPECT_EQ(video.front().time, 0);
+    EXPECT_EQ(clip.log().seeks.back(), 10000u) << "played by time from the trim start";
+    EXPECT_EQ(result.SamplesAt(48000), 4000u * 48);
+    EXPECT_EQ(result.position_after, 4000);
+}
+
+// The media ends during the search: nothing is found and nothing plays past the media.
+TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
+{
+    SourceScript script = ClipFor(11000);
+    ScriptedSource clip(script);
+    AccurateArgs args;
+    args.length = 1000; // what the media holds after the trim start
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    EXPECT_LE(result.AudioLength(), 1000 * 10000);
+    EXPECT_EQ(result.position_after, 5000 + 1000);
 }
 
 struct AlignCase
@@ -254,19 +273,49 @@ INSTANTIATE_TEST_SUITE_P(
                       LandingCase{"PreviousKeyFrame", SourceScript::SeekRule::PreviousKey, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AccurateTrimTest, EndFeatureNeverFoundEndsThreeSecondsPastTheEnd)
+TEST_F(AccurateTrimTest, StaleEndFeatureKeepsTheShare)
 {
     ScriptedSource clip(FeatureClip(10000, -1));
     auto reader = MakeReader(&clip, AccurateArgs());
     const DrainResult result = Drain(reader.get());
-    EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
-    EXPECT_STREQ(GetKeltoException()->GetMessage(),
-                 "can't find accurate end,trim start:10000, trim end:14000, trimend feature:8888");
+    EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
     const auto video = result.Video();
     ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.back().time, 5000 + 7000);
-    EXPECT_EQ(result.SamplesAt(48000), 7040u * 48);
-    EXPECT_EQ(result.position_after, 12040);
+    EXPECT_EQ(video.back().time, 5000 + 4000);
+    EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
+    EXPECT_EQ(result.position_after, 9040);
+}
+
+// A seek into the item: the search still finds the start frame, and play goes on as far past
+// it as the position asked for lies past the trim start, also when the start frame is not at
+// the trim time.
+TEST_F(AccurateTrimTest, SeekIntoTheItemGoesOnFromTheStartFrame)
+{
+    struct Case
+    {
+        int32_t start_frame_at;
+        int32_t expected_first;
+    };
+    for (const Case c : {Case{10000, 11000}, Case{9960, 10960}})
+    {
+        ScriptedSource clip(FeatureClip(c.start_frame_at, 14000));
+        AccurateArgs args;
+        args.source_position = 11000;
+        args.offset = 6000;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto video = result.Video();
+        ASSERT_FALSE(video.empty());
+        EXPECT_EQ(clip.log().seeks.back(), static_cast<uint32_t>(c.expected_first));
+        EXPECT_EQ(video.front().time, 6000) << "start frame at " << c.start_frame_at;
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(audio.front().first_position,
+                  static_cast<uint64_t>(c.expected_first) * 48 % 32768);
+        // The rest of the share: 4040 ms less the 1000 ms skipped.
+        EXPECT_EQ(result.SamplesAt(48000), 3040u * 48);
+        EXPECT_EQ(result.position_after, 9040);
+    }
 }
 
 TEST_F(AccurateTrimTest, WithoutStartFeatureTheClipStartsAtTheTrimStart)
@@ -289,6 +338,7 @@ TEST_F(AccurateTrimTest, AudioOnlyClipIsTrimmedByTimeWithoutReadingItAll)
     ScriptedSource clip(script);
     AccurateArgs args;
     args.video = false;
+    args.length = 4000;
     auto reader = MakeReader(&clip, args);
     const DrainResult result = Drain(reader.get());
     EXPECT_TRUE(result.Video().empty());

@@ -467,3 +467,41 @@ TEST_F(TrimedAVSourceTest, SourceThatDeliversNothingStillOccupiesItsRange)
 }
 
 } // namespace
+
+namespace
+{
+
+// A source ends its streams one at a time: the reader asks for audio up to half a second ahead
+// of the pictures, so the audio ends first while pictures still wait. Every picture of the
+// clip is delivered, with or without a trim end at or past the media's end.
+struct StreamEndCase
+{
+    const char* name;
+    int32_t trim_end;
+};
+
+class StreamEndTest : public TrimFixture, public ::testing::WithParamInterface<StreamEndCase>
+{
+};
+
+TEST_P(StreamEndTest, EveryPictureIsDeliveredWhenTheAudioEndsFirst)
+{
+    ScriptedSource clip(Clip(4000));
+    ReaderArgs args;
+    args.trim_end = GetParam().trim_end;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    const auto video = result.Video();
+    ASSERT_EQ(video.size(), 100u);
+    for (size_t i = 0; i < video.size(); ++i)
+        ASSERT_EQ(video[i].time, static_cast<int32_t>(i * 40)) << "picture " << i;
+    EXPECT_EQ(result.SamplesAt(48000), 4u * 48000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, StreamEndTest,
+                         ::testing::Values(StreamEndCase{"NoTrimEnd", -1},
+                                           StreamEndCase{"TrimEndAtTheMediaEnd", 4000}),
+                         [](const ::testing::TestParamInfo<StreamEndCase>& info)
+                         { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,99 @@
+// Every item contributes exactly its share of the timeline: the grid slots of its share show
+// its own pictures (by the frame number drawn in them), its audio fills the same span, and
+// GetDuration agrees with what plays, also where a clip is played to its media's end or its
+// trim end lies past the media.
+#include <gtest/gtest.h>
+
+#include "playback_fixture.h"
+#include "tests/media/test_media.h"
+
+namespace PlaybackTest
+{
+namespace
+{
+
+using TestMedia::ClipInfo;
+
+constexpr const char* kGrid25 =
+    "mode=\"%MODE%\" width=\"320\" height=\"240\" fps=\"25\" pix_fmt=\"0\" samplerate=\"48000\" "
+    "channels=\"2\" sampleformat=\"3\" littlendian=\"1\"";
+
+std::string Timeline(int mode)
+{
+    std::string attributes = kGrid25;
+    attributes.replace(attributes.find("%MODE%"), 6, std::to_string(mode));
+    return attributes;
+}
+
+struct ShareCase
+{
+    const char* name;
+    const ClipInfo* clip;
+    const char* trims; // item attributes beside the source
+    int mode;
+    uint32_t first_frame; // first source frame of the share
+    uint32_t frames;      // frames (slots) of the share
+};
+
+class ClipShare : public ::testing::TestWithParam<ShareCase>
+{
+};
+
+// A second item follows, so that a share that runs long or short shows at the cut.
+TEST_P(ClipShare, ItemPlaysEveryFrameOfItsShareAndNothingMore)
+{
+    const ShareCase& c = GetParam();
+    CPlayer player;
+    ASSERT_TRUE(player.ok());
+    const std::string first =
+        Item(std::string("source=\"@MEDIA@/") + c.clip->file + "\" " + c.trims);
+    const std::string second =
+        Item("source=\"@MEDIA@/pcm_position.mov\" trim_start=\"2000\" trim_end=\"2400\"");
+    ASSERT_TRUE(player.Open(Project(Timeline(c.mode), first + second)))
+        << IntegrationSupport::ErrorMessage();
+    auto source = player.CreateSource();
+    ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+    const uint32_t share_ms = c.frames * 40;
+    EXPECT_EQ(source->GetDuration(), share_ms + 400);
+
+    const std::vector<Played> frames = PlayAll(source.get());
+    EXPECT_EQ(IntegrationSupport::ErrorCode(), Zentro::kErrEndOfTimeline);
+    if (c.mode != 2)
+    {
+        const std::vector<int32_t> slots = SlotNumbers(frames);
+        ASSERT_EQ(slots.size(), c.frames + 10u);
+        for (uint32_t i = 0; i < c.frames; ++i)
+        {
+            ASSERT_EQ(slots[i], static_cast<int32_t>(c.first_frame + i)) << "slot " << i;
+        }
+        for (uint32_t i = 0; i < 10; ++i)
+        {
+            ASSERT_EQ(slots[c.frames + i], static_cast<int32_t>(50 + i)) << "slot after the cut";
+        }
+    }
+    if (c.mode != 1)
+    {
+        EXPECT_NEAR(AudioMs(frames), share_ms + 400.0, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Playback, ClipShare,
+    ::testing::Values(ShareCase{"UntrimmedLongGop", &TestMedia::kLongGopMkv, "", 0, 0, 250},
+                      ShareCase{"UntrimmedLongGopVideoOnly", &TestMedia::kLongGopMkv, "", 1, 0,
+                                250},
+                      ShareCase{"UntrimmedPcm", &TestMedia::kPcmPositionMov, "", 0, 0, 100},
+                      ShareCase{"TrimToTheEnd", &TestMedia::kPcmPositionMov,
+                                "trim_start=\"3000\" trim_end=\"4000\"", 0, 75, 25},
+                      ShareCase{"TrimEndPastTheMedia", &TestMedia::kPcmPositionMov,
+                                "trim_start=\"3000\" trim_end=\"99999\"", 0, 75, 25},
+                      ShareCase{"TrimEndPastTheMediaAudioOnly", &TestMedia::kPcmPositionMov,
+                                "trim_start=\"3000\" trim_end=\"99999\"", 2, 75, 25},
+                      ShareCase{"WholeTrimPastTheMedia", &TestMedia::kLongGopMkv,
+                                "trim_start=\"0\" trim_end=\"99000\"", 0, 0, 250},
+                      ShareCase{"TrimStartPastTheMedia", &TestMedia::kPcmPositionMov,
+                                "trim_start=\"6000\" trim_end=\"9000\"", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace PlaybackTest

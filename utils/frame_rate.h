@@ -1,0 +1,43 @@
+// CFrameRate: one frame rate, as the timeline's fps or a source's (numerator, denominator)
+// pair, checked where it enters. An unusable rate (zero, negative, not finite, above the
+// largest rate a timeline may ask for) is no rate at all: no frame grid, no frame duration.
+#pragma once
+
+#include <cstdint>
+
+namespace Zentro
+{
+
+class CFrameRate
+{
+public:
+    static constexpr double kMaxFps = 160.0;
+
+    CFrameRate() = default;
+    // Frames per second as a timeline gives them; outside (0, kMaxFps] gives no rate.
+    static CFrameRate FromFps(double fps);
+    // A source's rate packed as the boundary records do (denominator low, numerator high).
+    static CFrameRate FromPacked(uint64_t packed);
+
+    bool IsSet() const { return fps_ > 0.0; }
+    double fps() const { return fps_; }
+
+    // The duration of one frame in whole ms, to the nearest, as a host times decoded frames
+    // of a constant-rate stream (25 fps: 40, 29.97 fps: 33, 23.976 fps: 42); 0 without a rate.
+    uint32_t FrameDurationMs() const;
+
+    // The frame grid: slot n lies at n x grid_unit() / grid_rate() ms; both 0 without a rate.
+    int64_t grid_unit() const { return IsSet() ? 1001000 : 0; }
+    int64_t grid_rate() const;
+    // The grid's frame duration, trunc(1000 / fps); 1 without a rate.
+    int32_t grid_frame_duration() const;
+    // Index of the first grid slot at or after ms (the slot that starts there or next).
+    uint64_t SlotAtOrAfter(int64_t ms) const;
+
+private:
+    double fps_ = 0.0;
+    uint64_t num_ = 0;
+    uint64_t den_ = 0;
+};
+
+} // namespace Zentro
