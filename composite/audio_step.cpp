@@ -21,13 +21,27 @@ CAudioStep::CAudioStep(const CCliprowTimeLine& timeline)
 {
     if (timeline.channels == 0 || timeline.samplerate == 0 || timeline.sampleformat == 0)
         return;
-    resampler_.reset(CreateAudioResampler(static_cast<uint32_t>(timeline.sampleformat),
-                                          timeline.samplerate, timeline.channels, 0, 1,
-                                          timeline.littlendian ? 1 : 0, 3));
     // Without it the source would deliver audio in another format than the movie announces.
+    format_ = {static_cast<uint32_t>(timeline.sampleformat), timeline.samplerate, timeline.channels,
+               0, timeline.littlendian ? 1u : 0u};
+    MakeResampler();
+}
+
+void CAudioStep::MakeResampler()
+{
+    resampler_.reset(CreateAudioResampler(format_.sample_format, format_.sample_rate,
+                                          format_.channels, format_.layout, 1,
+                                          format_.little_endian, 3));
     if (!resampler_)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the audio resampler");
+}
+
+void CAudioStep::Restart()
+{
+    ResetFades();
+    if (resampler_)
+        MakeResampler();
 }
 
 void CAudioStep::ResetFades()
@@ -61,11 +75,9 @@ IRawAudioFrame* CAudioStep::Process(const TimeLineItem& item, IRawAudioFrame* fr
         // format of the frame that made it and gets its own item's volume.
         const uint64_t layout = static_cast<uint64_t>(
             static_cast<int64_t>(static_cast<int32_t>(frame->GetChannelLayout() & 0xFFFFFFFFu)));
-        resampler_.reset(CreateAudioResampler(frame->GetSampleFormat(), frame->GetSampleRate(),
-                                              frame->GetChannels(), layout, 1, 1, 3));
-        if (!resampler_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
-                             "cannot create the audio resampler");
+        format_ = {frame->GetSampleFormat(), frame->GetSampleRate(), frame->GetChannels(), layout,
+                   1};
+        MakeResampler();
         return Convert(frame, item.sound_scale);
     }
     return frame;

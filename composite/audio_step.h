@@ -29,6 +29,9 @@ public:
 
     // Forgets the running fades (a clip is opened, or the source seeks).
     void ResetFades();
+    // The source seeks: forgets the fades and whatever the resampler still holds from before
+    // (it is made again with the same format), so no sound of the old position comes after it.
+    void Restart();
     // Releases the resampler and the fades.
     void Reset();
 
@@ -39,7 +42,19 @@ private:
     void FadeIn(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
     void FadeOut(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
     IRawAudioFrame* Convert(IRawAudioFrame* frame, double volume);
+    void MakeResampler();
 
+    // What the resampler converts to: the timeline's format, or that of the frame that first
+    // needed a volume change.
+    struct ResamplerFormat
+    {
+        uint32_t sample_format;
+        uint32_t sample_rate;
+        uint32_t channels;
+        uint64_t layout;
+        uint32_t little_endian;
+    };
+    ResamplerFormat format_{};
     AudioResamplerPtr resampler_;
     std::unique_ptr<CAudioFader> fade_in_;
     std::unique_ptr<CAudioFader> fade_out_;

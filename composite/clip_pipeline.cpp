@@ -195,8 +195,10 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     if (bounded)
         trim_end = static_cast<int32_t>(
             std::min<int64_t>(INT32_MAX, static_cast<int64_t>(item.trim_start) + length));
-    // Where in the item this reading begins: its replacement sound goes on from there.
-    const int32_t into_item = std::max(0, request.source_pos - trim_start);
+    // Where the replacement sound goes on from: the place in the item where this reading
+    // begins, or for the timeline-wide track the timeline time.
+    const int32_t replace_start =
+        shared ? request.clip_base : std::max(0, request.source_pos - trim_start);
 
     if (item.IsFrameAccurate())
         item.trimmed_clip = new CAccruateTrimedAVSource(
@@ -209,7 +211,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
         item.trimmed_clip = new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, into_item);
+            item.replace_audio_trim_end, request.index, shared, replace_start);
 }
 
 void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)

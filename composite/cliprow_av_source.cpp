@@ -69,7 +69,7 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                                  const uint32_t d = shared->GetDuration();
                                  shared->Seek(d == 0 ? ms : ms % d);
                              }
-                             audio_.ResetFades();
+                             audio_.Restart();
                              return true;
                          });
 }

@@ -47,7 +47,7 @@ void CReplaceAudioReader::Open(IAVSource* source, bool loop, int32_t trimStart, 
     if (trimStart < 0)
         return;
     trimStart_ = trimStart;
-    if (!source_ || (shared_ && (itemIndex_ != 0 || startMs > 0)))
+    if (!source_)
         return;
     int64_t into = std::max(startMs, 0);
     if (loop_ && into > 0)

@@ -24,10 +24,11 @@ public:
     ~CReplaceAudioReader();
 
     // Starts reading source (not owned). trimStart >= 0 is recorded; the track is sought to
-    // startMs into its range (trimStart + startMs, wrapped into the range when looping), so a
-    // reader made after a seek into its item goes on from there. A shared track is positioned
-    // only at the start of the first item: otherwise it goes on where the previous item's reader
-    // (or the timeline's seek) left it. trimEnd > 0 ends the track's range there.
+    // startMs into its range (trimStart + startMs, wrapped into the range when looping): for an
+    // item's own track, where in the item the reading begins; for the shared timeline-wide
+    // track, the timeline time it begins at. So a reader made after a seek goes on from there,
+    // and the shared track loses nothing that the previous item's reader had queued. trimEnd > 0
+    // ends the track's range there.
     void Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd, int32_t itemIndex,
               bool shared, int32_t startMs = 0);
     // ms of audio in the reader's one frame, valid until the next Read. Allocation failures

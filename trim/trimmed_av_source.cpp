@@ -376,7 +376,15 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
             else
                 audioEnded_ = true;
             if (!NeedsVideo() && !NeedsAudio())
+            {
+                // The replacement sound, not silence, fills the rest of the share.
+                if (audioFromReplacement_ && HasTrimEnd() && !audioFinished)
+                {
+                    videoDone_ = true;
+                    return true;
+                }
                 return EndOfClip();
+            }
             return true;
         }
         if (result.kind == kStreamAudio && result.frame && audioFromClip_)

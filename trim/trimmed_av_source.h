@@ -32,8 +32,8 @@ class CTrimedAVSource final : public ITrimedAVSource
 public:
     // trimStart / trimEnd: source ms (trimEnd -1: no end); offset: timeline ms where this
     // clip's reading begins; channels: for silence (0 means 2). The loop flag and the last
-    // five arguments go to the replacement reader (replaceStart: ms into the item where this
-    // reading begins, so that its replacement sound goes on from there).
+    // five arguments go to the replacement reader (replaceStart: where the replacement sound
+    // goes on from, CReplaceAudioReader::Open's startMs).
     CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
                     int32_t trimEnd, int32_t offset, bool audioWanted, bool videoWanted,
                     bool replaceLoop, uint32_t channels, std::string sourceName,

@@ -118,10 +118,10 @@ TEST_F(ReplaceAudioReaderTest, TrimEndWithLoopResumesAtTrimStart)
         EXPECT_EQ(track.log().seeks[i], 2000u);
 }
 
-// Where Open positions the track: an item's own track at its range's start plus the place in
-// the item where reading begins (wrapped into the range when looping); a shared track only at
-// the start of the first item, else it goes on where it was left.
-TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheItemsReadingBegins)
+// Where Open positions the track: at its range's start plus startMs (where in the item the
+// reading begins, or for the shared track the timeline time), wrapped into the range when
+// looping.
+TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheReadingBegins)
 {
     struct OpenCase
     {
@@ -139,9 +139,10 @@ TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheItemsReadingBegins)
         {"own track after a seek into the item", false, 500, -1, 3, false, 1000, {1500}},
         {"own track past its range without loop", false, 0, 2200, 0, false, 5000, {5000}},
         {"looped range wraps", true, 2000, 2200, 0, false, 300, {2100}},
-        {"shared, first item at its start", false, 500, -1, 0, true, 0, {500}},
-        {"shared, first item after a seek", false, 500, -1, 0, true, 800, {}},
-        {"shared, later item", false, 500, -1, 3, true, 0, {}},
+        {"shared, at the timeline's start", false, 0, -1, 0, true, 0, {0}},
+        {"shared, a later item where its share begins", false, 0, -1, 3, true, 2500, {2500}},
+        {"shared and looped wraps", true, 0, 2000, 3, true, 4500, {500}},
+        {"no trim start leaves the track alone", false, -1, -1, 0, false, 700, {}},
     };
     for (const OpenCase& c : cases)
     {

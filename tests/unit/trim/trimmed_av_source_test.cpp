@@ -266,22 +266,25 @@ TEST_F(TrimedAVSourceTest, FailedCloneWhilePrimingIsNotQueued)
 
 // An item's replacement track runs with the item, wherever the item lies on the timeline (its
 // 6.4 s track also under an item at 8 s), and a reader made partway into the item (after a
-// seek) goes on from there in the track (at frame starts of the track: its seeks land on them).
+// seek) goes on from there in the track (at frame starts of the track: its seeks land on them),
+// also after the clip's pictures have run out.
 TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwnFromTheItemsPosition)
 {
     struct Case
     {
         int32_t offset;
         int32_t replace_start;
+        int32_t clip_ms; // 2000: the clip runs dry at the trim end, ahead of the sound
     };
-    for (const Case& c : {Case{2000, 0}, Case{8000, 0}, Case{2000, 1024}, Case{9000, 1536}})
+    for (const Case& c : {Case{2000, 0, 3000}, Case{8000, 0, 3000}, Case{2000, 1024, 3000},
+                          Case{9000, 1536, 3000}, Case{2000, 0, 2000}})
     {
-        SCOPED_TRACE(::testing::Message()
-                     << "item at " << c.offset << ", reading from " << c.replace_start);
+        SCOPED_TRACE(::testing::Message() << "item at " << c.offset << ", reading from "
+                                          << c.replace_start << ", clip of " << c.clip_ms);
         SourceScript track;
         track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
         ScriptedSource replacement(track);
-        ScriptedSource clip(Clip(3000, 960, true, true));
+        ScriptedSource clip(Clip(c.clip_ms, 960, true, true));
         ReaderArgs args;
         args.replacement = &replacement;
         args.offset = c.offset;
