@@ -171,7 +171,9 @@ void CTrimedAVSource::Prime()
         silenceOwed_ = a - v;
         state_ = State::Silence;
     }
-    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio)
+    // Not after a seek into the clip: its audio then begins where it was positioned.
+    const bool fromStart = !HasTrimEnd() || openPosition_ <= trimStart_;
+    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio && fromStart)
     {
         // An audio-only clip read from its start keeps the audio where the file puts it: the
         // clip's time begins at 0 and the lead is silence.

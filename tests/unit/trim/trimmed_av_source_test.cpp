@@ -305,6 +305,31 @@ TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwnFromTheItemsPositi
     }
 }
 
+// Without pictures, a clip read from its start keeps its audio where the file puts it; one
+// positioned partway (a seek into the item) begins with the audio there, not with silence as
+// long as the way in.
+TEST_F(TrimedAVSourceTest, AudioOnlyReadingAfterASeekBeginsWithTheAudioThere)
+{
+    for (const uint32_t at : {0u, 1500u})
+    {
+        SCOPED_TRACE(::testing::Message() << "positioned at " << at);
+        ScriptedSource clip(Clip(3000, 960, true, true));
+        clip.Seek(at);
+        ReaderArgs args;
+        args.trim_end = 3000;
+        args.video = false;
+        args.offset = static_cast<int32_t>(at);
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty());
+        EXPECT_FALSE(audio.front().silent);
+        EXPECT_EQ(audio.front().first_position, (uint64_t{at} * 48) % 32768);
+        EXPECT_EQ(audio.front().ts, int64_t{at} * 10000);
+        EXPECT_EQ(result.AudioLength(), (3000 - int64_t{at}) * 10000);
+    }
+}
+
 // ---- exact ends ---------------------------------------------------------------------------
 
 struct ExactCase
