@@ -19,8 +19,16 @@ double ClampUnit(double value)
 
 CAudioStep::CAudioStep(const CCliprowTimeLine& timeline)
 {
-    if (timeline.channels == 0 || timeline.samplerate == 0 || timeline.sampleformat == 0)
+    if (timeline.channels == 0 || timeline.samplerate == 0)
         return;
+    rate_ = timeline.samplerate;
+    channels_ = timeline.channels;
+    if (timeline.sampleformat == 0)
+    {
+        // No sample format conversion, but the rate and channels the movie announces.
+        keep_sample_format_ = true;
+        return;
+    }
     // Without it the source would deliver audio in another format than the movie announces.
     format_ = {static_cast<uint32_t>(timeline.sampleformat), timeline.samplerate, timeline.channels,
                0, timeline.littlendian ? 1u : 0u};
@@ -67,6 +75,16 @@ IRawAudioFrame* CAudioStep::Process(const TimeLineItem& item, IRawAudioFrame* fr
     if (item.audio_fadeout != 0)
         FadeOut(item, frame, rel);
 
+    if (keep_sample_format_)
+    {
+        const uint32_t little = frame->IsLittleEndian() ? 1u : 0u;
+        if (!resampler_ || format_.sample_format != frame->GetSampleFormat() ||
+            format_.little_endian != little)
+        {
+            format_ = {frame->GetSampleFormat(), rate_, channels_, 0, little};
+            MakeResampler();
+        }
+    }
     if (resampler_)
         return Convert(frame, item.sound_scale);
     if (item.sound_scale != 1.0)

@@ -17,8 +17,10 @@ class CAudioStep
 {
 public:
     // Makes the resampler to the timeline's format when its channels, sample rate and sample
-    // format are all set (raising the host's error, else 10021008, when it cannot be made);
-    // otherwise one is made on the first frame that needs a volume change.
+    // format are all set (raising the host's error, else 10021008, when it cannot be made).
+    // With channels and sample rate but no sample format, every frame is converted to them in
+    // its own sample format (by a resampler made for that format). Otherwise one is made on the
+    // first frame that needs a volume change.
     explicit CAudioStep(const CCliprowTimeLine& timeline);
 
     // The frame to deliver for an audio frame of item, whose trimmed range begins at timeline
@@ -55,6 +57,9 @@ private:
         uint32_t little_endian;
     };
     ResamplerFormat format_{};
+    bool keep_sample_format_ = false; // the timeline sets rate and channels only
+    uint32_t rate_ = 0;
+    uint32_t channels_ = 0;
     AudioResamplerPtr resampler_;
     std::unique_ptr<CAudioFader> fade_in_;
     std::unique_ptr<CAudioFader> fade_out_;

@@ -414,6 +414,41 @@ TEST_F(AudioStepTest, TimelineFormatConvertsEveryFrame)
     EXPECT_EQ(log.volumes, std::vector<float>({1.0f}));
 }
 
+// Rate and channels without a sample format: every frame leaves at the timeline's rate and
+// channels in its own sample format and byte order; a frame of another format gets a resampler
+// of its own.
+TEST_F(AudioStepTest, RateAndChannelsWithoutASampleFormatKeepEachFramesFormat)
+{
+    timeline.samplerate = 22050;
+    timeline.channels = 1;
+    Zentro::CAudioStep step(timeline);
+    EXPECT_TRUE(FakeZentro().resamplers.empty());
+    struct FrameCase
+    {
+        uint32_t format;
+        bool little;
+        size_t resamplers_after;
+    };
+    for (const FrameCase& c :
+         {FrameCase{Zentro::kSampleS16, true, 1}, FrameCase{Zentro::kSampleS16, true, 1},
+          FrameCase{Zentro::kSampleF32, true, 2}, FrameCase{Zentro::kSampleF32, false, 3}})
+    {
+        AudioFrameSpec frame_spec = SilentSpec(c.format, 441, 2, 44100);
+        frame_spec.little_endian = c.little;
+        ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
+        IRawAudioFrame* out = step.Process(item, &frame, 0);
+        ASSERT_EQ(FakeZentro().resamplers.size(), c.resamplers_after);
+        const ResamplerLog& log = *FakeZentro().LastResampler();
+        EXPECT_EQ(log.sample_format, c.format);
+        EXPECT_EQ(log.sample_rate, 22050u);
+        EXPECT_EQ(log.channels, 1u);
+        EXPECT_EQ(log.little_endian, c.little ? 1 : 0);
+        EXPECT_EQ(out->GetSampleFormat(), c.format);
+        EXPECT_EQ(out->GetSampleRate(), 22050u);
+        EXPECT_EQ(out->GetChannels(), 1u);
+    }
+}
+
 TEST_F(AudioStepTest, AResamplerThatCannotBeMadeIsAnError)
 {
     timeline.samplerate = 22050;
