@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/source_url.h"
 #include "timeline/cliprow_timeline.h"
+#include "utils/source_url.h"
 
 namespace Zentro
 {
@@ -133,6 +133,11 @@ bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio, Tim
                 info.org_duration = DurationMs(audio->duration);
         }
     }
+    // A source without the stream the timeline plays cannot play here (opening it fails the
+    // same way): it is missing from the start, so it holds no share of the timeline.
+    const int32_t needed = mode == 2 ? audio_id : video_id;
+    if (needed == kStreamOff || !FindStreamById(movie, needed))
+        item->source_missing = true;
     return true;
 }
 

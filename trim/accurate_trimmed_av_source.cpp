@@ -7,6 +7,7 @@
 #include "base/guard.h"
 #include "base/log_message.h"
 #include "trim/audio_cut.h"
+#include "utils/frame_fingerprint.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -16,7 +17,7 @@ namespace Zentro
 namespace
 {
 
-constexpr int32_t kStartSearchLimit = 1000; // ms past the expected start before giving up
+constexpr int32_t kStartSearchLimit = kFingerprintSearchAfterMs; // past the expected start
 constexpr int32_t kAlignReads = 1000;
 constexpr size_t kAlignVideoFrames = 100;
 constexpr int32_t kMatchDistance = 500;
@@ -73,13 +74,7 @@ int32_t CAccruateTrimedAVSource::Feature(IRawVideoFrame* frame)
     }
     uint32_t rowBytes = 0, pitch = 0, rows = 0;
     const uint8_t* data = frame->GetPlaneInfo(0, &rowBytes, &pitch, &rows);
-    if (!data)
-        return 0;
-    uint32_t sum = 0;
-    const uint32_t n = std::min<uint32_t>(300, rows);
-    for (uint32_t i = 0; i < n; ++i)
-        sum += data[static_cast<size_t>(i) * pitch + i];
-    return static_cast<int32_t>(sum);
+    return static_cast<int32_t>(PlaneFingerprint(data, pitch, rows));
 }
 
 bool CAccruateTrimedAVSource::FeatureMatches(int32_t f, int32_t d, int32_t F)
@@ -184,13 +179,21 @@ void CAccruateTrimedAVSource::Start()
 
 bool CAccruateTrimedAVSource::FindStartFrame()
 {
+    // Among the frames whose feature equals the start feature, the one nearest the trim time
+    // wins: a still lead-in (colour bars, a title, black) repeats one picture for seconds.
+    // Without an exact match the first near match wins, as before. The best candidate is kept;
+    // when frames were read past it, the source goes back to it once the search is over.
+    OwnedVideoFrame best;
+    bool bestExact = false;
+    int64_t bestDistance = 0;
+    bool readPastBest = false;
     int32_t first = 0;
     for (;;)
     {
         AVReadResult result;
         InitReadResult(&result);
         if (!clipSource_ || !clipSource_->ReadFrame(&result, kStreamVideo, -1))
-            return false; // the clip ended during the search
+            break; // the clip ended during the search
         if (!result.frame)
             continue;
         if (result.kind == kStreamAudio)
@@ -207,17 +210,76 @@ bool CAccruateTrimedAVSource::FindStartFrame()
         if (first == 0)
             first = time;
         const int64_t d = static_cast<int64_t>(time) - first - startWindow_;
-        if (d > kStartSearchLimit)
-            return false;
-        if (FeatureMatches(Feature(frame), static_cast<int32_t>(d), startFeature_))
+        const int64_t distance = std::llabs(static_cast<int64_t>(time) - trimStart_);
+        // No later frame lies nearer the trim time than an exact match already found.
+        if (d > kStartSearchLimit ||
+            (bestExact && static_cast<int64_t>(time) - trimStart_ >= bestDistance))
+        {
+            readPastBest = best != nullptr; // this frame is gone from the source
+            break;
+        }
+        const int32_t feature = Feature(frame);
+        const bool exact = feature == startFeature_;
+        const bool better =
+            exact ? !bestExact || distance < bestDistance
+                  : !best && FeatureMatches(feature, static_cast<int32_t>(d), startFeature_);
+        if (better)
         {
             OwnedVideoFrame copy(frame->Clone());
             if (!copy)
                 return false;
-            startVideo_.push_back(std::move(copy));
-            return true;
+            best = std::move(copy);
+            bestExact = exact;
+            bestDistance = distance;
+            readPastBest = false;
         }
+        else if (best)
+        {
+            readPastBest = true;
+        }
+        if (exact && distance == 0)
+            break;
     }
+    if (!best)
+        return false;
+    if (readPastBest)
+        return ReturnTo(best->GetTime());
+    startVideo_.push_back(std::move(best));
+    return true;
+}
+
+bool CAccruateTrimedAVSource::ReturnTo(int32_t time)
+{
+    startAudio_.clear();
+    if (!clipSource_->Seek(static_cast<uint32_t>(std::max(time, 0))))
+        return false;
+    for (int32_t i = 0; i < kAlignReads; ++i)
+    {
+        AVReadResult result;
+        InitReadResult(&result);
+        if (!clipSource_->ReadFrame(&result, kStreamVideo, -1))
+            return false;
+        if (result.kind == kStreamAudio && result.frame)
+        {
+            OwnedAudioFrame copy(static_cast<IRawAudioFrame*>(result.frame)->Clone());
+            if (copy)
+                startAudio_.push_back(std::move(copy));
+            continue;
+        }
+        if (result.kind != kStreamVideo || !result.frame)
+            continue;
+        auto* frame = static_cast<IRawVideoFrame*>(result.frame);
+        // A host that lands early on a seek reads on to the frame; one that lands late gives
+        // the first frame it has.
+        if (frame->GetTime() < time)
+            continue;
+        OwnedVideoFrame copy(frame->Clone());
+        if (!copy)
+            return false;
+        startVideo_.push_back(std::move(copy));
+        return true;
+    }
+    return false;
 }
 
 bool CAccruateTrimedAVSource::AlignStep(int32_t t0, bool noMoreAudio)

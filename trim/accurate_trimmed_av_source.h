@@ -1,6 +1,7 @@
 // CAccruateTrimedAVSource: the clip reader for items that name their first picture by frame
 // feature. It positions the clip source 3000 ms ahead of the trim start, searches for the frame
-// matching the start feature, drops the audio before it and cuts the straddling frame, and
+// matching the start feature (among exact matches the one nearest the trim time, else the first
+// near match), drops the audio before it and cuts the straddling frame, and
 // hands the start to an inner CTrimedAVSource, which plays the item's share from that frame:
 // `length` ms (the item's play_duration, which counts the end frame's own duration), so the
 // item ends exactly where the timeline says. After a seek into the item (the source position
@@ -19,6 +20,7 @@
 #include "trim/frame_ptr.h"
 #include "trim/raw_audio_frame.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/frame_fingerprint.h"
 #include "zentro/interfaces.h"
 
 namespace Zentro
@@ -56,8 +58,8 @@ public:
     // endMs (-1: to the end) of frame, measured from its start; the range is clamped to the
     // frame's data. Timestamp: the frame's + startMs × 10000.
     static CRawAudioFrame* CutAudio(IRawAudioFrame* frame, int32_t startMs, int32_t endMs);
-    // The frame feature: the 32-bit sum of plane 0's data[i × pitch + i], i < min(300, rows).
-    // A null frame records 10021003 "Bad pointer" and gives -1.
+    // The frame feature: PlaneFingerprint of plane 0 (0 without a picture). A null frame
+    // records 10021003 "Bad pointer" and gives -1.
     static int32_t Feature(IRawVideoFrame* frame);
     // Feature f at distance d ms from the point searched for matches F when f == F, or when
     // |d| < 500 and |f - F| < 10.
@@ -74,6 +76,8 @@ private:
     void Start();
     // True when the start frame was found (startVideo_ then begins with it).
     bool FindStartFrame();
+    // Positions the source again at the chosen start frame's time and reads up to that frame.
+    bool ReturnTo(int32_t time);
     void AlignAudio();
     // One alignment decision on startAudio's first frame against the start frame's time t0;
     // true when the alignment is complete. noMoreAudio: the clip's audio has ended.
@@ -97,7 +101,7 @@ private:
     bool audioWanted_;
     bool videoWanted_;
     bool audioFromReplacement_ = false;
-    int32_t startWindow_ = 3000;
+    int32_t startWindow_ = kFingerprintSearchBeforeMs;
     int32_t trimStart_;
     int32_t startFeature_;
     int32_t offset_;

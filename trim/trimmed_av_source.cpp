@@ -13,6 +13,7 @@ namespace
 constexpr uint32_t kSilenceChunkMs = 66;
 constexpr int32_t kPrimingReads = 70;
 constexpr int64_t kUnitsPerSecond = 10000000; // 100 ns units
+constexpr int64_t kUnitsPerMs = 10000;
 
 // Whole samples at rate that fit in length (100 ns units); 0 for a negative length.
 uint64_t SamplesIn(int64_t length, uint32_t rate)
@@ -29,7 +30,7 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
                                  int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
                                  int32_t replaceStart)
     : clipSource_(clipSource), trimStart_(trimStart), trimEnd_(trimEnd), offset_(offset),
-      offset100ns_(static_cast<int64_t>(offset) * 10000), audioWanted_(audioWanted),
+      offset100ns_(static_cast<int64_t>(offset) * kUnitsPerMs), audioWanted_(audioWanted),
       videoWanted_(videoWanted), sourceName_(std::move(sourceName)), replaceSource_(replaceSource),
       replaceLoop_(replaceLoop), sharedReplace_(sharedReplace)
 {
@@ -76,7 +77,7 @@ std::string CTrimedAVSource::SourceExtension(const std::string& sourceName)
 
 int64_t CTrimedAVSource::EndLength() const
 {
-    return std::max<int64_t>(0, static_cast<int64_t>(trimEnd_) * 10000 - base100ns_);
+    return std::max<int64_t>(0, static_cast<int64_t>(trimEnd_) * kUnitsPerMs - base100ns_);
 }
 
 bool CTrimedAVSource::ReadFrame(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
@@ -145,7 +146,7 @@ void CTrimedAVSource::Prime()
     const bool haveAudio = !readAheadAudio_.empty();
     const int32_t v = haveVideo ? readAheadVideo_.front()->GetTime() : 0;
     const int32_t a =
-        haveAudio ? static_cast<int32_t>(readAheadAudio_.front()->GetTimestamp() / 10000) : 0;
+        haveAudio ? static_cast<int32_t>(readAheadAudio_.front()->GetTimestamp() / kUnitsPerMs) : 0;
     const int64_t audioTs = haveAudio ? readAheadAudio_.front()->GetTimestamp() : 0;
     if (haveVideo && haveAudio)
         baseTime_ = std::min(v, a);
@@ -161,8 +162,8 @@ void CTrimedAVSource::Prime()
         baseTime_ = HasTrimEnd() ? openPosition_ : 0;
     // The exact start of reading, for the trim end: audio that starts the clip keeps its
     // sub-millisecond timestamp.
-    base100ns_ =
-        haveAudio && (!haveVideo || a < v) ? audioTs : static_cast<int64_t>(baseTime_) * 10000;
+    base100ns_ = haveAudio && (!haveVideo || a < v) ? audioTs
+                                                    : static_cast<int64_t>(baseTime_) * kUnitsPerMs;
 
     state_ = State::Running;
     silenceOwed_ = 0;
@@ -277,17 +278,17 @@ bool CTrimedAVSource::EndOfClip()
         const int64_t missing = EndLength() - audioPos_;
         if (audioWanted_ && SamplesIn(missing, CSilenceAudioFrame::kRate) > 0)
         {
-            silenceOwed_ = static_cast<int32_t>((missing + 9999) / 10000);
+            silenceOwed_ = static_cast<int32_t>((missing + kUnitsPerMs - 1) / kUnitsPerMs);
             state_ = State::Silence;
             return true;
         }
         return false;
     }
     // Without a trim end the audio is filled up to 33 ms past the last video frame.
-    const int64_t target = (static_cast<int64_t>(lastVideoTime_) + 33) * 10000;
+    const int64_t target = (static_cast<int64_t>(lastVideoTime_) + 33) * kUnitsPerMs;
     if (audioWanted_ && videoWanted_ && target > audioPos_)
     {
-        silenceOwed_ = static_cast<int32_t>((target - audioPos_) / 10000);
+        silenceOwed_ = static_cast<int32_t>((target - audioPos_) / kUnitsPerMs);
         if (silenceOwed_ != 0)
         {
             state_ = State::Silence;
@@ -304,179 +305,181 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
     deliveredAudio_.clear();
     if (endSilence_)
         return false;
+    Chosen chosen;
+    if (!ChooseFrame(&chosen, wantedKind))
+        return EndOfClip();
+    if (chosen.audio)
+        CountAudio(chosen.audio, chosen.fromClip, audio, audioTime);
+    else if (chosen.video)
+        RetimeVideo(chosen.video, video, videoTime);
+    return true;
+}
 
+bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
+{
     const bool videoFinished = !videoWanted_ || videoDone_;
     const bool audioFinished =
         audioFromClip_          ? audioDone_
         : audioFromReplacement_ ? SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate) == 0
                                 : true;
-    IRawVideoFrame* v = nullptr;
-    IRawAudioFrame* a = nullptr;
-    bool fromClip = false;
     if (!readAheadAudio_.empty())
     {
-        a = readAheadAudio_.front().get();
+        chosen->audio = readAheadAudio_.front().get();
+        chosen->fromClip = true;
         deliveredAudio_.push_back(std::move(readAheadAudio_.front()));
         readAheadAudio_.pop_front();
-        fromClip = true;
+        return true;
     }
-    else if (!readAheadVideo_.empty())
+    if (!readAheadVideo_.empty())
     {
-        v = readAheadVideo_.front().get();
+        chosen->video = readAheadVideo_.front().get();
         deliveredVideo_.push_back(std::move(readAheadVideo_.front()));
         readAheadVideo_.pop_front();
+        return true;
     }
-    else if (HasTrimEnd() && videoFinished && audioFinished)
-    {
-        return EndOfClip();
-    }
-    else if (!NeedsVideo() && !NeedsAudio() && !audioFromReplacement_)
-    {
-        // Every stream the clip plays from has ended.
-        return EndOfClip();
-    }
-    else if (audioFromReplacement_ && !(HasTrimEnd() && audioFinished) &&
-             (!videoWanted_ || lastVideoTime_ > audioPos_ / 10000 ||
-              (HasTrimEnd() && videoFinished)))
+    if (HasTrimEnd() && videoFinished && audioFinished)
+        return false;
+    // Every stream the clip plays from has ended.
+    if (!NeedsVideo() && !NeedsAudio() && !audioFromReplacement_)
+        return false;
+    if (audioFromReplacement_ && !(HasTrimEnd() && audioFinished) &&
+        (!videoWanted_ || lastVideoTime_ > audioPos_ / kUnitsPerMs ||
+         (HasTrimEnd() && videoFinished)))
     {
         // The timeline-wide track runs with the timeline: past its length it is silent. An
         // item's own track runs with the item; its reader gives silence past its end.
         if (sharedReplace_ && !replaceLoop_ &&
-            (audioPos_ + offset100ns_) / 10000 >
+            (audioPos_ + offset100ns_) / kUnitsPerMs >
                 static_cast<int64_t>(replaceSource_->GetDuration()))
-            a = silence_->Fill(kSilenceChunkMs);
+            chosen->audio = silence_->Fill(kSilenceChunkMs);
         else
-            a = replaceReader_.Read(kSilenceChunkMs);
-    }
-    else
-    {
-        int32_t kind = 0;
-        if (videoWanted_ && audioWanted_ && audioFromClip_ &&
-            (lastAudioSourceTs_ == INT64_MIN ||
-             (lastVideoSourceTime_ != INT32_MIN &&
-              lastAudioSourceTs_ / 10000 - 500 < lastVideoSourceTime_)))
-            kind = kStreamAudio;
-        if (followReadRequest_)
-            kind = static_cast<int32_t>(wantedKind);
-        // One kind is complete or has ended in the source: read only the other one.
-        if (kind != kStreamVideo && !NeedsAudio() && NeedsVideo())
-            kind = kStreamVideo;
-        else if (kind != kStreamAudio && !NeedsVideo() && NeedsAudio())
-            kind = kStreamAudio;
-        // With a trim end the clip ends by the times of its frames (above), not by the
-        // source's position, so no frame before the trim end is lost. A source reports the
-        // end of the kind asked for while the other kind may still have frames: the clip
-        // ends only when every kind it plays from has ended.
-        AVReadResult result;
-        InitReadResult(&result);
-        if (!clipSource_ || !clipSource_->ReadFrame(&result, kind, -1))
-        {
-            if (!clipSource_ || kind == 0)
-                videoEnded_ = audioEnded_ = true;
-            else if (kind == kStreamVideo)
-                videoEnded_ = true;
-            else
-                audioEnded_ = true;
-            if (!NeedsVideo() && !NeedsAudio())
-            {
-                // The replacement sound, not silence, fills the rest of the share.
-                if (audioFromReplacement_ && HasTrimEnd() && !audioFinished)
-                {
-                    videoDone_ = true;
-                    return true;
-                }
-                return EndOfClip();
-            }
-            return true;
-        }
-        if (result.kind == kStreamAudio && result.frame && audioFromClip_)
-        {
-            a = static_cast<IRawAudioFrame*>(result.frame);
-            fromClip = true;
-        }
-        else if (result.kind == kStreamVideo && result.frame && videoWanted_)
-        {
-            v = static_cast<IRawVideoFrame*>(result.frame);
-        }
+            chosen->audio = replaceReader_.Read(kSilenceChunkMs);
+        return true;
     }
 
-    if (a)
+    int32_t kind = 0;
+    if (videoWanted_ && audioWanted_ && audioFromClip_ &&
+        (lastAudioSourceTs_ == INT64_MIN ||
+         (lastVideoSourceTime_ != INT32_MIN &&
+          lastAudioSourceTs_ / kUnitsPerMs - 500 < lastVideoSourceTime_)))
+        kind = kStreamAudio;
+    if (followReadRequest_)
+        kind = static_cast<int32_t>(wantedKind);
+    // One kind is complete or has ended in the source: read only the other one.
+    if (kind != kStreamVideo && !NeedsAudio() && NeedsVideo())
+        kind = kStreamVideo;
+    else if (kind != kStreamAudio && !NeedsVideo() && NeedsAudio())
+        kind = kStreamAudio;
+    // With a trim end the clip ends by the times of its frames, not by the source's position,
+    // so no frame before the trim end is lost. A source reports the end of the kind asked for
+    // while the other kind may still have frames: the clip ends only when every kind it plays
+    // from has ended.
+    AVReadResult result;
+    InitReadResult(&result);
+    if (!clipSource_ || !clipSource_->ReadFrame(&result, kind, -1))
     {
-        const int64_t ts = a->GetTimestamp();
-        lastAudioSourceTs_ = ts;
-        if (fromClip && HasTrimEnd() && ts / 10000 >= trimEnd_)
+        if (!clipSource_ || kind == 0)
+            videoEnded_ = audioEnded_ = true;
+        else if (kind == kStreamVideo)
+            videoEnded_ = true;
+        else
+            audioEnded_ = true;
+        if (!NeedsVideo() && !NeedsAudio() && audioFromReplacement_ && HasTrimEnd() &&
+            !audioFinished)
         {
-            audioDone_ = true;
-            return true;
-        }
-        if (fromClip && videoWanted_)
-        {
-            const int64_t rel = ts - static_cast<int64_t>(baseTime_) * 10000;
-            const int32_t drift = static_cast<int32_t>((audioPos_ - rel) / 10000);
-            if (drift != 0)
-                driftHistory_.Add(static_cast<int32_t>(rel / 10000), drift);
-        }
-        IRawAudioFrame* kept = CapAudio(a);
-        if (!kept)
-        {
-            audioDone_ = fromClip || audioDone_;
-            return true;
-        }
-        Account(kept);
-        if (HasTrimEnd() && fromClip &&
-            SamplesIn(EndLength() - audioPos_, kept->GetSampleRate()) == 0)
-            audioDone_ = true;
-        *audio = kept;
-        *audioTime = ts - static_cast<int64_t>(trimStart_) * 10000;
-    }
-
-    if (v)
-    {
-        int32_t t = v->GetTime();
-        if (t == kNoFrameTime)
-            t = lastVideoTime_ + baseTime_ + 33;
-        if (HasTrimEnd() && t >= trimEnd_)
-        {
+            // The replacement sound, not silence, fills the rest of the share.
             videoDone_ = true;
             return true;
         }
-        lastVideoSourceTime_ = t;
-        int32_t rel = t - baseTime_;
-        if (audioFromClip_)
-        {
-            if (SourceExtension(sourceName_) == ".mxf")
-            {
-                if (static_cast<int64_t>(rel) + 12500 < audioPos_ / 10000)
-                    rel += driftHistory_.Lookup(rel);
-            }
-            else
-            {
-                rel += driftHistory_.Lookup(rel);
-            }
-        }
-        v->SetTime(rel + offset_);
-        lastVideoTime_ = rel;
-        *video = v;
-        *videoTime = t - trimStart_;
-        if (audioWanted_)
-        {
-            const int64_t gap = static_cast<int64_t>(lastVideoTime_) - audioPos_ / 10000;
-            const int64_t threshold = (audioFromClip_ || audioFromReplacement_) ? 25000 : 132;
-            if (gap > threshold)
-            {
-                silenceOwed_ = static_cast<int32_t>(gap);
-                state_ = State::Silence;
-            }
-        }
+        return NeedsVideo() || NeedsAudio();
+    }
+    if (result.kind == kStreamAudio && result.frame && audioFromClip_)
+    {
+        chosen->audio = static_cast<IRawAudioFrame*>(result.frame);
+        chosen->fromClip = true;
+    }
+    else if (result.kind == kStreamVideo && result.frame && videoWanted_)
+    {
+        chosen->video = static_cast<IRawVideoFrame*>(result.frame);
     }
     return true;
+}
+
+void CTrimedAVSource::CountAudio(IRawAudioFrame* a, bool fromClip, IRawAudioFrame** audio,
+                                 int64_t* audioTime)
+{
+    const int64_t ts = a->GetTimestamp();
+    lastAudioSourceTs_ = ts;
+    if (fromClip && HasTrimEnd() && ts / kUnitsPerMs >= trimEnd_)
+    {
+        audioDone_ = true;
+        return;
+    }
+    if (fromClip && videoWanted_)
+    {
+        const int64_t rel = ts - static_cast<int64_t>(baseTime_) * kUnitsPerMs;
+        const int32_t drift = static_cast<int32_t>((audioPos_ - rel) / kUnitsPerMs);
+        if (drift != 0)
+            driftHistory_.Add(static_cast<int32_t>(rel / kUnitsPerMs), drift);
+    }
+    IRawAudioFrame* kept = CapAudio(a);
+    if (!kept)
+    {
+        audioDone_ = fromClip || audioDone_;
+        return;
+    }
+    Account(kept);
+    if (HasTrimEnd() && fromClip && SamplesIn(EndLength() - audioPos_, kept->GetSampleRate()) == 0)
+        audioDone_ = true;
+    *audio = kept;
+    *audioTime = ts - static_cast<int64_t>(trimStart_) * kUnitsPerMs;
+}
+
+void CTrimedAVSource::RetimeVideo(IRawVideoFrame* v, IRawVideoFrame** video, int32_t* videoTime)
+{
+    int32_t t = v->GetTime();
+    if (t == kNoFrameTime)
+        t = lastVideoTime_ + baseTime_ + 33;
+    if (HasTrimEnd() && t >= trimEnd_)
+    {
+        videoDone_ = true;
+        return;
+    }
+    lastVideoSourceTime_ = t;
+    int32_t rel = t - baseTime_;
+    if (audioFromClip_)
+    {
+        if (SourceExtension(sourceName_) == ".mxf")
+        {
+            if (static_cast<int64_t>(rel) + 12500 < audioPos_ / kUnitsPerMs)
+                rel += driftHistory_.Lookup(rel);
+        }
+        else
+        {
+            rel += driftHistory_.Lookup(rel);
+        }
+    }
+    v->SetTime(rel + offset_);
+    lastVideoTime_ = rel;
+    *video = v;
+    *videoTime = t - trimStart_;
+    if (audioWanted_)
+    {
+        const int64_t gap = static_cast<int64_t>(lastVideoTime_) - audioPos_ / kUnitsPerMs;
+        const int64_t threshold = (audioFromClip_ || audioFromReplacement_) ? 25000 : 132;
+        if (gap > threshold)
+        {
+            silenceOwed_ = static_cast<int32_t>(gap);
+            state_ = State::Silence;
+        }
+    }
 }
 
 int32_t CTrimedAVSource::GetPosition()
 {
     if (ended_ && HasTrimEnd())
-        return offset_ + static_cast<int32_t>(EndLength() / 10000);
-    const int64_t audioMs = audioPos_ / 10000;
+        return offset_ + static_cast<int32_t>(EndLength() / kUnitsPerMs);
+    const int64_t audioMs = audioPos_ / kUnitsPerMs;
     if (audioWanted_ && lastVideoTime_ < audioMs)
         return static_cast<int32_t>(audioMs) + offset_;
     return lastVideoTime_ + offset_;

@@ -71,6 +71,23 @@ private:
     IRawAudioFrame* SilenceStep();
     bool RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio, int32_t* videoTime,
                      int64_t* audioTime, uint32_t wantedKind);
+    // The frame a running step works on: one of the two, or neither (read again).
+    struct Chosen
+    {
+        IRawVideoFrame* video = nullptr;
+        IRawAudioFrame* audio = nullptr;
+        bool fromClip = false; // audio from the clip itself (not replacement, not silence)
+    };
+    // Chooses the next frame: read ahead, replacement audio, or a read of the clip source of
+    // the kind the clip needs next. False where the clip ends.
+    bool ChooseFrame(Chosen* chosen, uint32_t wantedKind);
+    // An audio frame: cut at the trim end, counted into the clip's audio position, and its
+    // drift against the pictures noted; delivered unless nothing of it is left.
+    void CountAudio(IRawAudioFrame* frame, bool fromClip, IRawAudioFrame** audio,
+                    int64_t* audioTime);
+    // A video frame: ends the pictures at the trim end, else moved to the timeline, corrected
+    // by the audio drift, and delivered; owes silence when the audio lags far behind.
+    void RetimeVideo(IRawVideoFrame* frame, IRawVideoFrame** video, int32_t* videoTime);
     // Where the clip ends (the source failed or passed the trim end): owes end silence or
     // reports the end (false).
     bool EndOfClip();

@@ -152,7 +152,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             f->width = static_cast<int>(prog.width);
             f->height = static_cast<int>(prog.height);
             CheckAv(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
-            DrawPicture(f.get(), next->next);
+            DrawPicture(f.get(), next->next < clip.still_lead_in ? 0 : next->next);
             const int32_t ms = FrameTimeMs(clip, next->next);
             f->pts = clip.vfr ? ms : next->next;
             f->interlaced_frame = clip.interlaced;

@@ -113,6 +113,13 @@ const ClipInfo kRate50Mkv =
 const ClipInfo kRate5994Mov =
     AtRate(Clip("rate_5994.mov", Container::kMov, 60, 2, Program(240, kPcm, 4004)), 60000, 1001);
 
+const ClipInfo kStillLeadInMkv = []
+{
+    ClipInfo clip = Clip("still_lead_in.mkv", Container::kMkv, 25, 2, Program(100, kPcm, 4000));
+    clip.still_lead_in = 40;
+    return clip;
+}();
+
 const char* const kStillPng = "still.png";
 const char* const kStillJpeg = "still.jpg";
 const char* const kStillBmp = "still.bmp";

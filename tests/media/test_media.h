@@ -72,6 +72,9 @@ struct ClipInfo
     uint32_t program_count; // 1, or the number of programs (movies) of an MPEG-TS
     ProgramInfo programs[2];
     bool subtitles; // a SubRip stream holding kSubtitleCues after the other streams
+    // The first frames repeat frame 0's picture (number and fingerprint), as a still title or
+    // colour bars do before a programme starts.
+    uint32_t still_lead_in = 0;
 };
 
 // ---- the generated clips -----------------------------------------------------------------
@@ -117,6 +120,9 @@ extern const ClipInfo kRate30Mov;
 extern const ClipInfo kRate50Mkv;
 extern const ClipInfo kRate5994Mov;
 const std::vector<const ClipInfo*>& SoundRateClips();
+
+// 4 s, position PCM, whose first 40 frames (1.6 s) all show frame 0's picture.
+extern const ClipInfo kStillLeadInMkv;
 
 // ---- stills, subtitle files, bad input --------------------------------------------------
 constexpr uint32_t kStillWidth = 320;

@@ -31,6 +31,8 @@ int RunFeature(const Arguments& args)
     ApplyHostOptions(parser, session);
     FrameFeatureProbe probe(session, parser.Positionals()[0], parser.GetString("importer"));
     FrameFeatureProbe::Result result = probe.At(static_cast<uint32_t>(at));
+    WarnIfFingerprintNotUnique(probe.SameFingerprintNear(static_cast<uint32_t>(at), result),
+                               result.feature, static_cast<uint32_t>(at));
     if (parser.Has("verbose"))
         std::printf("%d time=%d dur=%u\n", result.feature, result.time, result.duration);
     else

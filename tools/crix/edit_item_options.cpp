@@ -88,9 +88,13 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
         if (parser.Has("accurate"))
         {
             FrameFeatureProbe probe(session, source, importer);
-            start_feature = static_cast<uint32_t>(probe.At(trim_start).feature);
+            const FrameFeatureProbe::Result start = probe.At(trim_start);
+            start_feature = static_cast<uint32_t>(start.feature);
             if (trim_end != 0xFFFFFFFFu)
                 end_feature = static_cast<uint32_t>(probe.At(trim_end).feature);
+            // The start picture is searched for by its fingerprint; the end is the trim's own.
+            WarnIfFingerprintNotUnique(probe.SameFingerprintNear(trim_start, start), start.feature,
+                                       trim_start);
         }
         RequireEdit(timeline->SetItemTrim(index, trim_start, trim_end, start_feature, end_feature),
                     context);

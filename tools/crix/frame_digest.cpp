@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tools/crix/crix_error.h"
+#include "utils/frame_fingerprint.h"
 #include "zentro/error_codes.h"
 #include "zentro/records.h"
 
@@ -96,19 +97,7 @@ int32_t FrameFeature(Zentro::IRawVideoFrame* frame)
     const uint8_t* data = frame->GetPlaneInfo(0, &row_bytes, &pitch, &rows);
     if (!data)
         throw CommandError(Zentro::kErrHostUnsupported, "the frame holds no picture");
-    uint32_t sum = 0;
-    const uint32_t count = std::min<uint32_t>(300, rows);
-    const size_t plane_size = static_cast<size_t>(rows) * pitch;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        // On a plane taller than its pitch the diagonal leaves the plane; stop there rather
-        // than read past it.
-        const size_t offset = static_cast<size_t>(i) * pitch + i;
-        if (offset >= plane_size)
-            break;
-        sum += data[offset];
-    }
-    return static_cast<int32_t>(sum);
+    return static_cast<int32_t>(Zentro::PlaneFingerprint(data, pitch, rows));
 }
 
 } // namespace Crix

@@ -30,9 +30,29 @@ public:
     // video frame follows.
     Result At(uint32_t ms);
 
+    // Other frames with the same fingerprint as `found` (the frame At(ms) gave) within the
+    // window a frame-accurate trim at ms searches; a trim then starts on the one nearest ms.
+    struct Ambiguity
+    {
+        uint32_t others = 0;
+        int32_t first = 0; // ms of the earliest and latest of them
+        int32_t last = 0;
+        int32_t window_start = 0;
+        int32_t window_end = 0;
+    };
+    Ambiguity SameFingerprintNear(uint32_t ms, const Result& found);
+
 private:
+    // Reads on to the next video frame; false at the end of the stream.
+    bool NextVideo(Zentro::IRawVideoFrame** frame);
+
     std::string source_text_;
     BoundaryPtr<Zentro::IAVSource> source_;
 };
+
+// Tells on standard error that the fingerprint measured at ms is not unique within the search
+// window, and how far the ambiguity reaches; nothing when it is unique.
+void WarnIfFingerprintNotUnique(const FrameFeatureProbe::Ambiguity& ambiguity, int32_t feature,
+                                uint32_t ms);
 
 } // namespace Crix

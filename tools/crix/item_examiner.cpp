@@ -172,6 +172,14 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
         report.source_duration = static_cast<uint32_t>(video->duration * 1000.0);
     if (audio && report.source_duration == 0)
         report.source_duration = static_cast<uint32_t>(audio->duration * 1000.0);
+    // As the plug-in does: a source without the stream the timeline plays holds no share.
+    if (mode == 2 ? !audio : !video)
+    {
+        report.missing = true;
+        report.missing_code = Zentro::kErrBadFile;
+        report.missing_message =
+            mode == 2 ? "Source file has no audio stream" : "Source file has no video stream";
+    }
 }
 
 void ItemExaminer::ExplainMissing(ItemReport& report) const

@@ -42,6 +42,33 @@ TEST(CrixFeature, IsTheFingerprintOfTheFirstFrameAfterSeeking)
     }
 }
 
+// A fingerprint that other frames of the search window share is measured all the same, with a
+// warning that says how far the ambiguity reaches.
+TEST(CrixFeature, WarnsWhenTheFingerprintIsNotUnique)
+{
+    const std::string still = Media(TestMedia::kStillLeadInMkv.file);
+    // At 500 ms the still lead-in (frames at 0..1560 ms) shows frame 0's picture; the search
+    // window reaches 1500 ms.
+    CrixRun ambiguous = RunCrix({"feature", still, "--at", "500"});
+    ASSERT_EQ(0, ambiguous.exit_code) << ambiguous.err;
+    EXPECT_NE(std::string::npos,
+              ambiguous.err.find("warning: fingerprint " +
+                                 std::to_string(std::atoll(ambiguous.out.c_str())) +
+                                 " at 500 ms is not unique: 37 other frames from 0 to 1480 ms"))
+        << ambiguous.err;
+    CrixRun unique = RunCrix({"feature", still, "--at", "2000"});
+    ASSERT_EQ(0, unique.exit_code) << unique.err;
+    EXPECT_EQ(std::string::npos, unique.err.find("warning")) << unique.err;
+
+    ScratchDir dir;
+    const std::string project = dir.File("lead_in.crix");
+    Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
+    CrixRun edit = RunCrix({"edit", project, "add", still, "--trim", "1000:2400", "--accurate"});
+    ASSERT_EQ(0, edit.exit_code) << edit.err;
+    EXPECT_NE(std::string::npos, edit.err.find("at 1000 ms is not unique: 39 other frames"))
+        << edit.err;
+}
+
 TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
 {
     ScratchDir dir;

@@ -208,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Clips, CrixSkipTest,
                          ::testing::Values(
                              // The file does not exist: missing since the project was read.
                              SkipCase{"missing_clip.crix", "no_such_clip.mp4", "can not read"},
-                             // No video on a video-only timeline: skipped while playing.
+                             // No video on a video-only timeline: missing as well.
                              SkipCase{"unplayable_clip.crix", "audio_only.m4a",
-                                      "no stream to decode"}),
+                                      "Source file has no video stream"}),
                          [](const ::testing::TestParamInfo<SkipCase>& info)
                          {
                              std::string name = info.param.fixture;

@@ -150,5 +150,27 @@ TEST(AccurateStaleEnd, ItemKeepsItsShare)
     EXPECT_NEAR(AudioMs(frames), 1440.0, 1.0);
 }
 
+// A still lead-in shows the start picture for 1.6 s: the item authored at 1000 ms starts there,
+// on the exact match nearest its trim time, not on the first one at 0.
+TEST(AccurateStillLeadIn, ItemStartsOnTheMatchNearestItsTrimTime)
+{
+    const ClipInfo& clip = TestMedia::kStillLeadInMkv;
+    CPlayer player;
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(player.Open(Project(kOutput, AccurateItem(clip, 1000, 2400))))
+        << IntegrationSupport::ErrorMessage();
+    auto source = player.CreateSource();
+    ASSERT_NE(source, nullptr);
+    const std::vector<Played> frames = PlayAll(source.get());
+    const std::vector<int32_t> slots = SlotNumbers(frames);
+    ASSERT_EQ(slots.size(), 36u);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        // The still until 1600 ms of the source, then its own frames from 40 on.
+        ASSERT_EQ(slots[i], i < 15 ? 0 : static_cast<int32_t>(40 + i - 15)) << "slot " << i;
+    }
+    EXPECT_NEAR(static_cast<double>(PositionAt(frames, 0)), 1000 * 48.0, 48.0);
+}
+
 } // namespace
 } // namespace PlaybackTest

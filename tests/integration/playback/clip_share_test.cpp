@@ -97,3 +97,83 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace PlaybackTest
+
+namespace PlaybackTest
+{
+namespace
+{
+
+// An item whose source lacks the stream the timeline's mode needs cannot play: it holds no
+// share (no frozen picture, no silence in its place), and the items around it meet.
+TEST(ClipShareOfUnplayable, ItemWithoutTheNeededStreamHoldsNoShare)
+{
+    struct Case
+    {
+        int mode;
+        const char* unplayable;
+    };
+    for (const Case c :
+         {Case{0, "audio_only.m4a"}, Case{1, "audio_only.m4a"}, Case{2, "video_only.mp4"}})
+    {
+        CPlayer player;
+        ASSERT_TRUE(player.ok());
+        ASSERT_TRUE(player.Open(Project(
+            Timeline(c.mode),
+            Item("source=\"@MEDIA@/pcm_position.mov\" trim_start=\"0\" trim_end=\"1000\"") +
+                Item(std::string("source=\"@MEDIA@/") + c.unplayable + "\"") +
+                Item("source=\"@MEDIA@/pcm_position.mov\" trim_start=\"1000\" trim_end=\"2000\""))))
+            << IntegrationSupport::ErrorMessage();
+        auto source = player.CreateSource();
+        ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+        EXPECT_EQ(source->GetDuration(), 2000u) << "mode " << c.mode;
+        const std::vector<Played> frames = PlayAll(source.get());
+        if (c.mode != 2)
+        {
+            const std::vector<int32_t> slots = SlotNumbers(frames);
+            ASSERT_EQ(slots.size(), 50u) << "mode " << c.mode;
+            for (size_t i = 0; i < slots.size(); ++i)
+            {
+                ASSERT_EQ(slots[i], static_cast<int32_t>(i)) << "slot " << i;
+            }
+        }
+        if (c.mode != 1)
+        {
+            EXPECT_NEAR(AudioMs(frames), 2000.0, 1.0) << "mode " << c.mode;
+        }
+    }
+}
+
+} // namespace
+} // namespace PlaybackTest
+
+namespace PlaybackTest
+{
+namespace
+{
+
+// Without a frame rate the frames keep the times the clips give them: at a cut the next
+// item's frames follow on from where the previous share ended, never repeating a time.
+TEST(ClipShareWithoutGrid, FrameTimesRunOnAcrossCuts)
+{
+    for (int mode : {0, 1})
+    {
+        CPlayer player;
+        ASSERT_TRUE(player.ok());
+        const std::string item = Item("source=\"@MEDIA@/video_only.mp4\"");
+        ASSERT_TRUE(player.Open(Project("mode=\"" + std::to_string(mode) + "\"", item + item)))
+            << IntegrationSupport::ErrorMessage();
+        auto source = player.CreateSource();
+        ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+        EXPECT_EQ(source->GetDuration(), 4000u);
+        const std::vector<Played> video = OfKind(PlayAll(source.get()), Zentro::kStreamVideo);
+        ASSERT_EQ(video.size(), 100u) << "mode " << mode;
+        for (size_t i = 0; i < video.size(); ++i)
+        {
+            ASSERT_EQ(video[i].time, static_cast<int32_t>(i * 40)) << "mode " << mode;
+            ASSERT_EQ(video[i].number, static_cast<int32_t>(i % 50)) << "mode " << mode;
+        }
+    }
+}
+
+} // namespace
+} // namespace PlaybackTest

@@ -2,6 +2,7 @@
 // of an item's share shows that item's own picture, no item gains or loses a slot, and every
 // item's first picture takes the first slot of its share.
 #include <algorithm>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -106,19 +107,10 @@ struct GridCase
     int64_t grid_rate; // slot n starts at n x 1001000 / grid_rate ms
 };
 
-class FrameRateCut : public ::testing::TestWithParam<GridCase>
+// Plays the planned items on a timeline of the grid's rate and checks every slot.
+void PlayAndCheckEverySlot(const std::vector<PlannedItem>& plan, const GridCase& grid)
 {
-};
-
-TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
-{
-    const GridCase& grid = GetParam();
     constexpr int64_t kUnit = 1001000;
-    std::vector<const ClipInfo*> sources = TestMedia::RateClips();
-    sources.push_back(&TestMedia::kShortGopMp4);
-    sources.push_back(&TestMedia::kVfrMkv);
-    const std::vector<PlannedItem> plan = Plan(sources);
-
     std::string items;
     for (const PlannedItem& item : plan)
     {
@@ -141,7 +133,6 @@ TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
 
     const std::vector<Played> frames = PlayAll(source.get());
     const std::vector<int32_t> slots = SlotNumbers(frames);
-
     // The grid places each picture of an item on the next free slot of the item's share when
     // it lies less than one slot behind it, and on every slot up to its own time when it lies
     // ahead; a picture a whole slot or more behind is dropped. The share's first slot takes
@@ -183,6 +174,47 @@ TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
     EXPECT_EQ(slots.size(), m) << "slots of a " << duration << " ms timeline";
     EXPECT_EQ(wrong, 0u) << misplaced.str();
     EXPECT_NEAR(AudioMs(frames), static_cast<double>(duration), 1.0);
+}
+
+class FrameRateCut : public ::testing::TestWithParam<GridCase>
+{
+};
+
+// Every source follows every other one, on each timeline rate.
+TEST_P(FrameRateCut, EverySlotShowsItsOwnItemsPicture)
+{
+    std::vector<const ClipInfo*> sources = TestMedia::RateClips();
+    sources.push_back(&TestMedia::kShortGopMp4);
+    sources.push_back(&TestMedia::kVfrMkv);
+    PlayAndCheckEverySlot(Plan(sources), GetParam());
+}
+
+// Random time trims of clips of the timeline's own rate and of others: the first picture of
+// every item lands on its own first slot, never a slot early.
+TEST(FrameRateCutRandom, FirstPictureOfEveryItemTakesItsOwnSlot)
+{
+    std::vector<const ClipInfo*> sources = TestMedia::RateClips();
+    sources.push_back(&TestMedia::kShortGopMp4);
+    sources.push_back(&TestMedia::kLongGopMkv);
+    sources.push_back(&TestMedia::kPcmPositionMov);
+    sources.push_back(&TestMedia::kVfrMkv);
+    std::mt19937 random(20261225);
+    std::vector<PlannedItem> plan;
+    int64_t at = 0;
+    for (int k = 0; k < 80; ++k)
+    {
+        PlannedItem item;
+        item.clip = sources[random() % sources.size()];
+        const int32_t media = static_cast<int32_t>(TestMedia::VideoDurationMs(*item.clip));
+        const int32_t length = 40 + static_cast<int32_t>(random() % 400);
+        item.trim_start = static_cast<int32_t>(random() % static_cast<uint32_t>(media - length));
+        item.trim_end = item.trim_start + length;
+        item.start = at;
+        item.end = at + length;
+        at = item.end;
+        plan.push_back(item);
+    }
+    PlayAndCheckEverySlot(plan, GridCase{"Grid25", "25", 25025});
 }
 
 INSTANTIATE_TEST_SUITE_P(

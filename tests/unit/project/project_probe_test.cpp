@@ -167,14 +167,15 @@ TEST_F(ProjectProbe, MovieAndStreamChoices)
     {
         const char* source;
         uint32_t width, samplerate, duration;
+        bool missing; // no video to play in a video-and-audio timeline
     } cases[] = {
-        {"m.ts", 720, 48000, 1000},            // first movie, first streams
-        {"m.ts?movieid=5", 1280, 32000, 3000}, // movie by id
-        {"m.ts?movieid=5&vstreamid=2&astreamid=4", 100, 8000, 9000},
-        {"m.ts?movieid=5&astreamid=4", 1280, 8000, 3000},     // video picked, audio named
-        {"m.ts?movieid=9", 0, 0, 0},                          // no such movie
-        {"m.ts?movieid=5&vstreamid=8", 0, 32000, 3500},       // no such stream: audio's length
-        {"m.ts?movieid=5&vstreamid=-1&astreamid=-1", 0, 0, 0} // both switched off
+        {"m.ts", 720, 48000, 1000, false},            // first movie, first streams
+        {"m.ts?movieid=5", 1280, 32000, 3000, false}, // movie by id
+        {"m.ts?movieid=5&vstreamid=2&astreamid=4", 100, 8000, 9000, false},
+        {"m.ts?movieid=5&astreamid=4", 1280, 8000, 3000, false},     // video picked, audio named
+        {"m.ts?movieid=9", 0, 0, 0, true},                           // no such movie
+        {"m.ts?movieid=5&vstreamid=8", 0, 32000, 3500, true},        // no such stream
+        {"m.ts?movieid=5&vstreamid=-1&astreamid=-1", 0, 0, 0, true}, // both switched off
     };
     std::string items;
     for (const Case& c : cases)
@@ -187,7 +188,7 @@ TEST_F(ProjectProbe, MovieAndStreamChoices)
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(cases[i].source);
-        EXPECT_FALSE(Item(i).source_missing);
+        EXPECT_EQ(cases[i].missing, Item(i).source_missing);
         EXPECT_EQ(cases[i].width, Item(i).info.org_width);
         EXPECT_EQ(cases[i].samplerate, Item(i).info.org_samplerate);
         EXPECT_EQ(cases[i].duration, Item(i).info.org_duration);
@@ -199,11 +200,19 @@ TEST_F(ProjectProbe, AudioOnlySourceGivesTheDuration)
     MovieScript audio_only;
     audio_only.streams = {StreamScript::Audio(0, 44100, 2, 61.2345)};
     host_.AddImporterForFile("song.mp3", Importer({audio_only}));
-    LoadProject("", "<item source=\"song.mp3\"/>");
+    LoadProject("mode=\"2\"", "<item source=\"song.mp3\"/>");
     EXPECT_EQ(0u, Item(0).info.org_width);
     EXPECT_EQ(44100u, Item(0).info.org_samplerate);
     EXPECT_EQ(61234u, Item(0).info.org_duration);
     EXPECT_EQ(61234u, Item(0).play_duration);
+    EXPECT_FALSE(Item(0).source_missing);
+    EXPECT_EQ(61234u, timeline_.GetPlayableDuration());
+
+    // Where the timeline plays video, it has nothing to play: it holds no share.
+    LoadProject("", "<item source=\"song.mp3\"/>");
+    EXPECT_EQ(61234u, Item(0).info.org_duration);
+    EXPECT_TRUE(Item(0).source_missing);
+    EXPECT_EQ(0u, timeline_.GetPlayableDuration());
 }
 
 TEST_F(ProjectProbe, ModeSwitchesAKindOff)

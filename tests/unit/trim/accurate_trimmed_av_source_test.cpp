@@ -1,10 +1,12 @@
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "trim/accurate_trimmed_av_source.h"
 #include "unit/trim/reader_drain.h"
 #include "unit/trim/trim_fixture.h"
+#include "utils/frame_fingerprint.h"
 
 namespace
 {
@@ -66,6 +68,31 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
     EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
 }
 
+// A plane narrower than it is tall: the diagonal leaves the plane after `pitch` rows or so,
+// and the sum stops there instead of reading past the plane's bytes.
+TEST_F(AccurateTrimTest, FingerprintStaysInsideANarrowPlane)
+{
+    struct Case
+    {
+        uint32_t pitch, rows;
+        uint32_t expected; // the diagonal of a plane whose byte k holds k % 7 + 1
+    };
+    // 4 x 10: rows 0..7 (offsets 0, 5, ..., 35 of 40 bytes); 2 x 300: rows 0..199; the others
+    // hold their whole diagonal (300 rows at most).
+    const Case table[] = {{4, 10, 29}, {16, 16, 61}, {2, 300, 799}, {400, 300, 1198}};
+    for (const Case& c : table)
+    {
+        // Exactly rows x pitch bytes on the heap, so that a read past them is caught.
+        const size_t size = static_cast<size_t>(c.pitch) * c.rows;
+        std::unique_ptr<uint8_t[]> plane(new uint8_t[size]);
+        for (size_t k = 0; k < size; ++k)
+            plane[k] = static_cast<uint8_t>(k % 7 + 1);
+        EXPECT_EQ(Zentro::PlaneFingerprint(plane.get(), c.pitch, c.rows), c.expected)
+            << c.pitch << " x " << c.rows;
+    }
+    EXPECT_EQ(Zentro::PlaneFingerprint(nullptr, 4, 4), 0u);
+}
+
 TEST_F(AccurateTrimTest, FeatureMatchTable)
 {
     struct Case
@@ -119,9 +146,12 @@ TEST_F(AccurateTrimTest, StartSearchTakesTheMatchingFrame)
         int32_t at_8000, at_9960, at_10000;
         int32_t expected_start;
     };
+    // An exact match wins over a near one; of two exact matches the one nearest the trim
+    // time (10000) wins.
     const Case table[] = {{kStartFeature + 5, 0, kStartFeature, 10000},
-                          {kStartFeature, 0, kStartFeature, 8000},
-                          {0, kStartFeature + 5, 0, 9960}};
+                          {kStartFeature, 0, kStartFeature, 10000},
+                          {0, kStartFeature + 5, 0, 9960},
+                          {0, kStartFeature + 5, kStartFeature, 10000}};
     for (const Case& c : table)
     {
         SourceScript script = ClipFor(20000);
@@ -181,6 +211,40 @@ TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
     const DrainResult result = Drain(reader.get());
     EXPECT_LE(result.AudioLength(), 1000 * 10000);
     EXPECT_EQ(result.position_after, 5000 + 1000);
+}
+
+// A still lead-in repeats the start picture: among the frames that match exactly the one
+// nearest the trim time starts the item, also when the search has read past it.
+TEST_F(AccurateTrimTest, StillLeadInStartsAtTheMatchNearestTheTrimTime)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t still_from, still_to; // frames in [from, to] carry the start feature
+        uint32_t expected_start;
+    };
+    const Case table[] = {{"through_the_trim_time", 7000, 12000, 10000},
+                          {"ending_before_it", 8000, 9400, 9400},
+                          {"starting_after_it", 10400, 13000, 10400}};
+    for (const Case& c : table)
+    {
+        SourceScript script = ClipFor(20000);
+        script.clip->feature_of = [c](uint64_t, int32_t t)
+        { return t >= c.still_from && t <= c.still_to ? kStartFeature : 0; };
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.end_feature = 0;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto video = result.Video();
+        ASSERT_EQ(video.size(), 101u) << c.name << ": every picture of the share";
+        EXPECT_EQ(video.front().time, 5000) << c.name;
+        EXPECT_EQ(video.front().feature, kStartFeature) << c.name;
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty()) << c.name;
+        EXPECT_EQ(audio.front().first_position, c.expected_start * 48 % 32768) << c.name;
+        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48) << c.name;
+    }
 }
 
 struct AlignCase
