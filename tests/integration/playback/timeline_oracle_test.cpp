@@ -326,9 +326,9 @@ const Pending kSeekPictures{
     "into an item's last slot can find no picture",
     {"picture after seek", "seek"}};
 
-const Pending kMissingStreams{
-    "an item that cannot play what the timeline needs (an audio-only clip in a timeline with "
-    "pictures, a video-only clip in audio-only play) still counts in the duration; and the "
+const Pending kLengthsAcrossModes{
+    "a frame-accurate item is shorter by its end frame in audio-only play than in the other "
+    "modes; a variable-rate clip played to its end loses its last frame's duration; and the "
     "pictures after a seek",
     kEveryCheck};
 
@@ -422,8 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"ReplacementSound", Only([](Mix& m) { m.replacement = true; }), 1500,
                    kSeekPictures},
         OracleCase{"MissingStreams", Only([](Mix& m) { m.missing_streams = true; }), 1600,
-                   kMissingStreams},
-        OracleCase{"Everything", Mix{}, 1700, kMissingStreams}),
+                   kSeekPictures},
+        OracleCase{"Everything", Mix{}, 1700, kLengthsAcrossModes}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
 // Replacement sound on timelines whose cuts fall on the picture grid: per item beyond the
