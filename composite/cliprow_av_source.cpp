@@ -10,8 +10,9 @@ namespace Zentro
 CCliprowAVSource::CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeline,
                                    OverlayLoader overlay_loader)
     : timeline_(timeline), duration_(static_cast<int32_t>(timeline_.GetPlayableDuration())),
-      grid_(timeline_.fps), video_(CVideoChain::Variant::Sequential, timeline_.pix_fmt,
-                                   timeline_.width, timeline_.height),
+      grid_(CFrameRate::FromFps(timeline_.fps)),
+      video_(CVideoChain::Variant::Sequential, timeline_.pix_fmt, timeline_.width,
+             timeline_.height),
       audio_(timeline_), pipeline_(host, overlay_loader)
 {
     timeline_.host = host;

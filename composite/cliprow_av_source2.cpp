@@ -36,7 +36,7 @@ int64_t FrameTimeMs(const AVReadResult& result)
 
 CCliprowAVSource2::CCliprowAVSource2(IAVHost* host, const CCliprowTimeLine& timeline)
     : timeline_(timeline), duration_(timeline_.GetPlayableDuration()), host_(host),
-      grid_(timeline_.fps), passed_trim_end_(100, false),
+      grid_(CFrameRate::FromFps(timeline_.fps)), passed_trim_end_(100, false),
       video_(CVideoChain::Variant::PassThrough, kPixNone, 0, 0)
 {
     timeline_.host = host;

@@ -6,19 +6,16 @@
 namespace Zentro
 {
 
-CFrameGrid::CFrameGrid(double fps) : fps_(fps)
+CFrameGrid::CFrameGrid(const CFrameRate& rate)
+    : rate_(rate), frame_duration_(rate.grid_frame_duration()), grid_unit_(rate.grid_unit()),
+      grid_rate_(rate.grid_rate())
 {
-    if (fps != 0.0)
-    {
-        frame_duration_ = static_cast<int32_t>(std::trunc(1000.0 / fps));
-        grid_unit_ = 1001000;
-        grid_rate_ = static_cast<int64_t>(std::trunc(1001.0 * fps + 0.5));
-    }
 }
 
 void CFrameGrid::SeekTo(uint32_t ms)
 {
-    frame_counter_ = static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * fps_ / 1000.0));
+    frame_counter_ =
+        static_cast<uint64_t>(std::trunc(static_cast<double>(ms) * rate_.fps() / 1000.0));
 }
 
 void CFrameGrid::SetShareEnd(int64_t ms)
@@ -55,7 +52,7 @@ uint32_t CFrameGrid::SlotTime(uint64_t n) const
 {
     if (!active())
         return static_cast<uint32_t>(n);
-    return static_cast<uint32_t>(std::trunc(static_cast<double>(n) * 1000.0 / fps_));
+    return static_cast<uint32_t>(std::trunc(static_cast<double>(n) * 1000.0 / rate_.fps()));
 }
 
 int64_t CFrameGrid::SlotsLeftInShare() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "utils/frame_rate.h"
 #include "zentro/interfaces.h"
 
 namespace Zentro
@@ -13,8 +14,8 @@ namespace Zentro
 class CFrameGrid
 {
 public:
-    // fps 0.0: no grid; frames keep their times and frame_duration() is 1.
-    explicit CFrameGrid(double fps);
+    // No rate: no grid; frames keep their times and frame_duration() is 1.
+    explicit CFrameGrid(const CFrameRate& rate);
 
     // The frame placed on the grid (time, duration and repeat count set), or null when it is
     // dropped: it has no picture, or it lies a whole grid step or more behind the grid.
@@ -43,7 +44,7 @@ private:
     // Puts frame on count slots from the next one.
     IRawVideoFrame* Place(IRawVideoFrame* frame, int64_t count);
 
-    double fps_;
+    CFrameRate rate_;
     int32_t frame_duration_ = 1;
     int64_t grid_unit_ = 0; // 1001000 when there is a frame rate
     int64_t grid_rate_ = 0; // round(1001 x fps)

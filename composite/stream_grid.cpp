@@ -5,10 +5,9 @@
 namespace Zentro
 {
 
-CStreamGrid::CStreamGrid(double fps) : fps_(fps)
+CStreamGrid::CStreamGrid(const CFrameRate& rate)
+    : fps_(rate.fps()), frame_duration_(rate.grid_frame_duration())
 {
-    if (fps != 0.0)
-        frame_duration_ = static_cast<int32_t>(std::trunc(1000.0 / fps));
 }
 
 void CStreamGrid::AddStreams(uint32_t count)

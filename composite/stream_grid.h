@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "utils/frame_rate.h"
 #include "zentro/interfaces.h"
 
 namespace Zentro
@@ -14,8 +15,8 @@ namespace Zentro
 class CStreamGrid
 {
 public:
-    // fps 0.0: no grid; frames pass unchanged and frame_duration() is 1.
-    explicit CStreamGrid(double fps);
+    // No rate: no grid; frames pass unchanged and frame_duration() is 1.
+    explicit CStreamGrid(const CFrameRate& rate);
 
     // Appends count counters of 0 (one per stream of a newly opened clip).
     void AddStreams(uint32_t count);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/base_exception.h"
+#include "utils/frame_rate.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
@@ -70,7 +71,8 @@ void FillVideo(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
 {
     stream->codec_name = CopyText("rawvideo");
     const bool size_set = timeline.width != 0 && timeline.height != 0;
-    const bool rate_set = timeline.fps != 0.0;
+    const CFrameRate rate = CFrameRate::FromFps(timeline.fps);
+    const bool rate_set = rate.IsSet();
     ReferencePicture reference;
     if (!size_set || !rate_set)
         reference = FindReferencePicture(timeline);
@@ -79,7 +81,7 @@ void FillVideo(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
     if (rate_set)
     {
         stream->rate_den = 1001;
-        stream->rate_num = FrameRateNumerator1001(timeline.fps);
+        stream->rate_num = static_cast<uint32_t>(rate.grid_rate());
     }
     else
     {
@@ -111,17 +113,6 @@ void FillAudio(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
 }
 
 } // namespace
-
-uint32_t FrameRateNumerator1001(double fps)
-{
-    const double scaled = std::floor(fps * 1001.0 + 0.5);
-    // A project file may hold any real; keep the conversion defined for all of them.
-    if (!(scaled > 0.0))
-        return 0;
-    if (scaled >= 4294967295.0)
-        return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(scaled);
-}
 
 void BuildMovieInfo(const CCliprowTimeLine& timeline, AVMovieInfo* info)
 {

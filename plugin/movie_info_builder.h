@@ -15,9 +15,4 @@ namespace Zentro
 // failed allocation 10021007 is raised and what was filled stays in info for its reset.
 void BuildMovieInfo(const CCliprowTimeLine& timeline, AVMovieInfo* info);
 
-// The frame rate numerator the movie and the sequential source use for fps: fps x 1001,
-// rounded to the nearest integer, halves upward (denominator 1001); 0 for a rate that is not
-// positive, saturated at the largest 32-bit number.
-uint32_t FrameRateNumerator1001(double fps);
-
 } // namespace Zentro

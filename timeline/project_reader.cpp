@@ -14,6 +14,7 @@
 #include "timeline/cliprow_timeline.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
+#include "utils/frame_rate.h"
 
 namespace Zentro
 {
@@ -273,6 +274,9 @@ void CCliprowTimeLine::ReadProject(const char* path)
     replace_audio_importer = TextAttr(timeline, "replace_audio_importer");
     replace_audio_loop = BoolAttr(timeline, "replace_audio_loop", false);
     fps = RealAttr(timeline, "fps", 0.0);
+    // A rate no timeline can hold (negative, not a number, beyond the largest) reads as none.
+    if (!CFrameRate::IsValidFps(fps))
+        fps = 0.0;
     pix_fmt = IntAttr(timeline, "pix_fmt", -1);
     samplerate = UInt16Attr(timeline, "samplerate", 0);
     channels = UInt16Attr(timeline, "channels", 0);

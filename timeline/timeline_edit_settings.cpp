@@ -1,16 +1,10 @@
 // The editing operations on the timeline's output settings.
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
+#include "utils/frame_rate.h"
 
 namespace Zentro
 {
-
-namespace
-{
-
-constexpr double kMaxFrameRate = 160.0;
-
-} // namespace
 
 bool CCliprowTimeLine::SetMode(int32_t new_mode)
 {
@@ -58,7 +52,7 @@ bool CCliprowTimeLine::SetFrameRate(double new_fps)
                          {
                              // Written so that a not-a-number fails too: every comparison with it
                              // is false.
-                             if (!(new_fps >= 0.0 && new_fps <= kMaxFrameRate))
+                             if (!CFrameRate::IsValidFps(new_fps))
                                  CLIPROW_RAISE(kErrBadValue, "Bad frame rate");
                              fps = new_fps;
                              return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "utils/frame_rate.h"
+#include "utils/item_length.h"
 
 namespace Zentro
 {
@@ -141,20 +142,7 @@ void TimeLineItem::ReleaseAttachments()
 
 void TimeLineItem::UpdatePlayDuration()
 {
-    const uint32_t org_duration = info.org_duration;
-    uint64_t end = org_duration;
-    if (trim_end != 0xFFFFFFFFu)
-    {
-        // A frame-accurate item ends with its end frame, which plays for its own duration.
-        end = static_cast<uint64_t>(trim_end) + EndFrameDuration();
-        // The item holds what exists between its trim start and the earlier of its trim end
-        // and the media's end (when that is known).
-        if (org_duration != 0 && end > org_duration)
-            end = org_duration;
-    }
-    // An end before the start leaves nothing to play; the unsigned difference would wrap to a
-    // length of weeks.
-    play_duration = end > trim_start ? static_cast<uint32_t>(end - trim_start) : 0;
+    play_duration = ItemShareLength(trim_start, trim_end, info.org_duration, EndFrameDuration());
 }
 
 uint32_t TimeLineItem::EndFrameDuration() const

@@ -32,21 +32,17 @@ void RecordError(uint32_t code, uint32_t line, const char* message)
 } // namespace
 
 CAccruateTrimedAVSource::CAccruateTrimedAVSource(
-    IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t trimEnd,
-    int32_t startFeature, int32_t endFeature, int32_t offset, bool audioWanted, bool videoWanted,
-    bool replaceLoop, uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
-    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace, int32_t length,
-    int32_t sourcePosition)
+    IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t /*trimEnd*/,
+    int32_t startFeature, int32_t /*endFeature*/, int32_t offset, bool audioWanted,
+    bool videoWanted, bool replaceLoop, uint32_t channels, std::string sourceName,
+    int32_t replaceTrimStart, int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
+    int32_t length, int32_t sourcePosition)
     : innerArgs_{replaceSource,    replaceLoop,    channels,  std::move(sourceName),
                  replaceTrimStart, replaceTrimEnd, itemIndex, sharedReplace},
       clipSource_(clipSource), audioWanted_(audioWanted), videoWanted_(videoWanted),
       trimStart_(trimStart), startFeature_(startFeature), offset_(offset), length_(length),
       sourcePosition_(std::max(sourcePosition, trimStart))
 {
-    // The end is the item's share (length), whatever the end feature says: the share counts
-    // the end frame's duration already.
-    (void)trimEnd;
-    (void)endFeature;
     uint32_t hasVideo = 0, hasAudio = 0;
     if (clipSource_)
         clipSource_->GetStreams(&hasVideo, &hasAudio);

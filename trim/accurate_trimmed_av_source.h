@@ -1,8 +1,8 @@
 // CAccruateTrimedAVSource: the clip reader for items that name their first picture by frame
 // feature. It positions the clip source 3000 ms ahead of the trim start, searches for the frame
 // matching the start feature (among exact matches the one nearest the trim time, else the first
-// near match), drops the audio before it and cuts the straddling frame, and
-// hands the start to an inner CTrimedAVSource, which plays the item's share from that frame:
+// near match), drops the audio before it and cuts the straddling frame, and hands the start to
+// an inner CTrimedAVSource, which plays the item's share from that frame:
 // `length` ms (the item's play_duration, which counts the end frame's own duration), so the
 // item ends exactly where the timeline says. After a seek into the item (the source position
 // asked for lies past the trim start) the search still finds the start frame, and play goes on
@@ -34,8 +34,10 @@ public:
     // The CTrimedAVSource arguments with the two features after trimEnd, and after
     // sharedReplace: length, the ms of the item's share (-1: to the clip's end), and
     // sourcePosition, the source time where play begins (trimStart, or a later time after a
-    // seek into the item). Positions the clip source (PositionForStart when it searches,
-    // else at sourcePosition), replacing whatever position it had.
+    // seek into the item). trimEnd and endFeature are taken for the record's sake only: the
+    // share (length) already counts the end frame, so the item ends after it by time.
+    // Positions the clip source (PositionForStart when it searches, else at sourcePosition),
+    // replacing whatever position it had.
     CAccruateTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
                             int32_t trimEnd, int32_t startFeature, int32_t endFeature,
                             int32_t offset, bool audioWanted, bool videoWanted, bool replaceLoop,

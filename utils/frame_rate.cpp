@@ -8,7 +8,7 @@ namespace Zentro
 CFrameRate CFrameRate::FromFps(double fps)
 {
     CFrameRate rate;
-    if (std::isfinite(fps) && fps > 0.0 && fps <= kMaxFps)
+    if (IsValidFps(fps) && fps > 0.0)
     {
         rate.fps_ = fps;
         // Kept as a pair in thousandths of a frame per second, the grid's own resolution.

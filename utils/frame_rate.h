@@ -14,6 +14,9 @@ public:
     static constexpr double kMaxFps = 160.0;
 
     CFrameRate() = default;
+    // A timeline's fps may be 0 (no rate) up to kMaxFps; anything else (negative, not finite,
+    // larger) is not a frame rate a timeline can hold.
+    static bool IsValidFps(double fps) { return fps >= 0.0 && fps <= kMaxFps; }
     // Frames per second as a timeline gives them; outside (0, kMaxFps] gives no rate.
     static CFrameRate FromFps(double fps);
     // A source's rate packed as the boundary records do (denominator low, numerator high).
@@ -27,6 +30,7 @@ public:
     uint32_t FrameDurationMs() const;
 
     // The frame grid: slot n lies at n x grid_unit() / grid_rate() ms; both 0 without a rate.
+    // grid_rate() over 1001 is also the rate the movie description reports.
     int64_t grid_unit() const { return IsSet() ? 1001000 : 0; }
     int64_t grid_rate() const;
     // The grid's frame duration, trunc(1000 / fps); 1 without a rate.

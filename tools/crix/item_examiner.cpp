@@ -1,9 +1,13 @@
 #include "tools/crix/item_examiner.h"
 
+#include <cstdlib>
+
 #include <tinyxml2.h>
 
 #include "tools/crix/crix_error.h"
 #include "tools/crix/source_string.h"
+#include "utils/frame_rate.h"
+#include "utils/item_length.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -18,6 +22,7 @@ struct ItemExaminer::FileFields
     uint32_t org_width = 0;
     uint32_t org_height = 0;
     uint32_t org_samplerate = 0;
+    uint64_t org_framerate = 0;
     std::string subtitle_path;
 };
 
@@ -31,15 +36,12 @@ uint32_t UintAttribute(const tinyxml2::XMLElement* element, const char* name)
     return text ? static_cast<uint32_t>(std::atoi(text)) : 0;
 }
 
-// Play length on the timeline from the trims and the source length (unsigned comparisons).
-uint32_t PlayDuration(uint32_t trim_start, uint32_t trim_end, uint32_t org_duration)
+// A frame-accurate end frame's own duration, which the item's length counts.
+uint32_t EndFrameMs(uint32_t trim_end, uint32_t trim_end_feture, uint64_t framerate)
 {
-    if (trim_end != 0xFFFFFFFFu)
-    {
-        uint32_t length = trim_end - trim_start;
-        return (length > org_duration && org_duration != 0) ? org_duration : length;
-    }
-    return org_duration >= trim_start ? org_duration - trim_start : 0;
+    if (trim_end == 0xFFFFFFFFu || trim_end_feture == 0)
+        return 0;
+    return Zentro::CFrameRate::FromPacked(framerate).FrameDurationMs();
 }
 
 } // namespace
@@ -69,6 +71,8 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
         f.org_width = UintAttribute(item, "org_width");
         f.org_height = UintAttribute(item, "org_height");
         f.org_samplerate = UintAttribute(item, "org_samplerate");
+        const char* framerate = item->Attribute("org_framerate");
+        f.org_framerate = framerate ? std::strtoull(framerate, nullptr, 10) : 0;
         const char* subtitles = item->Attribute("extern_subtitle_path");
         f.subtitle_path = subtitles ? subtitles : "";
     }
@@ -117,11 +121,14 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.trim_end_feture = f.trim_end_feture;
         r.subtitle_path = f.subtitle_path;
         r.source_duration = f.org_duration;
+        r.source_framerate = f.org_framerate;
         // The reader probes exactly the items whose video size and sample rate are unknown.
         if ((f.org_width == 0 || f.org_height == 0) && f.org_samplerate == 0)
             Probe(r, mode);
         if (!r.missing)
-            r.play_duration = PlayDuration(r.trim_start, desc.trim_end, r.source_duration);
+            r.play_duration = Zentro::ItemShareLength(
+                r.trim_start, desc.trim_end, r.source_duration,
+                EndFrameMs(desc.trim_end, r.trim_end_feture, r.source_framerate));
         r.timeline_start = timeline_position;
         timeline_position += r.play_duration;
         reports.push_back(r);
@@ -169,7 +176,10 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
     const Zentro::AVStreamInfo* audio =
         mode == 1 || source.AudioStreamId() == -1 ? nullptr : choose(source.AudioStreamId(), 2);
     if (video)
+    {
         report.source_duration = static_cast<uint32_t>(video->duration * 1000.0);
+        report.source_framerate = Zentro::PackFrameRate(video->rate_den, video->rate_num);
+    }
     if (audio && report.source_duration == 0)
         report.source_duration = static_cast<uint32_t>(audio->duration * 1000.0);
     // As the plug-in does: a source without the stream the timeline plays holds no share.

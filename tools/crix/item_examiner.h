@@ -33,9 +33,10 @@ struct ItemReport
     int32_t effect_count = 0;
     int32_t watermark_count = 0;
     std::string subtitle_path;
-    uint32_t source_duration = 0; // ms, as given in the file or found by probing
-    uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item
-    uint32_t timeline_start = 0;  // ms where the item begins on the timeline
+    uint32_t source_duration = 0;  // ms, as given in the file or found by probing
+    uint64_t source_framerate = 0; // packed (denominator, numerator), likewise; 0 unknown
+    uint32_t play_duration = 0;    // ms on the timeline; 0 for a missing item
+    uint32_t timeline_start = 0;   // ms where the item begins on the timeline
     bool missing = false;
     uint32_t missing_code = 0;   // why: the error object after re-opening the source
     std::string missing_message; //

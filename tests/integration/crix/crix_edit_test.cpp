@@ -98,6 +98,9 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     EXPECT_EQ(std::string::npos, json.find("\"index\": 2")) << "the inserted item was removed";
 
     const size_t first = JsonItem(json, 0);
+    // The listing counts the item's length as the movie does.
+    EXPECT_EQ(1040.0, JsonNumber(json, "play_duration", first));
+    EXPECT_EQ(1040.0, JsonNumber(json, "timeline_start", JsonItem(json, 1)));
     EXPECT_EQ(500.0, JsonNumber(json, "trim_start", first));
     EXPECT_EQ(1500.0, JsonNumber(json, "trim_end", first));
     const TestMedia::ClipInfo& clip = TestMedia::kPcmPositionMov;

@@ -57,7 +57,7 @@ class FrameGridCases : public ::testing::TestWithParam<GridCase>
 TEST_P(FrameGridCases, PlacesRepeatsAndDrops)
 {
     const GridCase& c = GetParam();
-    Zentro::CFrameGrid grid(c.fps);
+    Zentro::CFrameGrid grid(Zentro::CFrameRate::FromFps(c.fps));
     grid.SetShareEnd(c.share_end);
     std::vector<Placed> placed;
     for (int32_t time : c.times)
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameGrid, LastPictureHoldsToTheShareEnd)
 {
-    Zentro::CFrameGrid grid(25.0);
+    Zentro::CFrameGrid grid(Zentro::CFrameRate::FromFps(25.0));
     grid.SetShareEnd(200);
     ScriptedVideoFrame first = MakeFrame(0);
     ASSERT_NE(grid.Snap(&first), nullptr);
@@ -127,14 +127,14 @@ TEST(FrameGrid, LastPictureHoldsToTheShareEnd)
     EXPECT_EQ(grid.SlotsLeftInShare(), 0);
     EXPECT_EQ(grid.Hold(&last), nullptr) << "nothing left to hold";
 
-    Zentro::CFrameGrid none(0.0);
+    Zentro::CFrameGrid none(Zentro::CFrameRate::FromFps(0.0));
     none.SetShareEnd(200);
     EXPECT_EQ(none.SlotsLeftInShare(), 0) << "no grid, nothing to hold";
 }
 
 TEST(FrameGrid, NtscFrameDurationAndSeek)
 {
-    Zentro::CFrameGrid ntsc(29.97);
+    Zentro::CFrameGrid ntsc(Zentro::CFrameRate::FromFps(29.97));
     EXPECT_EQ(ntsc.frame_duration(), 33);
     ntsc.SeekTo(1000);
     EXPECT_EQ(ntsc.frame_counter(), 29u);
@@ -143,7 +143,7 @@ TEST(FrameGrid, NtscFrameDurationAndSeek)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetTime(), static_cast<int32_t>(std::trunc(29 * 1000 / 29.97)));
 
-    Zentro::CFrameGrid none(0.0);
+    Zentro::CFrameGrid none(Zentro::CFrameRate::FromFps(0.0));
     EXPECT_EQ(none.frame_duration(), 1);
 }
 
@@ -151,7 +151,7 @@ TEST(FrameGrid, FramesWithoutPictureAreDroppedWithOrWithoutRate)
 {
     for (double fps : {0.0, 25.0})
     {
-        Zentro::CFrameGrid grid(fps);
+        Zentro::CFrameGrid grid(Zentro::CFrameRate::FromFps(fps));
         ScriptedVideoFrame empty = MakeFrame(0, 40, false);
         EXPECT_EQ(grid.Snap(&empty), nullptr) << fps;
         EXPECT_EQ(grid.frame_counter(), 0u);
@@ -172,7 +172,7 @@ class StreamGridLag : public ::testing::TestWithParam<LagCase>
 TEST_P(StreamGridLag, EarlyFramesDropAndLateOnesRepeat)
 {
     const LagCase& c = GetParam();
-    Zentro::CStreamGrid grid(25.0);
+    Zentro::CStreamGrid grid(Zentro::CFrameRate::FromFps(25.0));
     grid.AddStreams(2);
     // (time + 40) / 40 - 0 = lag.
     const int32_t time = static_cast<int32_t>(std::lround(c.lag * 40.0)) - 40;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Lags, StreamGridLag,
 
 TEST(StreamGrid, ConsecutiveFramesAdvanceTheirStreamAndUnknownStreamsGetACounter)
 {
-    Zentro::CStreamGrid grid(25.0);
+    Zentro::CStreamGrid grid(Zentro::CFrameRate::FromFps(25.0));
     grid.AddStreams(1);
     std::vector<int32_t> times;
     for (int32_t t : {0, 40, 80})
@@ -216,7 +216,7 @@ TEST(StreamGrid, ConsecutiveFramesAdvanceTheirStreamAndUnknownStreamsGetACounter
 
 TEST(StreamGrid, WithoutFrameRateFramesPassUnchanged)
 {
-    Zentro::CStreamGrid grid(0.0);
+    Zentro::CStreamGrid grid(Zentro::CFrameRate::FromFps(0.0));
     ScriptedVideoFrame frame = MakeFrame(1234);
     Zentro::IRawVideoFrame* out = grid.Snap(0, &frame);
     ASSERT_EQ(out, &frame);

@@ -188,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"littlendian=\"2\" replace_audio_loop=\"-7\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0,
                      true},
         TimelineCase{"pix_fmt=\"99999999999\" sampleformat=\"-2147483649\"", 0, 0, 0, 0.0,
-                     1215752191, 0, 0, true, 2147483647, false}));
+                     1215752191, 0, 0, true, 2147483647, false},
+        // A frame rate no timeline can hold reads as none; the largest one stays.
+        TimelineCase{"fps=\"-25\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"nan\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"1e300\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"160.5\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"160\"", 0, 0, 0, 160.0, -1, 0, 0, true, 0, false}));
 
 TEST_F(ProjectReader, TimelineTextsAreTakenAsTheyStand)
 {

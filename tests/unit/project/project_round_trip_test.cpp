@@ -24,7 +24,8 @@ public:
         t->mode = Pick(0, 2);
         t->width = static_cast<uint16_t>(Bits());
         t->height = static_cast<uint16_t>(Bits());
-        t->fps = Real();
+        // A timeline holds rates from 0 to 160 only: a file with another reads as none.
+        t->fps = Chance() ? 0.0 : Pick(0, 160000000) / 1e6;
         t->pix_fmt = Int();
         t->samplerate = static_cast<uint16_t>(Bits());
         t->channels = static_cast<uint16_t>(Bits());

@@ -5,6 +5,7 @@
 
 #include "unit/support/live_objects.h"
 #include "unit/support/scripted_frame_ownership.h"
+#include "utils/frame_fingerprint.h"
 
 namespace cliprow_test
 {
@@ -23,6 +24,16 @@ uint32_t DiagonalLength(uint32_t rows)
     return std::min<uint32_t>(300, rows);
 }
 
+// The diagonal bytes data[i * pitch + i] that lie inside a plane of rows x pitch bytes.
+uint32_t DiagonalInPlane(uint32_t pitch, uint32_t rows)
+{
+    uint32_t n = 0;
+    while (n < DiagonalLength(rows) &&
+           static_cast<size_t>(n) * pitch + n < static_cast<size_t>(pitch) * rows)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 int32_t FrameFeature(Zentro::IRawVideoFrame* frame)
@@ -33,16 +44,14 @@ int32_t FrameFeature(Zentro::IRawVideoFrame* frame)
     const uint8_t* data = frame->GetPlaneInfo(0, &row_bytes, &pitch, &rows);
     if (!data)
         return -1;
-    int32_t sum = 0;
-    for (uint32_t i = 0; i < DiagonalLength(rows); ++i)
-        sum += data[static_cast<size_t>(i) * pitch + i];
-    return sum;
+    return static_cast<int32_t>(Zentro::PlaneFingerprint(data, pitch, rows));
 }
 
 ScriptedVideoFrame::ScriptedVideoFrame(const VideoFrameSpec& frame_spec, Owner owner)
     : spec_(frame_spec), owner_(owner), origin_(NextSerial())
 {
-    const int64_t capacity = 255 * static_cast<int64_t>(DiagonalLength(frame_spec.height));
+    const int64_t capacity =
+        255 * static_cast<int64_t>(DiagonalInPlane(frame_spec.width, frame_spec.height));
     if (frame_spec.feature < 0 || frame_spec.feature > capacity)
         throw std::invalid_argument("frame feature does not fit the picture's diagonal");
     LayOutPlanes();
@@ -77,14 +86,16 @@ ScriptedVideoFrame* ScriptedVideoFrame::From(Zentro::IRawVideoFrame* frame)
 void ScriptedVideoFrame::LayOutPlanes()
 {
     planes_.clear();
-    // The pitch is at least the row count so the whole diagonal lies inside plane 0.
+    // The pitch is the row's width, as a host lays out a tight plane: on a picture narrower
+    // than it is tall the diagonal leaves the plane, and the feature is held by the part
+    // inside it.
     Plane luma;
     luma.row_bytes = spec_.width;
-    luma.pitch = std::max(spec_.width, DiagonalLength(spec_.height));
+    luma.pitch = spec_.width;
     luma.rows = spec_.height;
     luma.data.assign(static_cast<size_t>(luma.pitch) * luma.rows, 0);
     int32_t remaining = spec_.feature;
-    for (uint32_t i = 0; i < DiagonalLength(luma.rows) && remaining > 0; ++i)
+    for (uint32_t i = 0; i < DiagonalInPlane(luma.pitch, luma.rows) && remaining > 0; ++i)
     {
         const int32_t value = std::min(remaining, 255);
         luma.data[static_cast<size_t>(i) * luma.pitch + i] = static_cast<uint8_t>(value);

@@ -64,6 +64,18 @@ TEST_F(AccurateTrimTest, FeatureIsTheSumOfTheFirstPlanesDiagonal)
         ScriptedVideoFrame frame(frame_spec, ScriptedVideoFrame::Owner::Source);
         EXPECT_EQ(CAccruateTrimedAVSource::Feature(&frame), feature);
     }
+    // A picture narrower than it is tall, laid out tightly as a host does: the diagonal leaves
+    // the plane after 57 rows, and the feature is what lies inside it.
+    VideoFrameSpec narrow;
+    narrow.width = 8;
+    narrow.height = 64;
+    narrow.feature = 3000;
+    ScriptedVideoFrame narrow_frame(narrow, ScriptedVideoFrame::Owner::Source);
+    uint32_t row_bytes = 0, pitch = 0, rows = 0;
+    narrow_frame.GetPlaneInfo(0, &row_bytes, &pitch, &rows);
+    EXPECT_EQ(pitch, 8u);
+    EXPECT_EQ(CAccruateTrimedAVSource::Feature(&narrow_frame), 3000);
+
     EXPECT_EQ(CAccruateTrimedAVSource::Feature(nullptr), -1);
     EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrBadPointer);
 }

@@ -1,0 +1,17 @@
+// The length an item holds on the timeline (its play_duration), one rule for the plug-in and
+// for crix's listing of the items.
+#pragma once
+
+#include <cstdint>
+
+namespace Zentro
+{
+
+// What lies between trim_start and the earlier of the trim end and the media's end
+// (org_duration, when known: not 0); trim_end 0xFFFFFFFF runs to the media's end. A frame-
+// accurate item's trim end counts its end frame's own duration, end_frame_ms. An end before
+// the start holds nothing.
+uint32_t ItemShareLength(uint32_t trim_start, uint32_t trim_end, uint32_t org_duration,
+                         uint32_t end_frame_ms);
+
+} // namespace Zentro
