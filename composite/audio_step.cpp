@@ -19,15 +19,37 @@ double ClampUnit(double value)
 
 CAudioStep::CAudioStep(const CCliprowTimeLine& timeline)
 {
-    if (timeline.channels == 0 || timeline.samplerate == 0 || timeline.sampleformat == 0)
+    if (timeline.channels == 0 || timeline.samplerate == 0)
         return;
-    resampler_.reset(CreateAudioResampler(static_cast<uint32_t>(timeline.sampleformat),
-                                          timeline.samplerate, timeline.channels, 0, 1,
-                                          timeline.littlendian ? 1 : 0, 3));
+    rate_ = timeline.samplerate;
+    channels_ = timeline.channels;
+    if (timeline.sampleformat == 0)
+    {
+        // No sample format conversion, but the rate and channels the movie announces.
+        keep_sample_format_ = true;
+        return;
+    }
     // Without it the source would deliver audio in another format than the movie announces.
+    format_ = {static_cast<uint32_t>(timeline.sampleformat), timeline.samplerate, timeline.channels,
+               0, timeline.littlendian ? 1u : 0u};
+    MakeResampler();
+}
+
+void CAudioStep::MakeResampler()
+{
+    resampler_.reset(CreateAudioResampler(format_.sample_format, format_.sample_rate,
+                                          format_.channels, format_.layout, 1,
+                                          format_.little_endian, 3));
     if (!resampler_)
         RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the audio resampler");
+}
+
+void CAudioStep::Restart()
+{
+    ResetFades();
+    if (resampler_)
+        MakeResampler();
 }
 
 void CAudioStep::ResetFades()
@@ -53,6 +75,16 @@ IRawAudioFrame* CAudioStep::Process(const TimeLineItem& item, IRawAudioFrame* fr
     if (item.audio_fadeout != 0)
         FadeOut(item, frame, rel);
 
+    if (keep_sample_format_)
+    {
+        const uint32_t little = frame->IsLittleEndian() ? 1u : 0u;
+        if (!resampler_ || format_.sample_format != frame->GetSampleFormat() ||
+            format_.little_endian != little)
+        {
+            format_ = {frame->GetSampleFormat(), rate_, channels_, 0, little};
+            MakeResampler();
+        }
+    }
     if (resampler_)
         return Convert(frame, item.sound_scale);
     if (item.sound_scale != 1.0)
@@ -61,11 +93,9 @@ IRawAudioFrame* CAudioStep::Process(const TimeLineItem& item, IRawAudioFrame* fr
         // format of the frame that made it and gets its own item's volume.
         const uint64_t layout = static_cast<uint64_t>(
             static_cast<int64_t>(static_cast<int32_t>(frame->GetChannelLayout() & 0xFFFFFFFFu)));
-        resampler_.reset(CreateAudioResampler(frame->GetSampleFormat(), frame->GetSampleRate(),
-                                              frame->GetChannels(), layout, 1, 1, 3));
-        if (!resampler_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
-                             "cannot create the audio resampler");
+        format_ = {frame->GetSampleFormat(), frame->GetSampleRate(), frame->GetChannels(), layout,
+                   1};
+        MakeResampler();
         return Convert(frame, item.sound_scale);
     }
     return frame;

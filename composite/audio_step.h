@@ -17,8 +17,10 @@ class CAudioStep
 {
 public:
     // Makes the resampler to the timeline's format when its channels, sample rate and sample
-    // format are all set (raising the host's error, else 10021008, when it cannot be made);
-    // otherwise one is made on the first frame that needs a volume change.
+    // format are all set (raising the host's error, else 10021008, when it cannot be made).
+    // With channels and sample rate but no sample format, every frame is converted to them in
+    // its own sample format (by a resampler made for that format). Otherwise one is made on the
+    // first frame that needs a volume change.
     explicit CAudioStep(const CCliprowTimeLine& timeline);
 
     // The frame to deliver for an audio frame of item, whose trimmed range begins at timeline
@@ -29,6 +31,9 @@ public:
 
     // Forgets the running fades (a clip is opened, or the source seeks).
     void ResetFades();
+    // The source seeks: forgets the fades and whatever the resampler still holds from before
+    // (it is made again with the same format), so no sound of the old position comes after it.
+    void Restart();
     // Releases the resampler and the fades.
     void Reset();
 
@@ -39,7 +44,22 @@ private:
     void FadeIn(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
     void FadeOut(const TimeLineItem& item, IRawAudioFrame* frame, int64_t rel);
     IRawAudioFrame* Convert(IRawAudioFrame* frame, double volume);
+    void MakeResampler();
 
+    // What the resampler converts to: the timeline's format, or that of the frame that first
+    // needed a volume change.
+    struct ResamplerFormat
+    {
+        uint32_t sample_format;
+        uint32_t sample_rate;
+        uint32_t channels;
+        uint64_t layout;
+        uint32_t little_endian;
+    };
+    ResamplerFormat format_{};
+    bool keep_sample_format_ = false; // the timeline sets rate and channels only
+    uint32_t rate_ = 0;
+    uint32_t channels_ = 0;
     AudioResamplerPtr resampler_;
     std::unique_ptr<CAudioFader> fade_in_;
     std::unique_ptr<CAudioFader> fade_out_;

@@ -48,10 +48,8 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
 {
     if (item.opened_clip)
     {
+        // The replacement sound is positioned by the clip reader made below.
         item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
-        if (item.opened_replace_audio)
-            item.opened_replace_audio->Seek(
-                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
         if (item.watermark_compositor)
             item.watermark_compositor->SetPosition(request.source_pos < 0 ? 0 : request.source_pos);
     }
@@ -105,12 +103,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
         OpenReplaceAudio(timeline, item);
 
     if (request.source_pos != 0)
-    {
         item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
-        if (item.opened_replace_audio)
-            item.opened_replace_audio->Seek(
-                static_cast<uint32_t>(request.source_pos - static_cast<int32_t>(item.trim_start)));
-    }
 
     if (item.trim_end == 0xFFFFFFFFu)
     {
@@ -187,6 +180,10 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     if (bounded)
         trim_end = static_cast<int32_t>(
             std::min<int64_t>(INT32_MAX, static_cast<int64_t>(item.trim_start) + length));
+    // Where the replacement sound goes on from: the place in the item where this reading
+    // begins, or for the timeline-wide track the timeline time.
+    const int32_t replace_start =
+        shared ? request.clip_base : std::max(0, request.source_pos - trim_start);
 
     if (item.IsFrameAccurate())
         item.trimmed_clip.reset(new CAccruateTrimedAVSource(
@@ -199,7 +196,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
         item.trimmed_clip.reset(new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared));
+            item.replace_audio_trim_end, request.index, shared, replace_start));
 }
 
 void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)

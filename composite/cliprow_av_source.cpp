@@ -70,7 +70,7 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                                  const uint32_t d = shared->GetDuration();
                                  shared->Seek(d == 0 ? ms : ms % d);
                              }
-                             audio_.ResetFades();
+                             audio_.Restart();
                              return true;
                          });
 }
@@ -136,7 +136,7 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
         return false;
     const uint32_t wanted = static_cast<uint32_t>(wanted_kind);
     if (!current_item_)
-        FindItem(wanted, true);
+        FindItem();
     result->start_marks = start_marks_;
 
     for (;;)
@@ -156,7 +156,7 @@ bool CCliprowAVSource::Read(AVReadResult* result, int32_t wanted_kind)
                 start_marks_ &= 0xFFFF0000u;
                 return true;
             }
-            Advance(wanted);
+            Advance();
             continue;
         }
         if (timeline_.mode == kModeAudioOnly)
@@ -221,12 +221,11 @@ IRawVideoFrame* CCliprowAVSource::HoldLastPicture()
     return held;
 }
 
-void CCliprowAVSource::FindItem(uint32_t wanted_kind, bool restart_marks)
+void CCliprowAVSource::FindItem()
 {
+    start_marks_ = 0xFFFFFFFFu;
     while (!current_item_)
     {
-        if (restart_marks)
-            start_marks_ = 0xFFFFFFFFu;
         int32_t index = -1;
         int32_t source_pos = 0;
         TimeLineItem* item =
@@ -243,17 +242,22 @@ void CCliprowAVSource::FindItem(uint32_t wanted_kind, bool restart_marks)
         if (item->source_missing)
             current_item_ = nullptr; // it no longer counts: the same position finds a later item
         else if (!AcceptOpenedItem())
-            current_item_ = nullptr;
+            OpenNextAfter(item); // a refused item is passed over, never opened again here
     }
 }
 
-void CCliprowAVSource::Advance(uint32_t wanted_kind)
+void CCliprowAVSource::Advance()
 {
-    do
+    CloseCurrent();
+    OpenNextAfter(current_item_);
+}
+
+void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
+{
+    for (;;)
     {
-        CloseCurrent();
         int32_t index = -1;
-        TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index);
+        TimeLineItem* next = timeline_.NextPlayableItem(after, &index);
         if (!next)
             EndOfTimeline();
         current_item_ = next;
@@ -262,15 +266,12 @@ void CCliprowAVSource::Advance(uint32_t wanted_kind)
         // the previous one reported.
         clip_base_ = item_start_ = static_cast<int32_t>(timeline_.ShareStart(next));
         OpenCurrent(static_cast<int32_t>(next->trim_start));
-        if (!next->source_missing && !AcceptOpenedItem())
-        {
-            // Nothing is left to read from: continue with the item at the position, as a read
-            // that starts without a current item does (the marks stay as they are).
-            current_item_ = nullptr;
-            FindItem(wanted_kind, false);
+        if (next->source_missing)
+            CloseCurrent();
+        else if (AcceptOpenedItem())
             return;
-        }
-    } while (current_item_->source_missing);
+        after = next;
+    }
 }
 
 void CCliprowAVSource::OpenCurrent(int32_t source_pos)

@@ -68,9 +68,12 @@ public:
 private:
     bool Read(AVReadResult* result, int32_t wanted_kind);
     // Finds and opens the playable item at position_ (step of a read with no current item).
-    void FindItem(uint32_t wanted_kind, bool restart_marks);
+    void FindItem();
     // The current clip ran dry: closes it and opens the next playable item.
-    void Advance(uint32_t wanted_kind);
+    void Advance();
+    // Opens the first playable item after `after` that opens and that the callback accepts;
+    // each refused item is passed over, so this ends at the latest with the timeline.
+    void OpenNextAfter(TimeLineItem* after);
     void OpenCurrent(int32_t source_pos);
     // Tells the callback, when there is one, that the current item's clip opened; false when
     // it refuses the item, which is then closed.

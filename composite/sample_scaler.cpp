@@ -1,5 +1,6 @@
 #include "composite/sample_scaler.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -61,6 +62,16 @@ template <typename Sample> constexpr double LowerLimit()
         return static_cast<double>(std::numeric_limits<Sample>::min());
 }
 
+// The value of silence: unsigned samples swing around the middle of their range, so a gain
+// scales the distance from there (a gain of 0 gives silence, not full negative excursion).
+template <typename Sample> constexpr double Centre()
+{
+    if constexpr (std::is_unsigned<Sample>::value)
+        return static_cast<double>(std::numeric_limits<Sample>::max() / 2) + 1.0;
+    else
+        return 0.0;
+}
+
 template <typename Sample>
 void ScaleRun(uint8_t* data, uint32_t size, size_t first, size_t count, double gain, bool little)
 {
@@ -72,14 +83,18 @@ void ScaleRun(uint8_t* data, uint32_t size, size_t first, size_t count, double g
     uint8_t* at = data + first * sizeof(Sample);
     for (size_t i = 0; i < count; ++i, at += sizeof(Sample))
     {
-        const double v = static_cast<double>(LoadSample<Sample>(at, little)) * gain;
+        double offset =
+            (static_cast<double>(LoadSample<Sample>(at, little)) - Centre<Sample>()) * gain;
+        if constexpr (!std::is_floating_point<Sample>::value)
+            offset = std::trunc(offset); // toward silence for integer types
+        const double v = Centre<Sample>() + offset;
         Sample out;
         if (v > UpperLimit<Sample>())
             out = static_cast<Sample>(UpperLimit<Sample>());
         else if (v < LowerLimit<Sample>())
             out = static_cast<Sample>(LowerLimit<Sample>());
         else
-            out = static_cast<Sample>(v); // toward zero for integer types
+            out = static_cast<Sample>(v);
         StoreSample<Sample>(at, little, out);
     }
 }

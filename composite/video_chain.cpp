@@ -40,7 +40,7 @@ uint16_t PlacementSize(uint32_t frame_size)
 } // namespace
 
 CVideoChain::CVideoChain(Variant variant, int32_t pix_fmt, uint16_t width, uint16_t height)
-    : variant_(variant), deinterlacer_(CreateImageDeinterlace())
+    : variant_(variant), width_(width), height_(height), deinterlacer_(CreateImageDeinterlace())
 {
     if (pix_fmt != kPixNone)
     {
@@ -55,6 +55,7 @@ void CVideoChain::Reset()
 {
     output_converter_.reset();
     format_converter_.reset();
+    size_converter_.reset();
     deinterlacer_.reset();
 }
 
@@ -84,6 +85,28 @@ IRawVideoFrame* CVideoChain::Normalise(TimeLineItem& item, IRawVideoFrame* frame
     return Checked(format_converter_->Convert(frame), "image converter");
 }
 
+IRawVideoFrame* CVideoChain::Resize(IRawVideoFrame* frame)
+{
+    if (width_ == 0 || height_ == 0)
+        return frame;
+    uint32_t width = 0, height = 0;
+    frame->GetSize(&width, &height);
+    if (width == width_ && height == height_)
+        return frame;
+    // The movie announces this size: the frame keeps its pixel format, not its size.
+    const int32_t format = frame->GetPixelFormat();
+    if (!size_converter_ || size_format_ != format)
+    {
+        size_converter_.reset(CreateImageConverterEx(format, width_, height_, 0));
+        if (!size_converter_)
+            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "cannot create the converter to %ux%u for pixel format %d",
+                             unsigned{width_}, unsigned{height_}, format);
+        size_format_ = format;
+    }
+    return Checked(size_converter_->Convert(frame), "size converter");
+}
+
 IRawVideoFrame* CVideoChain::Process(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms)
 {
     frame = Normalise(item, frame);
@@ -105,6 +128,8 @@ IRawVideoFrame* CVideoChain::Process(TimeLineItem& item, IRawVideoFrame* frame, 
 
     if (output_converter_)
         frame = Checked(output_converter_->Convert(frame), "output converter");
+    else
+        frame = Resize(frame);
 
     frame = ApplyEffects(item, frame, clip_ms);
     return ApplyWatermarks(item, frame, clip_ms);

@@ -8,6 +8,7 @@
 
 #include "composite/host_object_ptr.h"
 #include "timeline/timeline_item.h"
+#include "zentro/pixel_formats.h"
 
 namespace Zentro
 {
@@ -25,7 +26,8 @@ public:
     };
 
     // Creates the deinterlacer. With pix_fmt other than -1 also the converter to exactly that
-    // format and size (raising the host's error, else 10021008, when it cannot be made).
+    // format and size (raising the host's error, else 10021008, when it cannot be made). With
+    // pix_fmt -1 and a size, frames of another size are scaled to it in their own format.
     CVideoChain(Variant variant, int32_t pix_fmt, uint16_t width, uint16_t height);
 
     // Runs frame through the chain for item at clip time clip_ms (ms from the clip's start,
@@ -46,6 +48,7 @@ public:
 
 private:
     IRawVideoFrame* Normalise(TimeLineItem& item, IRawVideoFrame* frame);
+    IRawVideoFrame* Resize(IRawVideoFrame* frame);
     IRawVideoFrame* ApplyEffects(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms);
     IRawVideoFrame* ApplyWatermarks(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms);
 
@@ -53,6 +56,12 @@ private:
     ImageConverterPtr output_converter_;
     ImageConverterPtr format_converter_;
     int32_t last_pixel_format_ = -1;
+    // The output size without an output format, and the converter to it for frames of
+    // size_format_ (made again when the frames' format changes).
+    uint16_t width_ = 0;
+    uint16_t height_ = 0;
+    ImageConverterPtr size_converter_;
+    int32_t size_format_ = kPixNone;
     DeinterlacePtr deinterlacer_;
 };
 

@@ -158,7 +158,8 @@ void CAccruateTrimedAVSource::Start()
         clipSource_, innerArgs_.replaceSource, startTime, end, offset_, audioWanted_, videoWanted_,
         innerArgs_.replaceLoop, innerArgs_.channels, innerArgs_.sourceName,
         innerArgs_.replaceTrimStart, innerArgs_.replaceTrimEnd, innerArgs_.itemIndex,
-        innerArgs_.sharedReplace);
+        innerArgs_.sharedReplace,
+        innerArgs_.sharedReplace ? offset_ : std::max(0, startTime - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
     while (!startAudio_.empty())
     {

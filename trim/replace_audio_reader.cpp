@@ -1,5 +1,7 @@
 #include "trim/replace_audio_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "zentro/records.h"
@@ -32,7 +34,7 @@ CReplaceAudioReader::~CReplaceAudioReader()
 }
 
 void CReplaceAudioReader::Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd,
-                               int32_t itemIndex, bool shared)
+                               int32_t itemIndex, bool shared, int32_t startMs)
 {
     outFrame_.reset();
     loop_ = loop;
@@ -40,14 +42,21 @@ void CReplaceAudioReader::Open(IAVSource* source, bool loop, int32_t trimStart, 
     source_ = source;
     shared_ = shared;
     itemIndex_ = itemIndex;
-    if (trimStart >= 0)
-    {
-        trimStart_ = trimStart;
-        if (source_ && !(shared_ && itemIndex_ != 0))
-            source_->Seek(static_cast<uint32_t>(trimStart_));
-    }
     if (trimEnd >= 0)
         trimEnd_ = trimEnd;
+    if (trimStart < 0)
+        return;
+    trimStart_ = trimStart;
+    if (!source_)
+        return;
+    int64_t into = std::max(startMs, 0);
+    if (loop_ && into > 0)
+    {
+        const int64_t end = trimEnd_ > 0 ? trimEnd_ : static_cast<int64_t>(source_->GetDuration());
+        if (end > trimStart_)
+            into %= end - trimStart_;
+    }
+    source_->Seek(static_cast<uint32_t>(std::min<int64_t>(trimStart_ + into, INT32_MAX)));
 }
 
 uint32_t CReplaceAudioReader::GetQueuedDuration() const
@@ -66,6 +75,9 @@ uint32_t CReplaceAudioReader::GetQueuedDuration() const
 bool CReplaceAudioReader::ReadTrack(AVReadResult* result, IRawAudioFrame** audio)
 {
     InitReadResult(result);
+    // Only a start the track itself reports restarts the queue: one that writes no stream
+    // flags leaves these clear instead of looking like a fresh start on every read.
+    result->start_marks = 0;
     *audio = nullptr;
     if (!source_ || !source_->ReadFrame(result, 0, -1))
         return false;
@@ -86,11 +98,8 @@ void CReplaceAudioReader::CreateOutFrame(IRawAudioFrame* like)
 
 IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
 {
-    // Only the first track read of a call may restart the queue on the read's start marks: a
-    // track that reports no marks (all bits preset) would otherwise restart it on every read
-    // and never fill it when its frames are shorter than ms. A loop back to trimStart (whose
-    // read is marked as a fresh start) continues the queue without a gap.
-    bool firstRead = true;
+    // A loop back to trimStart (whose read is marked as a fresh start) continues the queue
+    // without a gap.
     while (!outFrame_ || GetQueuedDuration() < ms)
     {
         AVReadResult result;
@@ -117,8 +126,7 @@ IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
         const bool firstFrame = !outFrame_;
         if (firstFrame)
             CreateOutFrame(audio);
-        const bool restartMarked = firstRead && !looped && (result.start_marks & 0xFFFF0000u) != 0;
-        firstRead = false;
+        const bool restartMarked = !looped && (result.start_marks & 0xFFFF0000u) != 0;
         if (queue_.Size() == 0 || restartMarked)
         {
             queue_.Clear();

@@ -23,11 +23,14 @@ public:
     // The track is not released (its owner is the item or the timeline).
     ~CReplaceAudioReader();
 
-    // Starts reading source (not owned). trimStart >= 0 is recorded and sought to, except for a
-    // shared track of an item other than the first, which goes on where the previous item's
-    // reader left it. trimEnd > 0 ends the track's range there.
+    // Starts reading source (not owned). trimStart >= 0 is recorded; the track is sought to
+    // startMs into its range (trimStart + startMs, wrapped into the range when looping): for an
+    // item's own track, where in the item the reading begins; for the shared timeline-wide
+    // track, the timeline time it begins at. So a reader made after a seek goes on from there,
+    // and the shared track loses nothing that the previous item's reader had queued. trimEnd > 0
+    // ends the track's range there.
     void Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd, int32_t itemIndex,
-              bool shared);
+              bool shared, int32_t startMs = 0);
     // ms of audio in the reader's one frame, valid until the next Read. Allocation failures
     // throw.
     IRawAudioFrame* Read(uint32_t ms);

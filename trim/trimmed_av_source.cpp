@@ -27,11 +27,12 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
                                  int32_t trimEnd, int32_t offset, bool audioWanted,
                                  bool videoWanted, bool replaceLoop, uint32_t channels,
                                  std::string sourceName, int32_t replaceTrimStart,
-                                 int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace)
+                                 int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
+                                 int32_t replaceStart)
     : clipSource_(clipSource), trimStart_(trimStart), trimEnd_(trimEnd), offset_(offset),
       offset100ns_(static_cast<int64_t>(offset) * kUnitsPerMs), audioWanted_(audioWanted),
       videoWanted_(videoWanted), sourceName_(std::move(sourceName)), replaceSource_(replaceSource),
-      replaceLoop_(replaceLoop)
+      replaceLoop_(replaceLoop), sharedReplace_(sharedReplace)
 {
     silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
     uint32_t hasVideo = 0, hasAudio = 0;
@@ -41,7 +42,7 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
     audioFromReplacement_ = audioWanted_ && replaceSource_ != nullptr;
     if (audioFromReplacement_)
         replaceReader_.Open(replaceSource_, replaceLoop, replaceTrimStart, replaceTrimEnd,
-                            itemIndex, sharedReplace);
+                            itemIndex, sharedReplace, replaceStart);
     // Where reading begins when the positioned source delivers nothing at all.
     if (HasTrimEnd() && clipSource_)
         openPosition_ = static_cast<int32_t>(clipSource_->GetPosition());
@@ -171,7 +172,9 @@ void CTrimedAVSource::Prime()
         silenceOwed_ = a - v;
         state_ = State::Silence;
     }
-    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio)
+    // Not after a seek into the clip: its audio then begins where it was positioned.
+    const bool fromStart = !HasTrimEnd() || openPosition_ <= trimStart_;
+    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio && fromStart)
     {
         // An audio-only clip read from its start keeps the audio where the file puts it: the
         // clip's time begins at 0 and the lead is silence.
@@ -343,8 +346,11 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
         (!videoWanted_ || lastVideoTime_ > audioPos_ / kUnitsPerMs ||
          (HasTrimEnd() && videoFinished)))
     {
-        if (!replaceLoop_ && (audioPos_ + offset100ns_) / kUnitsPerMs >
-                                 static_cast<int64_t>(replaceSource_->GetDuration()))
+        // The timeline-wide track runs with the timeline: past its length it is silent. An
+        // item's own track runs with the item; its reader gives silence past its end.
+        if (sharedReplace_ && !replaceLoop_ &&
+            (audioPos_ + offset100ns_) / kUnitsPerMs >
+                static_cast<int64_t>(replaceSource_->GetDuration()))
             chosen->audio = silence_->Fill(kSilenceChunkMs);
         else
             chosen->audio = replaceReader_.Read(kSilenceChunkMs);
@@ -378,6 +384,13 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
             videoEnded_ = true;
         else
             audioEnded_ = true;
+        if (!NeedsVideo() && !NeedsAudio() && audioFromReplacement_ && HasTrimEnd() &&
+            !audioFinished)
+        {
+            // The replacement sound, not silence, fills the rest of the share.
+            videoDone_ = true;
+            return true;
+        }
         return NeedsVideo() || NeedsAudio();
     }
     if (result.kind == kStreamAudio && result.frame && audioFromClip_)

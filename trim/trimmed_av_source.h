@@ -32,12 +32,13 @@ class CTrimedAVSource final : public ITrimedAVSource
 public:
     // trimStart / trimEnd: source ms (trimEnd -1: no end); offset: timeline ms where this
     // clip's reading begins; channels: for silence (0 means 2). The loop flag and the last
-    // four arguments go to the replacement reader.
+    // five arguments go to the replacement reader (replaceStart: where the replacement sound
+    // goes on from, CReplaceAudioReader::Open's startMs).
     CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
                     int32_t trimEnd, int32_t offset, bool audioWanted, bool videoWanted,
                     bool replaceLoop, uint32_t channels, std::string sourceName,
                     int32_t replaceTrimStart, int32_t replaceTrimEnd, int32_t itemIndex,
-                    bool sharedReplace);
+                    bool sharedReplace, int32_t replaceStart = 0);
     CTrimedAVSource(const CTrimedAVSource&) = delete;
     CTrimedAVSource& operator=(const CTrimedAVSource&) = delete;
     ~CTrimedAVSource();
@@ -130,6 +131,7 @@ private:
     std::string sourceName_;
     IAVSource* replaceSource_;
     bool replaceLoop_;
+    bool sharedReplace_;
     // With a trim end.
     int32_t openPosition_ = 0; // the clip source's position when the reader was made
     int64_t base100ns_ = 0;    // baseTime to the 100 ns

@@ -55,13 +55,18 @@ constexpr ClipInfo WithSubtitles(ClipInfo clip)
     return clip;
 }
 
-// A video-only clip at another frame rate.
-constexpr ClipInfo RateClip(const char* file, uint32_t fps_num, uint32_t fps_den, uint32_t frames)
+constexpr ClipInfo AtRate(ClipInfo clip, uint32_t fps_num, uint32_t fps_den)
 {
-    ClipInfo clip = Clip(file, Container::kMp4, 12, 2, Program(frames, AudioCoding::kNone, 0));
     clip.programs[0].fps_num = fps_num;
     clip.programs[0].fps_den = fps_den;
     return clip;
+}
+
+// A video-only clip at another frame rate.
+constexpr ClipInfo RateClip(const char* file, uint32_t fps_num, uint32_t fps_den, uint32_t frames)
+{
+    return AtRate(Clip(file, Container::kMp4, 12, 2, Program(frames, AudioCoding::kNone, 0)),
+                  fps_num, fps_den);
 }
 
 constexpr AudioCoding kAac = AudioCoding::kAac;
@@ -97,6 +102,16 @@ const ClipInfo kRate2997Mp4 = RateClip("rate_2997.mp4", 30000, 1001, 90);
 const ClipInfo kRate30Mp4 = RateClip("rate_30.mp4", 30, 1, 90);
 const ClipInfo kRate50Mp4 = RateClip("rate_50.mp4", 50, 1, 150);
 const ClipInfo kRate5994Mp4 = RateClip("rate_5994.mp4", 60000, 1001, 180);
+const ClipInfo kRate23976Mov =
+    AtRate(Clip("rate_23976.mov", Container::kMov, 24, 2, Program(96, kPcm, 4004)), 24000, 1001);
+const ClipInfo kRate2997Mov =
+    AtRate(Clip("rate_2997.mov", Container::kMov, 30, 2, Program(120, kPcm, 4004)), 30000, 1001);
+const ClipInfo kRate30Mov =
+    AtRate(Clip("rate_30.mov", Container::kMov, 30, 2, Program(120, kPcm, 4000)), 30, 1);
+const ClipInfo kRate50Mkv =
+    AtRate(Clip("rate_50.mkv", Container::kMkv, 50, 2, Program(200, kPcm, 4000)), 50, 1);
+const ClipInfo kRate5994Mov =
+    AtRate(Clip("rate_5994.mov", Container::kMov, 60, 2, Program(240, kPcm, 4004)), 60000, 1001);
 
 const ClipInfo kStillLeadInMkv = []
 {
@@ -133,6 +148,13 @@ const std::vector<const ClipInfo*>& RateClips()
 {
     static const std::vector<const ClipInfo*> clips = {&kRate23976Mp4, &kRate2997Mp4, &kRate30Mp4,
                                                        &kRate50Mp4, &kRate5994Mp4};
+    return clips;
+}
+
+const std::vector<const ClipInfo*>& SoundRateClips()
+{
+    static const std::vector<const ClipInfo*> clips = {&kRate23976Mov, &kRate2997Mov, &kRate30Mov,
+                                                       &kRate50Mkv, &kRate5994Mov};
     return clips;
 }
 

@@ -149,6 +149,8 @@ void GenerateAll(const std::string& dir)
         GenerateClip(*clip, MediaPath(dir, clip->file));
     for (const ClipInfo* clip : RateClips())
         GenerateClip(*clip, MediaPath(dir, clip->file));
+    for (const ClipInfo* clip : SoundRateClips())
+        GenerateClip(*clip, MediaPath(dir, clip->file));
     GenerateClip(kStillLeadInMkv, MediaPath(dir, kStillLeadInMkv.file));
     WriteStill(MediaPath(dir, kStillPng), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
     WriteStill(MediaPath(dir, kStillJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);

@@ -112,6 +112,14 @@ extern const ClipInfo kRate30Mp4;
 extern const ClipInfo kRate50Mp4;
 extern const ClipInfo kRate5994Mp4;
 const std::vector<const ClipInfo*>& RateClips();
+// The same rates as 4 s QuickTime clips (50 fps: Matroska) with position PCM, for timelines
+// that mix rates with sound. Frame n is at trunc(n x 1000 x den / num) ms.
+extern const ClipInfo kRate23976Mov;
+extern const ClipInfo kRate2997Mov;
+extern const ClipInfo kRate30Mov;
+extern const ClipInfo kRate50Mkv;
+extern const ClipInfo kRate5994Mov;
+const std::vector<const ClipInfo*>& SoundRateClips();
 
 // 4 s, position PCM, whose first 40 frames (1.6 s) all show frame 0's picture.
 extern const ClipInfo kStillLeadInMkv;

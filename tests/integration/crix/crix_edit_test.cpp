@@ -132,18 +132,23 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
         << file;
     EXPECT_NE(std::string::npos, file.find("name=\"fadein\"")) << file;
 
-    // The built project plays both items: the first at its own size, the second cropped and padded
-    // to 304 x 256 (the timeline converts nothing) for its full 1000 ms.
+    // The built project plays both items at the movie's size, the second cropped and padded to
+    // 304 x 256 and then scaled to it (the timeline keeps each clip's pixel format, not its
+    // size), for its full 1000 ms.
     CrixRun frames = RunCrix({"frames", project});
     ASSERT_EQ(0, frames.exit_code) << frames.err;
-    uint32_t full_width = 0;
-    uint32_t cropped = 0;
-    for (const std::string& line : {std::string(" size=320x240 "), std::string(" size=304x256 ")})
-        for (size_t at = frames.out.find(line); at != std::string::npos;
-             at = frames.out.find(line, at + 1))
-            ++(line == " size=320x240 " ? full_width : cropped);
-    EXPECT_GT(full_width, 0u) << frames.out;
-    EXPECT_EQ(25u, cropped) << frames.out;
+    uint32_t movie_size = 0;
+    uint32_t pictures = 0;
+    for (size_t at = frames.out.find("\nvideo "); at != std::string::npos;
+         at = frames.out.find("\nvideo ", at + 1))
+    {
+        ++pictures;
+        const size_t end = frames.out.find('\n', at + 1);
+        if (frames.out.substr(at, end - at).find(" size=320x240 ") != std::string::npos)
+            ++movie_size;
+    }
+    EXPECT_EQ(pictures, 51u) << frames.out; // 2.04 s at 25 fps
+    EXPECT_EQ(movie_size, pictures) << frames.out;
 }
 
 TEST(CrixThumbs, ContactSheetIsAPictureWithARowPerItem)

@@ -96,6 +96,10 @@ TEST_P(StraightReadTest, DeliversEveryFrameOnceInOrder)
 
 INSTANTIATE_TEST_SUITE_P(GeneratedClips, StraightReadTest,
                          ::testing::ValuesIn(TestMedia::AllClips()), ParamName);
+INSTANTIATE_TEST_SUITE_P(OtherRates, StraightReadTest, ::testing::ValuesIn(TestMedia::RateClips()),
+                         ParamName);
+INSTANTIATE_TEST_SUITE_P(OtherRatesWithSound, StraightReadTest,
+                         ::testing::ValuesIn(TestMedia::SoundRateClips()), ParamName);
 
 // Asking for one kind never loses the other: the frames wait, in order.
 TEST(WantedKindTest, FramesOfTheOtherKindWaitInOrder)

@@ -133,12 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"s16_big_endian", Zentro::kSampleS16, false, 1000, 0.5, 500},
         ScaleCase{"s8_clips_high", Zentro::kSampleS8, true, 100, 2.0, 127},
         ScaleCase{"s8_clips_low", Zentro::kSampleS8, true, 0x9C /* -100 */, 2.0, 0x80},
-        ScaleCase{"u8_is_a_magnitude", Zentro::kSampleU8, true, 100, 0.5, 50},
-        ScaleCase{"u8_clips_high", Zentro::kSampleU8, true, 200, 2.0, 255},
+        // Unsigned samples scale around the middle of their range, where silence lies.
+        ScaleCase{"u8_scales_around_its_centre", Zentro::kSampleU8, true, 228, 0.5, 178},
+        ScaleCase{"u8_below_centre", Zentro::kSampleU8, true, 28, 0.5, 78},
+        ScaleCase{"u8_gain_zero_is_silence", Zentro::kSampleU8, true, 255, 0.0, 128},
+        ScaleCase{"u8_truncates_toward_centre", Zentro::kSampleU8, true, 127, 0.5, 128},
+        ScaleCase{"u8_clips_high", Zentro::kSampleU8, true, 228, 2.0, 255},
+        ScaleCase{"u8_clips_low", Zentro::kSampleU8, true, 28, 2.0, 0},
         ScaleCase{"u16_clips_high", Zentro::kSampleU16, true, 60000, 2.0, 65535},
+        ScaleCase{"u16_gain_zero_is_silence", Zentro::kSampleU16, true, 0, 0.0, 32768},
+        ScaleCase{"u16_big_endian", Zentro::kSampleU16, false, 33768, 0.5, 33268},
         ScaleCase{"s32_clips_high", Zentro::kSampleS32, true, 2000000000, 2.0, 2147483647},
         ScaleCase{"s32_big_endian", Zentro::kSampleS32, false, 0x01020304, 1.0, 0x01020304},
-        ScaleCase{"u32_half", Zentro::kSampleU32, true, 3221225472u, 0.5, 1610612736u},
+        ScaleCase{"u32_half", Zentro::kSampleU32, true, 3221225472u, 0.5, 2684354560u},
+        ScaleCase{"u32_gain_zero_is_silence", Zentro::kSampleU32, true, 1, 0.0, 2147483648u},
         ScaleCase{"f32_clips_high", Zentro::kSampleF32, true, FloatBits(0.9f), 2.0,
                   FloatBits(1.0f)},
         ScaleCase{"f32_clips_low", Zentro::kSampleF32, true, FloatBits(-0.9f), 2.0,
@@ -404,6 +412,41 @@ TEST_F(AudioStepTest, TimelineFormatConvertsEveryFrame)
     EXPECT_EQ(out->GetSampleFormat(), Zentro::kSampleF32);
     EXPECT_EQ(out->GetSampleRate(), 22050u);
     EXPECT_EQ(log.volumes, std::vector<float>({1.0f}));
+}
+
+// Rate and channels without a sample format: every frame leaves at the timeline's rate and
+// channels in its own sample format and byte order; a frame of another format gets a resampler
+// of its own.
+TEST_F(AudioStepTest, RateAndChannelsWithoutASampleFormatKeepEachFramesFormat)
+{
+    timeline.samplerate = 22050;
+    timeline.channels = 1;
+    Zentro::CAudioStep step(timeline);
+    EXPECT_TRUE(FakeZentro().resamplers.empty());
+    struct FrameCase
+    {
+        uint32_t format;
+        bool little;
+        size_t resamplers_after;
+    };
+    for (const FrameCase& c :
+         {FrameCase{Zentro::kSampleS16, true, 1}, FrameCase{Zentro::kSampleS16, true, 1},
+          FrameCase{Zentro::kSampleF32, true, 2}, FrameCase{Zentro::kSampleF32, false, 3}})
+    {
+        AudioFrameSpec frame_spec = SilentSpec(c.format, 441, 2, 44100);
+        frame_spec.little_endian = c.little;
+        ScriptedAudioFrame frame(frame_spec, ScriptedAudioFrame::Owner::Source);
+        IRawAudioFrame* out = step.Process(item, &frame, 0);
+        ASSERT_EQ(FakeZentro().resamplers.size(), c.resamplers_after);
+        const ResamplerLog& log = *FakeZentro().LastResampler();
+        EXPECT_EQ(log.sample_format, c.format);
+        EXPECT_EQ(log.sample_rate, 22050u);
+        EXPECT_EQ(log.channels, 1u);
+        EXPECT_EQ(log.little_endian, c.little ? 1 : 0);
+        EXPECT_EQ(out->GetSampleFormat(), c.format);
+        EXPECT_EQ(out->GetSampleRate(), 22050u);
+        EXPECT_EQ(out->GetChannels(), 1u);
+    }
 }
 
 TEST_F(AudioStepTest, AResamplerThatCannotBeMadeIsAnError)

@@ -202,13 +202,14 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
     }
 }
 
-TEST_F(SequentialSourceTest, FramesAfterASeekToAFrameTimeEqualAStraightRead)
+// A seek to a frame time, or into the middle of a slot, resumes with the slot that holds it.
+TEST_F(SequentialSourceTest, FramesAfterASeekEqualAStraightReadFromTheSlotHoldingIt)
 {
     AddTwoItems();
     SourcePtr straight(Make());
     const std::vector<Delivered> all = OfKind(ReadAll(straight.get()), Zentro::kStreamVideo);
     SourcePtr sought(Make());
-    for (uint32_t ms : {80u, 640u, 1040u, 1520u})
+    for (uint32_t ms : {80u, 95u, 640u, 679u, 1040u, 1059u, 1520u, 1539u})
     {
         ASSERT_TRUE(sought->Seek(ms));
         const std::vector<Delivered> after =
@@ -344,42 +345,85 @@ public:
     int32_t refuse_index = -1;
 };
 
-TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosingsAndARefusedItemIsOpenedAgain)
+TEST_F(SequentialSourceTest, CallbackHearsOpeningsAndClosings)
 {
     AddTwoItems();
     RecordingCallback callback;
-    callback.refusals = 1;
     timeline.item_callback = &callback;
     SourcePtr source(Make());
     const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
     EXPECT_EQ(video.size(), 50u);
-    EXPECT_EQ(video.front().feature, 1);
-    const std::vector<std::pair<int32_t, bool>> expected = {{0, true},  {0, false}, {0, true},
-                                                            {0, false}, {1, true},  {1, false}};
+    const std::vector<std::pair<int32_t, bool>> expected = {
+        {0, true}, {0, false}, {1, true}, {1, false}};
     EXPECT_EQ(callback.calls, expected);
 }
 
-TEST_F(SequentialSourceTest, ItemRefusedWhileAdvancingIsLookedForAgainAtThePosition)
+// A refused item is passed over, never offered again within the play: the next playable item
+// follows in its own share (its first picture covers the refused share's slots, so the movie
+// keeps its length), and a callback that refuses everything ends the timeline after offering
+// each item once.
+TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
 {
-    AddTwoItems();
-    RecordingCallback callback;
-    callback.refusals = 1;
-    callback.refuse_index = 1;
-    timeline.item_callback = &callback;
-    SourcePtr source(Make());
-    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
-    // The second item follows the first without a lost or doubled picture.
-    std::vector<int32_t> features = Range(1, 25);
-    const std::vector<int32_t> second = Range(101, 25);
-    features.insert(features.end(), second.begin(), second.end());
-    EXPECT_EQ(Features(video), features);
-    EXPECT_EQ(Times(video), Range(0, 50, 40));
-    // Refused (1), closed, the first item found again at the position, closed at its end,
-    // then the second accepted.
-    const std::vector<std::pair<int32_t, bool>> expected = {
-        {0, true}, {0, false}, {1, true}, {1, false}, {0, true}, {0, false}, {1, true}, {1, false}};
-    EXPECT_EQ(callback.calls, expected);
-    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    auto concat = [](std::vector<int32_t> a, const std::vector<int32_t>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct RefusalCase
+    {
+        const char* name;
+        int32_t refusals;
+        int32_t refuse_index;
+        std::vector<int32_t> features;
+        std::vector<int32_t> times;
+        uint32_t first_repeat;
+        std::vector<std::pair<int32_t, bool>> calls;
+    };
+    const std::vector<RefusalCase> cases = {
+        {"first item at the start of play",
+         1,
+         0,
+         Range(101, 25),
+         concat({0}, Range(1040, 24, 40)),
+         26,
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
+        {"second item while advancing",
+         1,
+         1,
+         Range(1, 25),
+         Range(0, 25, 40),
+         1,
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
+        {"every item, always",
+         1000000,
+         -1,
+         {},
+         {},
+         0,
+         {{0, true}, {0, false}, {1, true}, {1, false}}},
+    };
+    for (const RefusalCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        timeline.items.clear();
+        AddTwoItems();
+        RecordingCallback callback;
+        callback.refusals = c.refusals;
+        callback.refuse_index = c.refuse_index;
+        timeline.item_callback = &callback;
+        SourcePtr source(Make());
+        const std::vector<Delivered> video =
+            OfKind(ReadAll(source.get(), 200), Zentro::kStreamVideo);
+        EXPECT_EQ(Features(video), c.features);
+        EXPECT_EQ(Times(video), c.times);
+        if (!video.empty())
+        {
+            EXPECT_EQ(video.front().repeat, c.first_repeat);
+        }
+        EXPECT_EQ(callback.calls, c.calls);
+        EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+        EXPECT_TRUE(source->IsEnd());
+    }
 }
 
 TEST_F(SequentialSourceTest, ReleaseGivesUpEverythingExactlyOnce)

@@ -118,20 +118,39 @@ TEST_F(ReplaceAudioReaderTest, TrimEndWithLoopResumesAtTrimStart)
         EXPECT_EQ(track.log().seeks[i], 2000u);
 }
 
-TEST_F(ReplaceAudioReaderTest, SharedTrackIsPositionedOnlyForTheFirstItem)
+// Where Open positions the track: at its range's start plus startMs (where in the item the
+// reading begins, or for the shared track the timeline time), wrapped into the range when
+// looping.
+TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheReadingBegins)
 {
-    const std::pair<int32_t, size_t> table[] = {{0, 1}, {3, 0}};
-    for (const auto& [item, seeks] : table)
+    struct OpenCase
     {
-        ScriptedSource track(Track(10));
+        const char* name;
+        bool loop;
+        int32_t trim_start;
+        int32_t trim_end;
+        int32_t item;
+        bool shared;
+        int32_t start_ms;
+        std::vector<uint32_t> seeks;
+    };
+    const std::vector<OpenCase> cases = {
+        {"own track from the item's start", false, 500, -1, 3, false, 0, {500}},
+        {"own track after a seek into the item", false, 500, -1, 3, false, 1000, {1500}},
+        {"own track past its range without loop", false, 0, 2200, 0, false, 5000, {5000}},
+        {"looped range wraps", true, 2000, 2200, 0, false, 300, {2100}},
+        {"shared, at the timeline's start", false, 0, -1, 0, true, 0, {0}},
+        {"shared, a later item where its share begins", false, 0, -1, 3, true, 2500, {2500}},
+        {"shared and looped wraps", true, 0, 2000, 3, true, 4500, {500}},
+        {"no trim start leaves the track alone", false, -1, -1, 0, false, 700, {}},
+    };
+    for (const OpenCase& c : cases)
+    {
+        ScriptedSource track(Track(1000));
         CReplaceAudioReader reader;
-        reader.Open(&track, false, 500, -1, item, true);
-        EXPECT_EQ(track.log().seeks.size(), seeks) << "item " << item;
+        reader.Open(&track, c.loop, c.trim_start, c.trim_end, c.item, c.shared, c.start_ms);
+        EXPECT_EQ(track.log().seeks, c.seeks) << c.name;
     }
-    ScriptedSource own(Track(10));
-    CReplaceAudioReader reader;
-    reader.Open(&own, false, 500, -1, 3, false);
-    EXPECT_EQ(own.log().seeks.size(), 1u);
 }
 
 TEST_F(ReplaceAudioReaderTest, TrackWithoutAudioGivesDefaultSilence)
@@ -159,9 +178,16 @@ TEST_F(ReplaceAudioReaderTest, TrackWithoutStartMarksAndShortFramesStillFillsAFr
     ScriptedSource track(script);
     CReplaceAudioReader reader;
     reader.Open(&track, false, 0, -1, 0, false);
-    Zentro::IRawAudioFrame* frame = reader.Read(66);
-    EXPECT_EQ(frame->GetSampleCount(), 3168u);
-    EXPECT_FALSE(AllZero(frame));
+    // No sample is lost between reads: what one read queued beyond 66 ms comes next.
+    uint64_t position = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        Zentro::IRawAudioFrame* frame = reader.Read(66);
+        ASSERT_EQ(frame->GetSampleCount(), 3168u);
+        EXPECT_FALSE(AllZero(frame));
+        EXPECT_EQ(DecodePosition(frame, 0), position % 32768) << "frame " << i;
+        position += 3168;
+    }
 }
 
 TEST_F(ReplaceAudioReaderTest, QueuedDurationFollowsTheFrameFormat)

@@ -19,6 +19,7 @@ struct ReaderArgs
     bool video = true;
     Zentro::IAVSource* replacement = nullptr;
     bool loop = false;
+    int32_t replace_start = 0; // ms into the item where the reading begins
     uint32_t channels = 2;
     std::string name = "clip.mp4";
 };
@@ -27,7 +28,8 @@ std::unique_ptr<CTrimedAVSource, void (*)(CTrimedAVSource*)> MakeReader(Zentro::
                                                                         const ReaderArgs& a)
 {
     return {new CTrimedAVSource(clip, a.replacement, a.trim_start, a.trim_end, a.offset, a.audio,
-                                a.video, a.loop, a.channels, a.name, 0, -1, 0, false),
+                                a.video, a.loop, a.channels, a.name, 0, -1, 0, false,
+                                a.replace_start),
             [](CTrimedAVSource* r) { r->Destroy(); }};
 }
 
@@ -262,28 +264,70 @@ TEST_F(TrimedAVSourceTest, FailedCloneWhilePrimingIsNotQueued)
     EXPECT_EQ(video[0].time, 40);
 }
 
-TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwn)
+// An item's replacement track runs with the item, wherever the item lies on the timeline (its
+// 6.4 s track also under an item at 8 s), and a reader made partway into the item (after a
+// seek) goes on from there in the track (at frame starts of the track: its seeks land on them),
+// also after the clip's pictures have run out.
+TEST_F(TrimedAVSourceTest, ReplacementAudioReplacesTheClipsOwnFromTheItemsPosition)
 {
-    SourceScript track;
-    track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
-    ScriptedSource replacement(track);
-    ScriptedSource clip(Clip(3000, 960, true, true));
-    ReaderArgs args;
-    args.replacement = &replacement;
-    args.offset = 2000;
-    args.trim_end = 2000;
-    auto reader = MakeReader(&clip, args);
-    const DrainResult result = Drain(reader.get());
-    ExpectContinuousAudio(result, 20000000);
-    EXPECT_EQ(result.AudioLength(), 20000000); // exactly the trimmed 2 s
-    // The replacement's samples, in order from its start.
-    uint64_t position = 0;
-    for (const Delivered& d : result.Audio())
+    struct Case
     {
-        EXPECT_EQ(d.first_position, position % 32768);
-        position += d.samples;
+        int32_t offset;
+        int32_t replace_start;
+        int32_t clip_ms; // 2000: the clip runs dry at the trim end, ahead of the sound
+    };
+    for (const Case& c : {Case{2000, 0, 3000}, Case{8000, 0, 3000}, Case{2000, 1024, 3000},
+                          Case{9000, 1536, 3000}, Case{2000, 0, 2000}})
+    {
+        SCOPED_TRACE(::testing::Message() << "item at " << c.offset << ", reading from "
+                                          << c.replace_start << ", clip of " << c.clip_ms);
+        SourceScript track;
+        track.AddAudioRun(0, 300, 1024, 48000, 2, 0);
+        ScriptedSource replacement(track);
+        ScriptedSource clip(Clip(c.clip_ms, 960, true, true));
+        ReaderArgs args;
+        args.replacement = &replacement;
+        args.offset = c.offset;
+        args.trim_end = 2000;
+        args.replace_start = c.replace_start;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        ExpectContinuousAudio(result, int64_t{c.offset} * 10000);
+        EXPECT_EQ(result.AudioLength(), 20000000); // exactly the trimmed 2 s
+        // The replacement's samples, in order from the reading's place in the item.
+        uint64_t position = static_cast<uint64_t>(c.replace_start) * 48;
+        for (const Delivered& d : result.Audio())
+        {
+            ASSERT_EQ(d.first_position, position % 32768) << "at " << d.ts;
+            position += d.samples;
+        }
+        EXPECT_EQ(result.position_after, c.offset + 2000);
     }
-    EXPECT_EQ(result.position_after, 4000);
+}
+
+// Without pictures, a clip read from its start keeps its audio where the file puts it; one
+// positioned partway (a seek into the item) begins with the audio there, not with silence as
+// long as the way in.
+TEST_F(TrimedAVSourceTest, AudioOnlyReadingAfterASeekBeginsWithTheAudioThere)
+{
+    for (const uint32_t at : {0u, 1500u})
+    {
+        SCOPED_TRACE(::testing::Message() << "positioned at " << at);
+        ScriptedSource clip(Clip(3000, 960, true, true));
+        clip.Seek(at);
+        ReaderArgs args;
+        args.trim_end = 3000;
+        args.video = false;
+        args.offset = static_cast<int32_t>(at);
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty());
+        EXPECT_FALSE(audio.front().silent);
+        EXPECT_EQ(audio.front().first_position, (uint64_t{at} * 48) % 32768);
+        EXPECT_EQ(audio.front().ts, int64_t{at} * 10000);
+        EXPECT_EQ(result.AudioLength(), (3000 - int64_t{at}) * 10000);
+    }
 }
 
 // ---- exact ends ---------------------------------------------------------------------------
