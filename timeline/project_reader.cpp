@@ -12,6 +12,7 @@
 #include "base/base_exception.h"
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
+#include "timeline/loading_projects.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
 
@@ -255,6 +256,8 @@ void CCliprowTimeLine::ReadProject(const char* path)
     // tinyxml2 refuses elements nested deeper than its fixed limit, does not read DTDs and
     // expands no entities but the predefined and numeric ones, so a hostile file can neither
     // exhaust the stack nor pull in other files.
+    // Held until the items are probed: probing loads nested projects on this thread.
+    const CLoadingProject entered(narrow);
     tinyxml2::XMLDocument doc;
     if (narrow.empty() || doc.LoadFile(narrow.c_str()) != tinyxml2::XML_SUCCESS)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
