@@ -30,6 +30,11 @@ CLoadingProject::CLoadingProject(const std::string& path)
     const FileIdentity identity = stat(path.c_str(), &info) == 0
                                       ? FileIdentity(uint64_t(info.st_dev), uint64_t(info.st_ino))
                                       : FileIdentity(0, 0);
+    if (identity != FileIdentity(0, 0) && !S_ISREG(info.st_mode))
+        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is not a regular file", path.c_str());
+    if (identity != FileIdentity(0, 0) && info.st_size > kMaxProjectFileBytes)
+        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is larger than %lld bytes", path.c_str(),
+                      static_cast<long long>(kMaxProjectFileBytes));
     if (identity != FileIdentity(0, 0) &&
         std::find(loading.begin(), loading.end(), identity) != loading.end())
         CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s contains itself", path.c_str());

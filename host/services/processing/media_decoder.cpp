@@ -8,6 +8,7 @@ extern "C"
 }
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -42,7 +43,8 @@ void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, in
 CMediaDecoder::CMediaDecoder(const std::string& path) : path_(path)
 {
     AVFormatContext* format = nullptr;
-    const int ret = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    const int ret =
+        avformat_open_input(&format, Zentro::FFmpegInputName(path).c_str(), nullptr, nullptr);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "cannot open %s: %s", path.c_str(),
                                Zentro::FFErrorText(ret).c_str());

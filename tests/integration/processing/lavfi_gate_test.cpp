@@ -22,13 +22,6 @@ namespace
 
 using EffectPtr = std::unique_ptr<Zentro::IAVVideoObject, IntegrationSupport::ReleaseObject>;
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 struct GateRun
 {
     bool refused = false;
@@ -119,8 +112,9 @@ TEST(LavfiGateTest, GraphsThatReachOutsideAreRefusedWithoutTouchingAnything)
     IntegrationSupport::CFifoTripwire fifo;
     for (const auto& c : cases)
     {
-        const std::string graph = Replace(Replace(c.graph, "@FIFO@", fifo.Path()), "@SO@",
-                                          IntegrationSupport::ProbeLibraryPath());
+        const std::string graph = IntegrationSupport::Substitute(
+            IntegrationSupport::Substitute(c.graph, "@FIFO@", fifo.Path()), "@SO@",
+            IntegrationSupport::ProbeLibraryPath());
         SCOPED_TRACE(graph);
         IntegrationSupport::ResetProbeMark();
         GateRun run;

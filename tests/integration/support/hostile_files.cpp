@@ -81,6 +81,13 @@ bool CFifoTripwire::OpenedDuring(const std::function<void()>& action, int timeou
     return opened;
 }
 
+std::string Substitute(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::string ProbeLibraryPath()
 {
     return CLIPROW_PROBE_LIBRARY;

@@ -28,6 +28,9 @@ private:
     std::string path_;
 };
 
+// text with every from replaced by to (hostile projects are templates around the tripwires).
+std::string Substitute(std::string text, const std::string& from, const std::string& to);
+
 // The probe library (built with the tests) and whether it has been loaded since ResetProbeMark.
 std::string ProbeLibraryPath();
 void ResetProbeMark();
