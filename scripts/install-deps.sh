@@ -16,7 +16,8 @@ packages=(
     libgtest-dev googletest
 )
 if [ "$want_test" = 1 ]; then
-    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386)
+    # locales: localedef builds the comma-decimal locale a unit test runs under.
+    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386 locales)
 fi
 
 SUDO=""

@@ -13,6 +13,13 @@
 namespace Zentro
 {
 
+// Frame rates the timeline takes: 0 (the clips' own) or kMinFrameRate to kMaxFrameRate. Below
+// the minimum a frame would last longer than any time the player counts in (and the rate's
+// numerator over 1001 would round to nothing).
+constexpr double kMinFrameRate = 0.001;
+constexpr double kMaxFrameRate = 160.0;
+bool IsTimelineFrameRate(double fps);
+
 class CCliprowTimeLine : public ICliprowTimeLine
 {
 public:

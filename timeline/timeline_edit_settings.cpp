@@ -5,12 +5,11 @@
 namespace Zentro
 {
 
-namespace
+bool IsTimelineFrameRate(double fps)
 {
-
-constexpr double kMaxFrameRate = 160.0;
-
-} // namespace
+    // Written so that a not-a-number fails too: every comparison with it is false.
+    return fps == 0.0 || (fps >= kMinFrameRate && fps <= kMaxFrameRate);
+}
 
 bool CCliprowTimeLine::SetMode(int32_t new_mode)
 {
@@ -56,9 +55,7 @@ bool CCliprowTimeLine::SetFrameRate(double new_fps)
     return CLIPROW_GUARD(false,
                          [&]
                          {
-                             // Written so that a not-a-number fails too: every comparison with it
-                             // is false.
-                             if (!(new_fps >= 0.0 && new_fps <= kMaxFrameRate))
+                             if (!IsTimelineFrameRate(new_fps))
                                  CLIPROW_RAISE(kErrBadValue, "Bad frame rate");
                              fps = new_fps;
                              return true;

@@ -11,6 +11,7 @@ extern "C"
 }
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_limits.h"
 #include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
@@ -117,7 +118,7 @@ InputPtr OpenInput(const std::string& target)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not open %s: %s", target.c_str(),
                                Zentro::FFErrorText(ret).c_str());
     InputPtr input(raw);
-    const int info = avformat_find_stream_info(input.get(), nullptr);
+    const int info = Zentro::FindStreamInfoWithinLimits(input.get());
     if (info < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not probe %s: %s", target.c_str(),
                                Zentro::FFErrorText(info).c_str());
