@@ -21,12 +21,13 @@ CAudioStep::CAudioStep(const CCliprowTimeLine& timeline)
 {
     if (timeline.channels == 0 || timeline.samplerate == 0 || timeline.sampleformat == 0)
         return;
+    const CHostErrorMark mark;
     resampler_.reset(CreateAudioResampler(static_cast<uint32_t>(timeline.sampleformat),
                                           timeline.samplerate, timeline.channels, 0, 1,
                                           timeline.littlendian ? 1 : 0, 3));
     // Without it the source would deliver audio in another format than the movie announces.
     if (!resampler_)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the audio resampler");
 }
 
@@ -61,10 +62,11 @@ IRawAudioFrame* CAudioStep::Process(const TimeLineItem& item, IRawAudioFrame* fr
         // format of the frame that made it and gets its own item's volume.
         const uint64_t layout = static_cast<uint64_t>(
             static_cast<int64_t>(static_cast<int32_t>(frame->GetChannelLayout() & 0xFFFFFFFFu)));
+        const CHostErrorMark mark;
         resampler_.reset(CreateAudioResampler(frame->GetSampleFormat(), frame->GetSampleRate(),
                                               frame->GetChannels(), layout, 1, 1, 3));
         if (!resampler_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "cannot create the audio resampler");
         return Convert(frame, item.sound_scale);
     }
@@ -115,9 +117,10 @@ void CAudioStep::FadeOut(const TimeLineItem& item, IRawAudioFrame* frame, int64_
 IRawAudioFrame* CAudioStep::Convert(IRawAudioFrame* frame, double volume)
 {
     resampler_->SetVolume(static_cast<float>(volume));
+    const CHostErrorMark mark;
     IRawAudioFrame* converted = resampler_->Convert(frame);
     if (!converted)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "audio conversion failed");
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral, "audio conversion failed");
     return converted;
 }
 

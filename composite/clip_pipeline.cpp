@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "composite/clip_decorations.h"
-#include "utils/source_url.h"
 #include "base/guard.h"
 #include "base/log_message.h"
+#include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/source_url.h"
 #include "zentro/zentro.h"
 
 namespace Zentro
@@ -100,10 +100,12 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     int32_t first = 0;
     int32_t video_id = kStreamOff;
     int32_t audio_id = kStreamOff;
+    const CHostErrorMark mark;
     item.opened_clip = host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
                                          &video_id, &audio_id, nullptr);
     if (!item.opened_clip)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "Can't create IAVSource from file");
 
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);
@@ -215,9 +217,10 @@ void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem
         any = any || margin != 0;
     if (!any)
         return;
+    const CHostErrorMark mark;
     item.crop_pan = CreateRawVideoFrameCropPan();
     if (!item.crop_pan)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the crop/pad object");
     IRawVideoFrameCropPan* crop_pan = item.crop_pan;
     crop_pan->SetCropLeft(margins[0]);
