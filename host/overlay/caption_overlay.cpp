@@ -6,6 +6,7 @@
 
 #include "host/overlay/frame_blender.h"
 #include "host/overlay/frame_planes.h"
+#include "host/overlay/subtitle_limits.h"
 #include "host/overlay/subtitle_script.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/regular_file.h"
@@ -20,8 +21,6 @@ namespace
 constexpr const char* kModule = "tevlin";
 constexpr int32_t kPlayWidth = 384;
 constexpr int32_t kPlayHeight = 288;
-// A subtitle file larger than this is not a subtitle file.
-constexpr size_t kMaxFileSize = 64 << 20;
 
 } // namespace
 
@@ -47,7 +46,7 @@ void CCaptionOverlay::Open(const char* path)
             std::string content;
             try
             {
-                content = Zentro::ReadRegularFile(path, kMaxFileSize, "subtitle file");
+                content = Zentro::ReadRegularFile(path, kMaxSubtitleFileBytes, "subtitle file");
             }
             catch (const Zentro::CHostError& error)
             {

@@ -38,7 +38,7 @@ namespace
 
 // What one hostile project may take: the same project without the hostile part stays far below.
 constexpr int kSecondsBound = 60;
-constexpr long kMegabytesBound = 1024;
+constexpr long kMegabytesBound = 512;
 
 struct BoundedRun
 {
@@ -220,6 +220,59 @@ TEST_F(CrixHostile, PicturesLargerThanAnyOutput)
     };
     for (const HostileCase& c : cases)
         Expect(c);
+}
+
+std::string AssScript(const std::string& info, const std::string& events)
+{
+    return "[Script Info]\nScriptType: v4.00+\n" + info +
+           "\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+           "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+           "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+           "Encoding\nStyle: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,"
+           "0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\n\n[Events]\nFormat: Layer, Start, End, "
+           "Style, Name, MarginL, MarginR, MarginV, Effect, Text\n" +
+           events;
+}
+
+std::string Dialogue(const std::string& text, const char* start = "0:00:00.00",
+                     const char* end = "0:00:05.00")
+{
+    return std::string("Dialogue: 0,") + start + "," + end + ",Default,,0,0,0,," + text + "\n";
+}
+
+TEST_F(CrixHostile, SubtitlesBuiltToExhaustTheRenderer)
+{
+    std::string long_line = "1\n00:00:00,000 --> 00:00:05,000\n";
+    long_line += std::string(5 << 20, 'W') + "\n";
+    std::string many_cues;
+    for (int i = 0; i < 100000; ++i)
+        many_cues += std::to_string(i + 1) + "\n00:00:00,000 --> 00:00:05,000\ncue " +
+                     std::to_string(i) + "\n\n";
+    std::string animated;
+    for (int i = 0; i < 20000; ++i)
+        animated += Dialogue("{\\t(0,5000,\\fscx400\\fscy400\\blur20\\frz360)}WWWWWWWWWW");
+    const struct
+    {
+        const char* file;
+        std::string content;
+    } files[] = {
+        {"playres1.ass",
+         AssScript("PlayResX: 1", Dialogue("{\\bord10\\blur10}WWWWWWWWWWWWWWWWWWWW"))},
+        {"huge_tags.ass", AssScript("PlayResX: 384\nPlayResY: 288",
+                                    Dialogue("{\\fs100000\\fscx100000\\bord100000\\blur100000}W"))},
+        {"long_line.srt", long_line},
+        {"many_cues.srt", many_cues},
+        {"animated.ass", AssScript("PlayResX: 384\nPlayResY: 288", animated)},
+        {"too_large.srt", std::string(9 << 20, '\n')},
+    };
+    for (const auto& f : files)
+    {
+        WriteFile(dir_.File(f.file), f.content);
+        Expect({f.file,
+                Project("fps=\"25\"",
+                        ClipItem(std::string("extern_subtitle_path=\"@DIR@/") + f.file + "\"")),
+                kOneSecond});
+    }
 }
 
 } // namespace
