@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, checks formatting, builds the project with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
-# for 32-bit and runs its unit tests there, and runs each fuzz target for a bounded time.
+# for 32-bit and runs its unit tests there, plays one project from eight threads under
+# ThreadSanitizer, and runs each fuzz target for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,10 +37,24 @@ cmake -S . -B build/m32 -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_CORE_ONLY=ON \
 cmake --build build/m32 -j"$jobs"
 ctest --test-dir build/m32 --output-on-failure -j"$jobs" --timeout 600
 
+echo "== ThreadSanitizer: one project played from 8 threads"
+# Only the threaded playback test runs here; the rest of the suite runs under ASan above.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    >/dev/null
+cmake --build build/tsan -j"$jobs" --target integration_host cliprow-testmedia
+build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
+# No suppressions: none of the system libraries it reaches (FFmpeg, libass, fontconfig) has
+# given a report here; add one only for a report that lies wholly inside such a library.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    build/tsan/bin/integration_host --gtest_filter='ThreadedPlayback.*'
+
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzzing (${fuzz_seconds}s per target)"
+    # The whole project, host included: several targets play through the reference host.
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCLIPROW_CORE_ONLY=ON -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF \
+        -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF \
         -DCLIPROW_BUILD_FUZZ=ON >/dev/null
     cmake --build build/fuzz -j"$jobs"
     for target in build/fuzz/bin/fuzz_*; do
@@ -50,6 +65,7 @@ if [ -f fuzz/CMakeLists.txt ]; then
         seeds="fuzz/seeds/${name#fuzz_}"
         [ -d "$seeds" ] || seeds=""
         echo "-- $name"
+        LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
         "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
             || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
