@@ -18,9 +18,9 @@ int32_t ReadDecimal(const char* text);
 // The signed decimal text of value ("%d").
 std::string WriteDecimal(int32_t value);
 
-// A real read with strtod's grammar in the C locale, whatever the process's LC_NUMERIC: the
-// decimal point is always '.'. Text that does not begin with a number (and a null text) reads
-// as 0.
+// A real read with strtod's grammar as the C locale has it, whatever the process's
+// LC_NUMERIC: the decimal point is always '.'. Text that does not begin with a number (and a
+// null text) reads as 0; a number beyond the range of a double reads as HUGE_VAL or 0.
 double ReadReal(const char* text);
 
 // value in fixed point with six decimals as printf's "%f" writes it in the C locale
