@@ -190,6 +190,26 @@ TEST_F(CrixHostile, NumbersThatAskForTheImpossible)
                                    "\" trim_start=\"3000000000\" trim_end=\"1000\"/>\n"),
          kOneSecond},
         {"sound scale nan", Project("fps=\"25\"", ClipItem("sound_scale=\"nan\"")), kOneSecond},
+        // Times at the ends of their range in every decoration: no sum or difference of them
+        // may wrap (UBSan halts the ASan build on one).
+        {"extreme decoration times",
+         Project("fps=\"25\"",
+                 ClipItem("audio_fadein=\"2147483647\" audio_fadeout=\"-2147483648\"",
+                          "<video_effects><effect name=\"blur\" start=\"2147483647\" "
+                          "duration=\"2147483647\"><param name=\"radius\" value=\"99999999\"/>"
+                          "</effect><effect name=\"fadetoblack\" start=\"-2147483648\" "
+                          "duration=\"-2147483648\"/></video_effects><watermarks><watermark "
+                          "source=\"" +
+                              Media("still.png") +
+                              "\" start=\"-2147483648\" duration=\"2147483647\" "
+                              "x=\"2147483647\" y=\"-2147483648\" x_end=\"-2147483648\" "
+                              "y_end=\"2147483647\" run_start_time=\"-2147483648\" "
+                              "run_end_time=\"2147483647\" watermark_transparent_begin=\""
+                              "-2147483648\" watermark_transparent_end=\"2147483647\" "
+                              "watermark_item_offset=\"2147483647\"><video_effects><effect "
+                              "name=\"fadein\" start=\"2147483647\" duration=\"-2\"/>"
+                              "</video_effects></watermark></watermarks>")),
+         kOneSecond},
     };
     for (const HostileCase& c : cases)
         Expect(c);
