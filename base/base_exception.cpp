@@ -108,4 +108,70 @@ void RaiseHostErrorOr(const char* module, uint32_t line, uint32_t code, const ch
     throw CBaseException(code, message.c_str(), line, module);
 }
 
+namespace
+{
+
+struct ErrorState
+{
+    uint32_t code = 0;
+    uint32_t line = 0;
+    std::string message;
+    std::string file;
+};
+
+ErrorState ReadErrorState()
+{
+    ErrorState state;
+    IKeltoException* thread_error = GetKeltoException();
+    if (!thread_error)
+        return state;
+    state.code = thread_error->GetCode();
+    const char* message = thread_error->GetMessage();
+    state.message = message ? message : "";
+    const char* file = thread_error->GetFile(&state.line);
+    state.file = file ? file : "";
+    return state;
+}
+
+} // namespace
+
+CThreadErrorKeeper::CThreadErrorKeeper()
+{
+    saved_.CopyFrom(GetKeltoException());
+}
+
+CThreadErrorKeeper::~CThreadErrorKeeper()
+{
+    if (IKeltoException* thread_error = GetKeltoException())
+        thread_error->CopyFrom(&saved_);
+}
+
+CHostErrorMark::CHostErrorMark()
+{
+    const ErrorState state = ReadErrorState();
+    code_ = state.code;
+    line_ = state.line;
+    message_ = state.message;
+    file_ = state.file;
+}
+
+bool CHostErrorMark::Changed() const
+{
+    const ErrorState now = ReadErrorState();
+    return now.code != code_ || now.line != line_ || now.message != message_ || now.file != file_;
+}
+
+void RaiseHostErrorOr(const CHostErrorMark& mark, const char* module, uint32_t line, uint32_t code,
+                      const char* format, ...)
+{
+    IKeltoException* thread_error = GetKeltoException();
+    if (thread_error && thread_error->GetCode() != 0 && mark.Changed())
+        throw CBaseException(*thread_error);
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatV(format, args);
+    va_end(args);
+    throw CBaseException(code, message.c_str(), line, module);
+}
+
 } // namespace Zentro

@@ -44,6 +44,42 @@ private:
 [[noreturn]] void RaiseHostErrorOr(const char* module, uint32_t line, uint32_t code,
                                    const char* format, ...) __attribute__((format(printf, 4, 5)));
 
+// Keeps the thread's error object as it was across a call that clears or sets it (the utility
+// library's file test clears it), so that an error the host has not read yet survives.
+class CThreadErrorKeeper
+{
+public:
+    CThreadErrorKeeper();
+    ~CThreadErrorKeeper();
+    CThreadErrorKeeper(const CThreadErrorKeeper&) = delete;
+    CThreadErrorKeeper& operator=(const CThreadErrorKeeper&) = delete;
+
+private:
+    CBaseException saved_{0, nullptr, 0, nullptr};
+};
+
+// The thread's error object as it was before a host call. A host call that fails without
+// recording anything leaves it unchanged, and an error still there from earlier (a refused
+// edit the host never read) is then no reason for the failure.
+class CHostErrorMark
+{
+public:
+    CHostErrorMark();
+    // Whether the object now holds something else than when marked.
+    bool Changed() const;
+
+private:
+    uint32_t code_ = 0;
+    uint32_t line_ = 0;
+    std::string message_;
+    std::string file_;
+};
+
+// The same, taking only what the host recorded since mark: otherwise code with the message.
+[[noreturn]] void RaiseHostErrorOr(const CHostErrorMark& mark, const char* module, uint32_t line,
+                                   uint32_t code, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
 } // namespace Zentro
 
 // Module names recorded with errors and log lines.

@@ -37,11 +37,12 @@ CAudioStep::CAudioStep(const CCliprowTimeLine& timeline)
 
 void CAudioStep::MakeResampler()
 {
+    const CHostErrorMark mark;
     resampler_.reset(CreateAudioResampler(format_.sample_format, format_.sample_rate,
                                           format_.channels, format_.layout, 1,
                                           format_.little_endian, 3));
     if (!resampler_)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the audio resampler");
 }
 
@@ -145,9 +146,10 @@ void CAudioStep::FadeOut(const TimeLineItem& item, IRawAudioFrame* frame, int64_
 IRawAudioFrame* CAudioStep::Convert(IRawAudioFrame* frame, double volume)
 {
     resampler_->SetVolume(static_cast<float>(volume));
+    const CHostErrorMark mark;
     IRawAudioFrame* converted = resampler_->Convert(frame);
     if (!converted)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "audio conversion failed");
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral, "audio conversion failed");
     return converted;
 }
 

@@ -85,10 +85,12 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     int32_t first = 0;
     int32_t video_id = kStreamOff;
     int32_t audio_id = kStreamOff;
+    const CHostErrorMark mark;
     item.opened_clip.reset(host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
                                              &video_id, &audio_id, nullptr));
     if (!item.opened_clip)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "Can't create IAVSource from file");
 
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);
@@ -210,9 +212,10 @@ void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem
         any = any || margin != 0;
     if (!any)
         return;
+    const CHostErrorMark mark;
     item.crop_pan.reset(CreateRawVideoFrameCropPan());
     if (!item.crop_pan)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the crop/pad object");
     IRawVideoFrameCropPan* crop_pan = item.crop_pan;
     crop_pan->SetCropLeft(margins[0]);

@@ -197,10 +197,11 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
     {
         // The subtitle file is timed to the item's media: the overlay sees the source time.
         frame->SetTime(clip_ms + static_cast<int32_t>(current_item_->trim_start));
+        const CHostErrorMark mark;
         IRawVideoFrame* drawn = overlay->Overlay(frame);
         frame->SetTime(timeline_ms);
         if (!drawn)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "subtitle overlay gave no frame");
         drawn->SetTime(timeline_ms);
         frame = drawn;

@@ -30,9 +30,10 @@ void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
     const bool pad = item.pad_left || item.pad_top || item.pad_right || item.pad_bottom;
     if (!crop && !pad)
         return;
+    const CHostErrorMark mark;
     item.crop_pan.reset(CreateRawVideoFrameCropPan());
     if (!item.crop_pan)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                          "cannot create the crop/pad object");
     // This source applies either the crop margins or, without them, the pad margins.
     if (crop)
@@ -61,19 +62,23 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
     clip_importer_.reset();
     if (item.source_importer.empty())
     {
+        const CHostErrorMark mark;
         clip_importer_.reset(host_->CreateImporterByFile(path.c_str()));
         if (!clip_importer_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "Create Importer By File error.");
     }
     else
     {
+        const CHostErrorMark created_mark;
         clip_importer_.reset(host_->CreateImporterByName(item.source_importer.c_str()));
         if (!clip_importer_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(created_mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "Create Importer By ImpName error.");
+        const CHostErrorMark opened_mark;
         if (!clip_importer_->Open(path.c_str()))
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Open Importer error");
+            RaiseHostErrorOr(opened_mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "Open Importer error");
     }
 
     const bool first_selections = selections_.empty();
@@ -91,9 +96,11 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
         grid_.AddStreams(static_cast<uint32_t>(selections_.size()));
     movie_id_ = url.GetMovieId();
 
+    const CHostErrorMark source_mark;
     item.opened_clip_ext.reset(CreateClipSource());
     if (!item.opened_clip_ext)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "Can't create IAVSource from file");
+        RaiseHostErrorOr(source_mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "Can't create IAVSource from file");
     if (source_pos != 0)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
     if (item.trim_end == 0xFFFFFFFFu)

@@ -11,10 +11,14 @@ namespace Zentro
 namespace
 {
 
-IRawVideoFrame* Checked(IRawVideoFrame* frame, const char* stage)
+// The frame the host call gives; a null one raises what the call recorded, or a reason naming
+// the stage.
+template <typename Call> IRawVideoFrame* Checked(const char* stage, Call&& call)
 {
+    const CHostErrorMark mark;
+    IRawVideoFrame* frame = call();
     if (!frame)
-        RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral, "%s gave no frame", stage);
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral, "%s gave no frame", stage);
     return frame;
 }
 
@@ -27,7 +31,7 @@ IRawVideoFrame* Draw(IAVVideoObject* object, const PlacementBlock& block, int32_
         object->ApplyInPlace(&block, time_ms, frame);
         return frame;
     }
-    return Checked(object->Apply(&block, time_ms, frame), stage);
+    return Checked(stage, [&] { return object->Apply(&block, time_ms, frame); });
 }
 
 // A size as the compositor expects it: a signed 16-bit value, 0 when negative.
@@ -44,9 +48,10 @@ CVideoChain::CVideoChain(Variant variant, int32_t pix_fmt, uint16_t width, uint1
 {
     if (pix_fmt != kPixNone)
     {
+        const CHostErrorMark mark;
         output_converter_.reset(CreateImageConverterEx(pix_fmt, width, height, 0));
         if (!output_converter_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "cannot create the converter to pixel format %d", pix_fmt);
     }
 }
@@ -77,12 +82,13 @@ IRawVideoFrame* CVideoChain::Normalise(TimeLineItem& item, IRawVideoFrame* frame
     }
     if (!format_converter_)
     {
+        const CHostErrorMark mark;
         format_converter_.reset(CreateImageConverter(0));
         if (!format_converter_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "cannot create an image converter for pixel format %d", format);
     }
-    return Checked(format_converter_->Convert(frame), "image converter");
+    return Checked("image converter", [&] { return format_converter_->Convert(frame); });
 }
 
 IRawVideoFrame* CVideoChain::Resize(IRawVideoFrame* frame)
@@ -97,14 +103,15 @@ IRawVideoFrame* CVideoChain::Resize(IRawVideoFrame* frame)
     const int32_t format = frame->GetPixelFormat();
     if (!size_converter_ || size_format_ != format)
     {
+        const CHostErrorMark mark;
         size_converter_.reset(CreateImageConverterEx(format, width_, height_, 0));
         if (!size_converter_)
-            RaiseHostErrorOr(CLIPROW_MODULE, __LINE__, kErrGeneral,
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
                              "cannot create the converter to %ux%u for pixel format %d",
                              unsigned{width_}, unsigned{height_}, format);
         size_format_ = format;
     }
-    return Checked(size_converter_->Convert(frame), "size converter");
+    return Checked("size converter", [&] { return size_converter_->Convert(frame); });
 }
 
 IRawVideoFrame* CVideoChain::Process(TimeLineItem& item, IRawVideoFrame* frame, int32_t clip_ms)
@@ -118,16 +125,16 @@ IRawVideoFrame* CVideoChain::Process(TimeLineItem& item, IRawVideoFrame* frame, 
         if (frame->IsWritable())
             deinterlacer_->DeinterlaceInPlace(frame);
         else
-            frame = Checked(deinterlacer_->Deinterlace(frame), "deinterlacer");
+            frame = Checked("deinterlacer", [&] { return deinterlacer_->Deinterlace(frame); });
     }
 
     if (item.crop_pan)
-        frame = Checked(item.crop_pan->Apply(frame), "crop/pad");
+        frame = Checked("crop/pad", [&] { return item.crop_pan->Apply(frame); });
     if (variant_ == Variant::PassThrough)
         frame->SetFlags(1);
 
     if (output_converter_)
-        frame = Checked(output_converter_->Convert(frame), "output converter");
+        frame = Checked("output converter", [&] { return output_converter_->Convert(frame); });
     else
         frame = Resize(frame);
 

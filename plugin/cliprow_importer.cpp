@@ -5,6 +5,7 @@
 #include "base/guard.h"
 #include "composite/cliprow_av_source.h"
 #include "composite/cliprow_av_source2.h"
+#include "plugin/current_source.h"
 #include "plugin/movie_info_builder.h"
 
 namespace Zentro
@@ -18,7 +19,11 @@ const AVImporterInfo kImporterInfo = {sizeof(AVImporterInfo), "CliprowImporter",
 
 } // namespace
 
-CCliprowImporter::CCliprowImporter(IAVHost* host) : host_(host), movie_(), timeline_(host) {}
+CCliprowImporter::CCliprowImporter(IAVHost* host)
+    : host_(host), movie_(), timeline_(host),
+      current_source_(std::make_shared<CCurrentSourceLink>())
+{
+}
 
 CCliprowImporter::~CCliprowImporter()
 {
@@ -102,7 +107,7 @@ IAVSource* CCliprowImporter::CreateSource(int32_t, int32_t, int32_t)
                              IAVSource* source = MakeSequentialSource();
                              if (!source)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             current_source_ = source;
+                             current_source_->Set(source);
                              return source;
                          });
 }
@@ -130,17 +135,17 @@ IAVSource* CCliprowImporter::Update()
     return CLIPROW_GUARD(static_cast<IAVSource*>(nullptr),
                          [&]
                          {
-                             if (!current_source_)
+                             // The caller gave the old source up to Update; it is unlinked
+                             // before anything can fail so that it is never destroyed twice. A
+                             // source the host has released already is no current source.
+                             IAVSource* old_source = current_source_->Take();
+                             if (!old_source)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             // The caller gave the old source up to Update; forget it before
-                             // anything can fail so that it is never destroyed twice.
-                             IAVSource* old_source = current_source_;
-                             current_source_ = nullptr;
                              DestroySequentialSource(old_source);
                              IAVSource* source = MakeSequentialSource();
                              if (!source)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
-                             current_source_ = source;
+                             current_source_->Set(source);
                              return source;
                          });
 }
@@ -149,7 +154,7 @@ IAVSource* CCliprowImporter::Update()
 
 IAVSource* CCliprowImporter::MakeSequentialSource()
 {
-    return new CCliprowAVSource(host_, timeline_);
+    return new CLinkedAVSource(host_, timeline_, current_source_);
 }
 
 IAVSource* CCliprowImporter::MakeExtendedSource()

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "timeline/cliprow_timeline.h"
 #include "zentro/host.h"
 
 namespace Zentro
 {
+
+class CCurrentSourceLink;
 
 class CCliprowImporter : public IAVImporter, public IUpdateCRAVSource
 {
@@ -51,7 +54,8 @@ public:
 
     // ---- IUpdateCRAVSource -----------------------------------------------------------------
     // Destroys the current source and returns a new one from the edited timeline (which the
-    // importer keeps as current). 10021003 "Bad pointer" when there is no current source.
+    // importer keeps as current). 10021003 "Bad pointer" when there is no current source, also
+    // when the host has released it.
     IAVSource* Update() override;
 
 private:
@@ -64,7 +68,9 @@ private:
     IAVHost* host_;
     AVMovieInfo movie_;
     CCliprowTimeLine timeline_;
-    IAVSource* current_source_ = nullptr; // not owned: handed to the caller
+    // The last sequential source made, not owned (handed to the caller); the link is shared
+    // with that source, which clears it when the host releases it.
+    std::shared_ptr<CCurrentSourceLink> current_source_;
 };
 
 } // namespace Zentro

@@ -20,7 +20,8 @@ packages=(
     libgtest-dev googletest
 )
 if [ "$want_test" = 1 ]; then
-    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386)
+    # locales: localedef builds the comma-decimal locale a unit test runs under.
+    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386 locales)
 fi
 if [ "$want_windows" = 1 ]; then
     packages=(cmake dpkg-dev xz-utils googletest g++-mingw-w64-i686 wine wine32:i386)

@@ -3,7 +3,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
 # for 32-bit and runs its unit tests there, builds the plug-in core and its unit tests with clang
 # and runs them, cross-builds the plug-in DLL for 32-bit Windows and runs its tests under Wine,
-# and runs each fuzz target for a bounded time.
+# plays one project from eight threads under ThreadSanitizer, and runs each fuzz target for a
+# bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,9 +48,23 @@ ctest --test-dir build/clang --output-on-failure -j"$jobs" --timeout 600
 echo "== 32-bit Windows DLL (MinGW-w64, tests under Wine)"
 CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 
+echo "== ThreadSanitizer: one project played from 8 threads"
+# Only the threaded playback test runs here; the rest of the suite runs under ASan above.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    >/dev/null
+cmake --build build/tsan -j"$jobs" --target integration_host cliprow-testmedia
+build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
+# No suppressions: none of the system libraries it reaches (FFmpeg, libass, fontconfig) has
+# given a report here; add one only for a report that lies wholly inside such a library.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    build/tsan/bin/integration_host --gtest_filter='ThreadedPlayback.*'
+
 echo "== fuzzing (${fuzz_seconds}s per target)"
+# The whole project, host included: several targets play through the reference host.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCLIPROW_CORE_ONLY=ON -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_FUZZ=ON >/dev/null
+    -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF -DCLIPROW_BUILD_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 for target in build/fuzz/bin/fuzz_*; do
     name=$(basename "$target")
@@ -58,6 +73,7 @@ for target in build/fuzz/bin/fuzz_*; do
     seeds="fuzz/seeds/${name#fuzz_}"
     [ -d "$seeds" ] || seeds="" # a target may start from an empty corpus
     echo "-- $name"
+    LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
     "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
         || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }

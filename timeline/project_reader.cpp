@@ -12,6 +12,7 @@
 #include "base/base_exception.h"
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
+#include "timeline/loading_projects.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
 #include "utils/frame_rate.h"
@@ -49,10 +50,29 @@ bool BoolAttr(const XMLElement* e, const char* name, bool fallback)
     return IntAttr(e, name, fallback ? 1 : 0) != 0;
 }
 
+// Reals are read in the C locale whatever the host's LC_NUMERIC ("29.97", never "29,97").
 double RealAttr(const XMLElement* e, const char* name, double fallback)
 {
     const char* text = e->Attribute(name);
-    return text ? std::strtod(text, nullptr) : fallback;
+    return text ? KeltoBased::ReadReal(text) : fallback;
+}
+
+// A time in milliseconds: 0 to INT32_MAX, the range every timeline computation counts in;
+// sentinel (when not 0) is kept as well. Anything else reads as the fallback, the field's
+// default, as if the attribute were absent.
+uint32_t TimeAttr(const XMLElement* e, const char* name, uint32_t fallback, uint32_t sentinel = 0)
+{
+    const uint32_t value = UIntAttr(e, name, fallback);
+    if (value <= uint32_t(INT32_MAX) || (sentinel != 0 && value == sentinel))
+        return value;
+    return fallback;
+}
+
+int32_t SignedTimeAttr(const XMLElement* e, const char* name, int32_t fallback,
+                       int32_t sentinel = 0)
+{
+    const int32_t value = IntAttr(e, name, fallback);
+    return value >= 0 || (sentinel != 0 && value == sentinel) ? value : fallback;
 }
 
 std::string TextAttr(const XMLElement* e, const char* name)
@@ -89,7 +109,7 @@ uint64_t FrameRateAttr(const XMLElement* e, const char* name)
         *q == '.' || *q == 'e' || *q == 'E' || *q == 'x' || *q == 'X' || q == p;
     if (!overflow && !real_syntax)
         return digits;
-    const double value = std::strtod(text, nullptr);
+    const double value = KeltoBased::ReadReal(text);
     if (!(value >= 0.0) || value >= 18446744073709551616.0)
         return 0;
     return static_cast<uint64_t>(value);
@@ -182,9 +202,9 @@ void ReadItemAttributes(const XMLElement* e, TimeLineItem* item)
 {
     item->source = TextAttr(e, "source");
     item->replace_audio_source = TextAttr(e, "replace_audio_source");
-    item->trim_start = UIntAttr(e, "trim_start", 0);
+    item->trim_start = TimeAttr(e, "trim_start", 0);
     item->trim_start_feture = UIntAttr(e, "trim_start_feture", 0);
-    item->trim_end = UIntAttr(e, "trim_end", 0xFFFFFFFFu);
+    item->trim_end = TimeAttr(e, "trim_end", 0xFFFFFFFFu, 0xFFFFFFFFu);
     item->trim_end_feture = UIntAttr(e, "trim_end_feture", 0);
     item->crop_left = UInt16Attr(e, "crop_left", 0);
     item->crop_top = UInt16Attr(e, "crop_top", 0);
@@ -199,17 +219,19 @@ void ReadItemAttributes(const XMLElement* e, TimeLineItem* item)
     item->replace_audio_loop = BoolAttr(e, "replace_audio_loop", false);
     item->deinterlace = IntAttr(e, "deinterlace", 0);
     item->sound_scale = RealAttr(e, "sound_scale", 1.0);
+    if (!std::isfinite(item->sound_scale))
+        item->sound_scale = 1.0;
     item->audio_fadein = IntAttr(e, "audio_fadein", 0);
     item->audio_fadeout = IntAttr(e, "audio_fadeout", 0);
     item->info.org_aspect = UIntAttr(e, "org_aspect", 0);
     item->info.org_width = UIntAttr(e, "org_width", 0);
     item->info.org_height = UIntAttr(e, "org_height", 0);
-    item->info.org_duration = UIntAttr(e, "org_duration", 0);
+    item->info.org_duration = TimeAttr(e, "org_duration", 0);
     item->info.org_samplerate = UIntAttr(e, "org_samplerate", 0);
     item->info.org_channels = UIntAttr(e, "org_channels", 0);
     item->info.org_framerate = FrameRateAttr(e, "org_framerate");
-    item->replace_audio_trim_start = IntAttr(e, "replace_audio_trim_start", 0);
-    item->replace_audio_trim_end = IntAttr(e, "replace_audio_trim_end", -1);
+    item->replace_audio_trim_start = SignedTimeAttr(e, "replace_audio_trim_start", 0);
+    item->replace_audio_trim_end = SignedTimeAttr(e, "replace_audio_trim_end", -1, -1);
     item->extern_subtitle_path = TextAttr(e, "extern_subtitle_path");
 }
 
@@ -256,6 +278,8 @@ void CCliprowTimeLine::ReadProject(const char* path)
     // tinyxml2 refuses elements nested deeper than its fixed limit, does not read DTDs and
     // expands no entities but the predefined and numeric ones, so a hostile file can neither
     // exhaust the stack nor pull in other files.
+    // Held until the items are probed: probing loads nested projects on this thread.
+    const CLoadingProject entered(narrow);
     tinyxml2::XMLDocument doc;
     if (narrow.empty() || doc.LoadFile(narrow.c_str()) != tinyxml2::XML_SUCCESS)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
@@ -273,6 +297,7 @@ void CCliprowTimeLine::ReadProject(const char* path)
     replace_audio_source = TextAttr(timeline, "replace_audio_source");
     replace_audio_importer = TextAttr(timeline, "replace_audio_importer");
     replace_audio_loop = BoolAttr(timeline, "replace_audio_loop", false);
+    // A rate the editing interface would refuse reads as the default (the clips' own).
     fps = RealAttr(timeline, "fps", 0.0);
     // A rate no timeline can hold (negative, not a number, beyond the largest) reads as none.
     if (!CFrameRate::IsValidFps(fps))

@@ -10,6 +10,7 @@
 #include "timeline/cliprow_timeline.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
+#include "utils/decimal.h"
 
 namespace Zentro
 {
@@ -58,7 +59,7 @@ void SetBool(XMLElement* e, const char* name, bool value)
 // Fixed point with six decimals; the text is as long as the number needs.
 void SetReal(XMLElement* e, const char* name, double value)
 {
-    e->SetAttribute(name, Format("%lf", value).c_str());
+    e->SetAttribute(name, KeltoBased::WriteReal(value).c_str());
 }
 
 void SetText(XMLElement* e, const char* name, const std::string& value)

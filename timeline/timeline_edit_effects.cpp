@@ -189,7 +189,13 @@ bool CCliprowTimeLine::SetItemSubtitlePath(int32_t index, const char* path)
         CLIPROW_LOG("find null subtitle path");
         return false;
     }
-    if (!KeltoBased::FileExists(path))
+    bool exists = false;
+    {
+        // The file test starts by clearing the error object; what the host has not read stays.
+        const CThreadErrorKeeper keep;
+        exists = KeltoBased::FileExists(path);
+    }
+    if (!exists)
     {
         CLIPROW_LOG("cannot find subtitle by path:%s", path);
         return false;

@@ -1,4 +1,6 @@
 // The editing operations on the timeline's items.
+#include <cmath>
+
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 
@@ -223,7 +225,11 @@ bool CCliprowTimeLine::SetItemSoundScale(int32_t index, double scale)
     return CLIPROW_GUARD(false,
                          [&]
                          {
-                             CheckedItem(index).sound_scale = scale;
+                             TimeLineItem& item = CheckedItem(index);
+                             // Samples are multiplied by it and converted back to integers.
+                             if (!std::isfinite(scale))
+                                 CLIPROW_RAISE(kErrBadValue, "Bad sound scale");
+                             item.sound_scale = scale;
                              return true;
                          });
 }

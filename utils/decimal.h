@@ -1,5 +1,5 @@
-// Decimal integer text: a reader with atoi's grammar whose result is defined for every input,
-// and the matching writer.
+// Decimal number text: an integer reader with atoi's grammar whose result is defined for every
+// input, a real reader and writer independent of the locale, and the matching writers.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,14 @@ int32_t ReadDecimal(const char* text);
 
 // The signed decimal text of value ("%d").
 std::string WriteDecimal(int32_t value);
+
+// A real read with strtod's grammar as the C locale has it, whatever the process's
+// LC_NUMERIC: the decimal point is always '.'. Text that does not begin with a number (and a
+// null text) reads as 0; a number beyond the range of a double reads as HUGE_VAL or 0.
+double ReadReal(const char* text);
+
+// value in fixed point with six decimals as printf's "%f" writes it in the C locale
+// ("29.970000", "-0.500000", "inf", "nan").
+std::string WriteReal(double value);
 
 } // namespace KeltoBased

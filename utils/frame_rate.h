@@ -11,12 +11,19 @@ namespace Zentro
 class CFrameRate
 {
 public:
+    // Below the minimum a frame would last longer than any time the player counts in (and the
+    // rate's numerator over 1001 would round to nothing).
+    static constexpr double kMinFps = 0.001;
     static constexpr double kMaxFps = 160.0;
 
     CFrameRate() = default;
-    // A timeline's fps may be 0 (no rate) up to kMaxFps; anything else (negative, not finite,
-    // larger) is not a frame rate a timeline can hold.
-    static bool IsValidFps(double fps) { return fps >= 0.0 && fps <= kMaxFps; }
+    // A timeline's fps may be 0 (no rate) or kMinFps to kMaxFps; anything else (negative, not
+    // finite, tiny, larger) is not a frame rate a timeline can hold. Written so that a
+    // not-a-number fails too: every comparison with it is false.
+    static bool IsValidFps(double fps)
+    {
+        return fps == 0.0 || (fps >= kMinFps && fps <= kMaxFps);
+    }
     // Frames per second as a timeline gives them; outside (0, kMaxFps] gives no rate.
     static CFrameRate FromFps(double fps);
     // A source's rate packed as the boundary records do (denominator low, numerator high).

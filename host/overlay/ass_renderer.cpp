@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/overlay/subtitle_limits.h"
 #include "zentro/kglobal.h"
 
 namespace Tevlin
@@ -73,6 +74,8 @@ CAssRenderer::CAssRenderer(const std::string& font_config)
         ass_library_done(library_);
         throw std::runtime_error("ass_renderer_init failed");
     }
+    // Bounded caches: glyphs and bitmaps of one script cannot grow without end.
+    ass_set_cache_limits(renderer_, 1024, 64);
     ass_set_fonts(renderer_, nullptr, "DejaVu Sans", ASS_FONTPROVIDER_AUTODETECT,
                   font_config.empty() ? nullptr : font_config.c_str(), 1);
 }
@@ -87,7 +90,11 @@ AssTrackPtr CAssRenderer::BuildTrack(const CSubtitleScript& script, const Subtit
                                      int32_t play_w, int32_t play_h)
 {
     if (script.IsAss())
-        return ReadScript(library_, script.AssScript());
+    {
+        AssTrackPtr track = ReadScript(library_, script.AssScript());
+        LimitTrack(track.get());
+        return track;
+    }
 
     AssTrackPtr track = ReadScript(library_, SrtHeader(style, play_w, play_h));
     if (!track)
@@ -113,7 +120,10 @@ AssTrackPtr CAssRenderer::BuildTrack(const CSubtitleScript& script, const Subtit
         event->Text = strdup(cue.text.c_str());
         if (!event->Text)
             throw std::bad_alloc();
+        if (track->n_events >= kMaxSubtitleEvents)
+            break;
     }
+    LimitTrack(track.get());
     return track;
 }
 

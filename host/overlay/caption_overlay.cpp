@@ -6,8 +6,10 @@
 
 #include "host/overlay/frame_blender.h"
 #include "host/overlay/frame_planes.h"
+#include "host/overlay/subtitle_limits.h"
 #include "host/overlay/subtitle_script.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -19,8 +21,6 @@ namespace
 constexpr const char* kModule = "tevlin";
 constexpr int32_t kPlayWidth = 384;
 constexpr int32_t kPlayHeight = 288;
-// A subtitle file larger than this is not a subtitle file.
-constexpr std::streamsize kMaxFileSize = 64 << 20;
 
 } // namespace
 
@@ -35,34 +35,33 @@ void CCaptionOverlay::Fail(const std::string& reason)
 
 void CCaptionOverlay::Open(const char* path)
 {
-    Zentro::HostGuardedVoid(kModule,
-                            [&]()
-                            {
-                                track_.reset();
-                                copy_.reset();
-                                if (!path || !*path)
-                                    return Fail("no subtitle file given");
-                                std::ifstream file(path, std::ios::binary);
-                                if (!file)
-                                    return Fail(std::string("cannot open subtitle file: ") + path);
-                                file.seekg(0, std::ios::end);
-                                const std::streamsize size = file.tellg();
-                                if (size < 0 || size > kMaxFileSize)
-                                    return Fail(std::string("not a subtitle file (size): ") + path);
-                                file.seekg(0, std::ios::beg);
-                                const std::string content((std::istreambuf_iterator<char>(file)),
-                                                          std::istreambuf_iterator<char>());
-                                CSubtitleScript script;
-                                if (!script.Parse(content))
-                                    return Fail(std::string("no subtitle cues in: ") + path);
-                                track_ = renderer_.BuildTrack(script, SubtitleStyle(), kPlayWidth,
-                                                              kPlayHeight);
-                                if (!track_)
-                                    return Fail(std::string("libass cannot read: ") + path);
-                                if (script.IsAss() && track_->n_events == 0)
-                                    return Fail(std::string("no subtitle events in: ") + path);
-                                state_ = Zentro::kOverlayReady;
-                            });
+    Zentro::HostGuardedVoid(
+        kModule,
+        [&]()
+        {
+            track_.reset();
+            copy_.reset();
+            if (!path || !*path)
+                return Fail("no subtitle file given");
+            std::string content;
+            try
+            {
+                content = Zentro::ReadRegularFile(path, kMaxSubtitleFileBytes, "subtitle file");
+            }
+            catch (const Zentro::CHostError& error)
+            {
+                return Fail(error.what());
+            }
+            CSubtitleScript script;
+            if (!script.Parse(content))
+                return Fail(std::string("no subtitle cues in: ") + path);
+            track_ = renderer_.BuildTrack(script, SubtitleStyle(), kPlayWidth, kPlayHeight);
+            if (!track_)
+                return Fail(std::string("libass cannot read: ") + path);
+            if (script.IsAss() && track_->n_events == 0)
+                return Fail(std::string("no subtitle events in: ") + path);
+            state_ = Zentro::kOverlayReady;
+        });
 }
 
 void CCaptionOverlay::Reset()

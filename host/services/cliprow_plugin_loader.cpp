@@ -27,6 +27,8 @@ CCliprowPluginLoader::~CCliprowPluginLoader()
 
 CreateImporterFn CCliprowPluginLoader::Factory()
 {
+    // Nested projects reach this from every thread that plays one with the same host.
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (factory_)
         return factory_;
     const std::string path = HostLibraryDirectory() + "/" + ZENTRO_PLUGIN_LIBRARY;

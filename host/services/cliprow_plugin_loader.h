@@ -1,8 +1,10 @@
 // CCliprowPluginLoader: the plug-in library (libcliprow.so) that plays .crix clips, found next to
-// the library holding the host services and loaded on first use. It stays loaded until the
-// loader is destroyed, which must come after every importer and source made through it.
+// the library holding the host services and loaded on first use, once, whichever threads ask at
+// the same time. It stays loaded until the loader is destroyed, which must come after every
+// importer and source made through it.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "zentro/importer.h"
@@ -23,6 +25,7 @@ public:
     CreateImporterFn Factory();
 
 private:
+    std::mutex mutex_; // guards the two below, set once on first use
     void* handle_ = nullptr;
     CreateImporterFn factory_ = nullptr;
 };

@@ -13,6 +13,7 @@ extern "C"
 }
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -76,6 +77,8 @@ bool LooksLikeCrixProject(const std::string& head)
 
 std::string ChooseImporterForFile(const std::string& path)
 {
+    if (Zentro::IsLocalPath(path))
+        Zentro::RequireRegularFile(path);
     std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file)
     {

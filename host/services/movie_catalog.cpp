@@ -11,6 +11,8 @@ extern "C"
 }
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_limits.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -110,12 +112,13 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
 InputPtr OpenInput(const std::string& target)
 {
     AVFormatContext* raw = nullptr;
-    const int ret = avformat_open_input(&raw, target.c_str(), nullptr, nullptr);
+    const int ret =
+        avformat_open_input(&raw, Zentro::FFmpegInputName(target).c_str(), nullptr, nullptr);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not open %s: %s", target.c_str(),
                                Zentro::FFErrorText(ret).c_str());
     InputPtr input(raw);
-    const int info = avformat_find_stream_info(input.get(), nullptr);
+    const int info = Zentro::FindStreamInfoWithinLimits(input.get());
     if (info < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not probe %s: %s", target.c_str(),
                                Zentro::FFErrorText(info).c_str());

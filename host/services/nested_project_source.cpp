@@ -5,15 +5,24 @@ namespace HostServices
 {
 
 CNestedProjectSource::CNestedProjectSource(Zentro::IAVImporter* importer, Zentro::IAVSource* source,
-                                           bool video_off, bool audio_off)
-    : importer_(importer), source_(source), video_off_(video_off), audio_off_(audio_off)
+                                           const FileIdentity& project, bool video_off,
+                                           bool audio_off)
+    : importer_(importer), source_(source), project_(project), video_off_(video_off),
+      audio_off_(audio_off)
 {
 }
 
 CNestedProjectSource::~CNestedProjectSource()
 {
     source_->Release();
-    importer_->Release();
+    if (importer_)
+        importer_->Release();
+}
+
+bool CNestedProjectSource::Seek(uint32_t ms)
+{
+    const CProjectNestingScope scope(project_);
+    return source_->Seek(ms);
 }
 
 void CNestedProjectSource::Release()
@@ -24,6 +33,7 @@ void CNestedProjectSource::Release()
 bool CNestedProjectSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kind,
                                      int32_t extra)
 {
+    const CProjectNestingScope scope(project_);
     for (;;)
     {
         if (!source_->ReadFrame(result, wanted_kind, extra))

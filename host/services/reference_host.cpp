@@ -6,6 +6,7 @@
 #include "host/services/ffmpeg_importer.h"
 #include "host/services/image_importer.h"
 #include "host/services/importer_probe.h"
+#include "host/services/nested_project_importer.h"
 #include "host/services/nested_project_source.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
@@ -59,7 +60,7 @@ Zentro::IAVImporter* CReferenceHost::MakeImporter(const std::string& name)
         Zentro::IAVImporter* importer = plugin_.Factory()(this);
         if (!importer)
             Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "the plug-in made no importer");
-        return importer;
+        return new CNestedProjectImporter(importer);
     }
     Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "no importer named %s", name.c_str());
 }
@@ -98,15 +99,23 @@ Zentro::IAVImporter* CReferenceHost::CreateImporterByFile(const char* path)
 OpenedSource CReferenceHost::OpenNestedProject(const CSourceDescription& description)
 {
     OpenedSource opened;
-    Zentro::IAVImporter* importer = MakeImporter(kCliprowImporter);
-    // From here on a failure is the plug-in's, already in the error object.
+    Zentro::IAVImporter* plugin = plugin_.Factory()(this);
+    if (!plugin)
+        Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "the plug-in made no importer");
+    CNestedProjectImporter* importer = new CNestedProjectImporter(plugin);
+    // From here on a failure is in the error object.
     if (!importer->Open(description.OpenTarget().c_str()))
     {
         importer->Release();
         return opened;
     }
     Zentro::AVMovieInfo* movie = importer->GetMovieInfo(0);
-    Zentro::IAVSource* inner = movie ? importer->CreateSource(0, 0, 0) : nullptr;
+    Zentro::IAVSource* inner = nullptr;
+    if (movie)
+    {
+        const CProjectNestingScope scope(importer->Identity());
+        inner = plugin->CreateSource(0, 0, 0);
+    }
     if (!inner)
     {
         importer->Release();
@@ -114,7 +123,8 @@ OpenedSource CReferenceHost::OpenNestedProject(const CSourceDescription& descrip
     }
     const bool video_off = description.StreamId(Zentro::kStreamVideo) == Zentro::kStreamOff;
     const bool audio_off = description.StreamId(Zentro::kStreamAudio) == Zentro::kStreamOff;
-    opened.source = new CNestedProjectSource(importer, inner, video_off, audio_off);
+    opened.source =
+        new CNestedProjectSource(importer, inner, importer->Identity(), video_off, audio_off);
     opened.movie = movie;
     opened.stream_count = static_cast<int32_t>(movie->stream_count);
     for (uint32_t i = 0; i < movie->stream_count; ++i)

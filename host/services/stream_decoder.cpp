@@ -2,6 +2,7 @@
 #include "host/services/stream_decoder.h"
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_limits.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -34,6 +35,7 @@ CStreamDecoder::CStreamDecoder(AVStream* stream, bool frame_threads) : stream_(s
     Zentro::FFCheck(avcodec_parameters_to_context(context_.get(), stream->codecpar),
                     "avcodec_parameters_to_context");
     context_->pkt_timebase = stream->time_base;
+    Zentro::LimitDecoderPictures(context_.get());
     if (frame_threads && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
     {
         context_->thread_type = FF_THREAD_FRAME;

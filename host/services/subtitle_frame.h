@@ -10,7 +10,7 @@
 namespace HostServices
 {
 
-class CSubtitleFrame : public Zentro::IAVSubtitleFrame
+class CSubtitleFrame final : public Zentro::IAVSubtitleFrame
 {
 public:
     CSubtitleFrame(std::string text, int32_t time_ms, uint32_t duration_ms, int32_t stream_id)

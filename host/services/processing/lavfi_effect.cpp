@@ -1,10 +1,5 @@
 #include "host/services/processing/lavfi_effect.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <vector>
-
 extern "C"
 {
 #include <libavfilter/buffersink.h>
@@ -15,6 +10,7 @@ extern "C"
 }
 
 #include "host/services/av_pointers.h"
+#include "host/services/processing/lavfi_gate.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -24,150 +20,24 @@ namespace HostServices
 namespace
 {
 
-// Filters that open files or devices, reach the network, or load external code or models.
-const char* const kRefusedFilters[] = {
-    "movie",
-    "amovie",
-    "subtitles",
-    "ass",
-    "sendcmd",
-    "asendcmd",
-    "zmq",
-    "azmq",
-    "frei0r",
-    "frei0r_src",
-    "ladspa",
-    "lv2",
-    "lut3d",
-    "lut1d",
-    "dnn_processing",
-    "dnn_classify",
-    "dnn_detect",
-    "sr",
-    "derain",
-    "arnndn",
-    "vidstabdetect",
-    "vidstabtransform",
-    "signature",
-    "psnr",
-    "ssim",
-    "libvmaf",
-    "vmafmotion",
-    "drawtext",
-    "metadata",
-    "ametadata",
-    "ocr",
-    "cover_rect",
-    "find_rect",
-    "removelogo",
-    "nnedi",
-    "sofalizer",
-    "coreimage",
-    "coreimagesrc",
-    "libplacebo",
-    "lensfun",
-    "program_opencl",
-    "openclsrc",
-    "afir",
-    "headphone",
-    "bs2b",
+struct InOutFree
+{
+    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The filter names of a description, read without creating any filter (creating one runs its
-// initialisation, which for some filters already opens files).
-std::vector<std::string> FilterNames(const std::string& graph)
-{
-    std::vector<std::string> names;
-    size_t i = 0;
-    const size_t n = graph.size();
-    while (i < n)
-    {
-        while (i < n && (std::isspace(static_cast<unsigned char>(graph[i])) || graph[i] == ',' ||
-                         graph[i] == ';'))
-            ++i;
-        while (i < n && graph[i] == '[')
-        {
-            const size_t close = graph.find(']', i);
-            i = close == std::string::npos ? n : close + 1;
-            while (i < n && std::isspace(static_cast<unsigned char>(graph[i])))
-                ++i;
-        }
-        std::string name;
-        while (i < n && graph[i] != '=' && graph[i] != ',' && graph[i] != ';' && graph[i] != '[' &&
-               !std::isspace(static_cast<unsigned char>(graph[i])))
-            name += graph[i++];
-        if (!name.empty())
-            names.push_back(name.substr(0, name.find('@')));
-        if (i < n && graph[i] == '=')
-        {
-            // Arguments run to the next unquoted, unescaped ',' ';' or '['.
-            bool quoted = false;
-            for (++i; i < n; ++i)
-            {
-                const char c = graph[i];
-                if (c == '\\' && i + 1 < n)
-                    ++i;
-                else if (c == '\'')
-                    quoted = !quoted;
-                else if (!quoted && (c == ',' || c == ';' || c == '['))
-                    break;
-            }
-        }
-        while (i < n && graph[i] == '[')
-        {
-            const size_t close = graph.find(']', i);
-            i = close == std::string::npos ? n : close + 1;
-        }
-        while (i < n && std::isspace(static_cast<unsigned char>(graph[i])))
-            ++i;
-    }
-    return names;
-}
-
 } // namespace
-
-bool CLavfiEffect::IsSafeGraph(const std::string& graph, std::string* why)
-{
-    const std::string lower = Lower(graph);
-    for (const char* option : {"filename", "file="})
-    {
-        if (lower.find(option) != std::string::npos)
-        {
-            *why = std::string("option \"") + option + "\" is not allowed";
-            return false;
-        }
-    }
-    for (const std::string& name : FilterNames(graph))
-    {
-        for (const char* refused : kRefusedFilters)
-        {
-            if (name == refused)
-            {
-                *why = "filter \"" + name + "\" is not allowed";
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
 {
     if (name != "graph")
         return false;
+    graph_.clear();
+    filter_graph_.reset();
     std::string why;
-    if (!IsSafeGraph(value, &why))
+    if (!CheckLavfiGraph(value, &why))
         Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph \"%s\" refused: %s",
                                value.c_str(), why.c_str());
     graph_ = value;
-    filter_graph_.reset();
     return true;
 }
 
@@ -208,6 +78,16 @@ void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
     if (parsed < 0)
         Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "lavfi graph \"%s\": %s", graph_.c_str(),
                                Zentro::FFErrorText(parsed).c_str());
+    // The gate read the description as the parser does; should the two ever differ, what the
+    // parser built is refused before it runs.
+    for (unsigned i = 0; i < graph->nb_filters; ++i)
+    {
+        const AVFilterContext* filter = graph->filters[i];
+        if (filter != source_ && filter != sink_ && !IsAllowedLavfiFilter(filter->filter->name))
+            Zentro::RaiseHostError(Zentro::kErrHostUnsupported,
+                                   "lavfi graph \"%s\" refused: filter \"%s\" is not allowed",
+                                   graph_.c_str(), filter->filter->name);
+    }
     const int configured = avfilter_graph_config(graph, nullptr);
     if (configured < 0)
         Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "lavfi graph \"%s\": %s", graph_.c_str(),

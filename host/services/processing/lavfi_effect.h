@@ -1,10 +1,10 @@
 // "lavfi", parameter "graph": a libavfilter filter description applied to every frame, e.g.
 // "hflip", "eq=gamma=1.5" or "boxblur=2:1". The graph gets the frame in its own format and
 // size and must give one frame of the same format and size back for each one in (libavfilter
-// inserts format conversions itself). Only the description is taken from the project: graphs
-// naming filters that read or write files, talk to the network or load code (movie, amovie,
-// subtitles, sendcmd, zmq, frei0r, ...) and any "filename=" or "file=" option are refused when
-// the parameter is set. An empty or missing graph leaves the picture unchanged.
+// inserts format conversions itself). The description comes from the project, so it passes the
+// gate of lavfi_gate.h (an allow list of filters that only compute on pictures, no option that
+// names a file) when the parameter is set; a refused graph raises kErrHostUnsupported with the
+// reason and leaves the effect empty. An empty or missing graph leaves the picture unchanged.
 #pragma once
 
 #include <string>
@@ -19,9 +19,6 @@ class CLavfiEffect : public CVideoEffect
 {
 public:
     CLavfiEffect() : CVideoEffect("lavfi") {}
-
-    // Whether a description may be run; *why receives the reason when not.
-    static bool IsSafeGraph(const std::string& graph, std::string* why);
 
 protected:
     bool TakeParam(const std::string& name, const std::string& value) override;

@@ -9,6 +9,8 @@ extern "C"
 
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_limits.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -38,12 +40,13 @@ void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, in
 CMediaDecoder::CMediaDecoder(const std::string& path) : path_(path)
 {
     AVFormatContext* format = nullptr;
-    const int ret = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    const int ret =
+        avformat_open_input(&format, Zentro::FFmpegInputName(path).c_str(), nullptr, nullptr);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "cannot open %s: %s", path.c_str(),
                                Zentro::FFErrorText(ret).c_str());
     format_.reset(format);
-    Zentro::FFCheck(avformat_find_stream_info(format, nullptr), "avformat_find_stream_info");
+    Zentro::FFCheck(Zentro::FindStreamInfoWithinLimits(format), "avformat_find_stream_info");
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec)
@@ -56,6 +59,7 @@ CMediaDecoder::CMediaDecoder(const std::string& path) : path_(path)
     frame_ = Zentro::NewAVFrame();
     Zentro::FFCheck(avcodec_parameters_to_context(codec_.get(), format->streams[stream_]->codecpar),
                     "avcodec_parameters_to_context");
+    Zentro::LimitDecoderPictures(codec_.get());
     const int opened = avcodec_open2(codec_.get(), codec, nullptr);
     if (opened < 0)
         Zentro::RaiseHostError(Zentro::kErrHostDecoder, "cannot decode %s: %s", path.c_str(),
@@ -137,6 +141,7 @@ bool CMediaDecoder::IsStillImage() const
 
 Tevlin::RgbaPicture CMediaDecoder::ToRgba(const AVFrame* frame, int32_t w, int32_t h)
 {
+    Zentro::CheckPictureSize(w > 0 ? w : frame->width, h > 0 ? h : frame->height, "picture");
     Tevlin::RgbaPicture picture(w > 0 ? w : frame->width, h > 0 ? h : frame->height);
     Convert(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
             picture.pixels.data(), picture.Stride(), picture.width, picture.height,
@@ -147,6 +152,7 @@ Tevlin::RgbaPicture CMediaDecoder::ToRgba(const AVFrame* frame, int32_t w, int32
 
 GrayPicture CMediaDecoder::ToGray(const AVFrame* frame, int32_t w, int32_t h)
 {
+    Zentro::CheckPictureSize(w > 0 ? w : frame->width, h > 0 ? h : frame->height, "mask");
     GrayPicture picture;
     picture.width = w > 0 ? w : frame->width;
     picture.height = h > 0 ? h : frame->height;
@@ -185,6 +191,7 @@ GrayPicture CMediaDecoder::LoadMask(const std::string& path)
 
 Tevlin::RgbaPicture ScaleRgba(const Tevlin::RgbaPicture& picture, int32_t w, int32_t h)
 {
+    Zentro::CheckPictureSize(w, h, "scaled picture");
     Tevlin::RgbaPicture out(w, h);
     const uint8_t* src[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
     const int pitch[4] = {picture.Stride(), 0, 0, 0};
@@ -195,6 +202,7 @@ Tevlin::RgbaPicture ScaleRgba(const Tevlin::RgbaPicture& picture, int32_t w, int
 
 GrayPicture ScaleGray(const GrayPicture& picture, int32_t w, int32_t h)
 {
+    Zentro::CheckPictureSize(w, h, "scaled mask");
     GrayPicture out;
     out.width = w;
     out.height = h;

@@ -1,5 +1,6 @@
 #include "host/services/processing/text_content.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/overlay/subtitle_script.h"
@@ -116,7 +117,12 @@ const Tevlin::RgbaPicture* CTextContent::PictureAt(int64_t ms, int32_t canvas_w,
         Tevlin::CSubtitleScript script;
         if (!timed_ || !script.Parse(text_))
             script.SetCues({{0, kForever, PlainToAss(text_)}}); // as long as any watermark lasts
-        track_ = renderer_->BuildTrack(script, style_, canvas_w, canvas_h);
+        // Text taller than the canvas cannot be seen whole, and glyphs are rasterised at the
+        // size asked for: the canvas bounds both the size and the outline.
+        Tevlin::SubtitleStyle style = style_;
+        style.size = std::min(style.size, canvas_h);
+        style.outline = std::min(style.outline, style.size);
+        track_ = renderer_->BuildTrack(script, style, canvas_w, canvas_h);
         if (!track_)
             return nullptr;
         track_w_ = canvas_w;

@@ -86,7 +86,7 @@ void ReadAll(Zentro::IAVSource* source, Playback* playback)
 
 } // namespace
 
-Playback Play(const std::string& project_xml)
+Playback Play(const std::string& project_xml, bool missing_items_allowed)
 {
     Playback playback;
     CreateImporterFn create = PluginFactory();
@@ -105,8 +105,8 @@ Playback Play(const std::string& project_xml)
         const IntegrationSupport::CScratchFile project(
             ".crix", ReplaceAll(project_xml, "@MEDIA@", CLIPROW_TEST_MEDIA_DIR));
         IntegrationSupport::ClearError();
-        playback.opened =
-            importer->Open(project.Path().c_str()) && IntegrationSupport::ErrorCode() == 0;
+        playback.opened = importer->Open(project.Path().c_str()) &&
+                          (missing_items_allowed || IntegrationSupport::ErrorCode() == 0);
         if (!playback.opened)
         {
             playback.open_error = IntegrationSupport::ErrorMessage();

@@ -39,8 +39,9 @@ struct Playback
     std::vector<Picture> pictures;
 };
 
-// Plays project_xml (every "@MEDIA@" replaced by the generated media directory).
-Playback Play(const std::string& project_xml);
+// Plays project_xml (every "@MEDIA@" replaced by the generated media directory). Unless
+// missing_items_allowed, an error left by opening (a missing item's) counts as not opened.
+Playback Play(const std::string& project_xml, bool missing_items_allowed = false);
 
 // A project of 320 x 240 YUV 4:2:0 pictures at 25 fps, 48 kHz stereo, around the items' XML.
 std::string Project(const std::string& items);

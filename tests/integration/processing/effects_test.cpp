@@ -209,7 +209,7 @@ TEST(EffectTest, LavfiRefusesGraphsThatReachOutside)
 
 TEST(EffectTest, LavfiGraphThatChangesTheSizeFails)
 {
-    EffectPtr effect = MakeEffect({"lavfi", {{"graph", "scale=8:8"}}, 0});
+    EffectPtr effect = MakeEffect({"lavfi", {{"graph", "crop=8:8"}}, 0});
     FramePtr frame = MakePatternFrame(Zentro::kPixYUV420P, 16, 16, 1);
     GetKeltoException()->ClearError();
     EXPECT_EQ(effect->Apply(nullptr, 0, frame.get()), nullptr);

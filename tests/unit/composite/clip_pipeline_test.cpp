@@ -141,6 +141,27 @@ TEST_P(OpenFailures, AreRecordedAndTheItemIsSkipped)
     EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->current_index(), 1);
 }
 
+// An error left in the error object before (a refused edit the host never read) is not the
+// reason of a host call that fails without recording one: the plug-in names the failure.
+TEST(OpenFailureReason, StaleErrorIsNotBlamedForASilentHostFailure)
+{
+    ResetScriptedWorld();
+    ScriptedHost host;
+    host.unknown_source_code = 0; // fails without a word
+    Zentro::CCliprowTimeLine timeline(&host);
+    timeline.fps = 25.0;
+    timeline.items.push_back(MakeItem("bad.mp4", 0, 0xFFFFFFFFu, 1000));
+    host.AddSource("good.mp4", AvClip(1000));
+    timeline.items.push_back(MakeItem("good.mp4", 0, 0xFFFFFFFFu, 1000));
+
+    SourcePtr source(new CCliprowAVSource(&host, timeline, &LoadRecordingOverlay));
+    GetKeltoException()->SetError(Zentro::kErrBadIndex, "Bad item index", 1, "earlier");
+    Delivered first;
+    ASSERT_TRUE(ReadOne(source.get(), &first));
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrGeneral);
+    EXPECT_EQ(ThreadErrorMessage(), "Can't create IAVSource from file");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Items, OpenFailures,
     ::testing::Values(OpenFailureCase{"unknown_source", 0, 0, false, false, false,

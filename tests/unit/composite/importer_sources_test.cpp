@@ -26,7 +26,11 @@ protected:
             static_cast<Zentro::ICliprowTimeLine*>(importer->QueryInterface("ICliprowTimeLine")));
         timeline->items.push_back(MakeItem("a.mp4?vstreamid=0", 0, 0xFFFFFFFFu, 400));
     }
-    void TearDown() override { importer->Release(); }
+    void TearDown() override
+    {
+        if (importer)
+            importer->Release();
+    }
 
     ExtHost host;
     Zentro::CCliprowImporter* importer = nullptr;
@@ -51,6 +55,31 @@ TEST_F(ImporterSourcesTest, UpdateReplacesTheCurrentSourceWithOneOfTheEditedTime
     EXPECT_EQ(Live().sources, sources_before);
     EXPECT_EQ(OfKind(ReadAll(second), Zentro::kStreamVideo).size(), 20u);
     second->Release();
+}
+
+// The host owns the sources: one it has released is no current source for Update, and a source
+// outlives the importer that made it (ASan tells a touch of freed memory).
+TEST_F(ImporterSourcesTest, UpdateAfterTheHostReleasedTheSourceIsABadPointer)
+{
+    auto* update =
+        static_cast<Zentro::IUpdateCRAVSource*>(importer->QueryInterface("IUpdateCRAVSource"));
+    ASSERT_NE(update, nullptr);
+    Zentro::IAVSource* first = importer->CreateSource(0, 0, 0);
+    ASSERT_NE(first, nullptr);
+    first->Release();
+    ClearThreadError();
+    EXPECT_EQ(update->Update(), nullptr);
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrBadPointer);
+
+    // A later source becomes current again; released after the importer, it still plays.
+    Zentro::IAVSource* second = importer->CreateSource(0, 0, 0);
+    ASSERT_NE(second, nullptr);
+    Zentro::IAVSource* third = update->Update();
+    ASSERT_NE(third, nullptr);
+    importer->Release();
+    importer = nullptr;
+    EXPECT_EQ(OfKind(ReadAll(third), Zentro::kStreamVideo).size(), 10u);
+    third->Release();
 }
 
 TEST_F(ImporterSourcesTest, CreateSourceExtMakesThePassThroughSource)

@@ -189,12 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         TimelineCase{"pix_fmt=\"99999999999\" sampleformat=\"-2147483649\"", 0, 0, 0, 0.0,
                      1215752191, 0, 0, true, 2147483647, false},
-        // A frame rate no timeline can hold reads as none; the largest one stays.
-        TimelineCase{"fps=\"-25\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        // Rates SetFrameRate refuses read as the default.
+        TimelineCase{"fps=\"1000000\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"160.0001\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"-5\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
         TimelineCase{"fps=\"nan\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"inf\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
         TimelineCase{"fps=\"1e300\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
-        TimelineCase{"fps=\"160.5\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
-        TimelineCase{"fps=\"160\"", 0, 0, 0, 160.0, -1, 0, 0, true, 0, false}));
+        TimelineCase{"fps=\"1e-300\"", 0, 0, 0, 0.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"160\"", 0, 0, 0, 160.0, -1, 0, 0, true, 0, false},
+        TimelineCase{"fps=\"0.001\"", 0, 0, 0, 0.001, -1, 0, 0, true, 0, false}));
 
 TEST_F(ProjectReader, TimelineTextsAreTakenAsTheyStand)
 {
@@ -275,8 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"org_framerate=\"abc\"", FIELD(info.org_framerate), 0},
         ItemCase{"org_framerate=\"1e300\"", FIELD(info.org_framerate), 0},
         ItemCase{"org_framerate=\"99999999999999999999999\"", FIELD(info.org_framerate), 0},
-        ItemCase{"replace_audio_trim_end=\"2147483648\"", FIELD(replace_audio_trim_end),
-                 INT32_MIN}));
+        // Times outside 0 to INT32_MAX (the ends' -1 aside) read as the field's default.
+        ItemCase{"trim_start=\"-5000\"", FIELD(trim_start), 0},
+        ItemCase{"trim_start=\"4294962296\"", FIELD(trim_start), 0},
+        ItemCase{"trim_start=\"2147483648\"", FIELD(trim_start), 0},
+        ItemCase{"trim_start=\"2147483647\"", FIELD(trim_start), 2147483647},
+        ItemCase{"trim_end=\"-5000\"", FIELD(trim_end), 0xFFFFFFFF},
+        ItemCase{"trim_end=\"2147483648\"", FIELD(trim_end), 0xFFFFFFFF},
+        ItemCase{"org_duration=\"-1\"", FIELD(info.org_duration), 0},
+        ItemCase{"replace_audio_trim_start=\"-7\"", FIELD(replace_audio_trim_start), 0},
+        ItemCase{"replace_audio_trim_end=\"-1\"", FIELD(replace_audio_trim_end), -1},
+        ItemCase{"replace_audio_trim_end=\"-2\"", FIELD(replace_audio_trim_end), -1},
+        ItemCase{"replace_audio_trim_end=\"2147483648\"", FIELD(replace_audio_trim_end), -1}));
 
 #undef FIELD
 
@@ -290,8 +304,13 @@ TEST_F(ProjectReader, ItemFrameRateUnpacks)
 
 TEST_F(ProjectReader, ItemSoundScaleDefaultsAndNonNumericText)
 {
-    LoadText(Project("", "<item/><item sound_scale=\"loud\"/><item sound_scale=\"0.25\"/>"));
-    ASSERT_EQ(3u, timeline_.items.size());
+    LoadText(Project("", "<item/><item sound_scale=\"loud\"/><item sound_scale=\"0.25\"/>"
+                         "<item sound_scale=\"nan\"/><item sound_scale=\"-inf\"/>"
+                         "<item sound_scale=\"1e999\"/>"));
+    ASSERT_EQ(6u, timeline_.items.size());
+    // Not finite: the default.
+    for (size_t i = 3; i < 6; ++i)
+        EXPECT_EQ(1.0, Item(i).sound_scale) << i;
     EXPECT_EQ(1.0, Item(0).sound_scale);
     EXPECT_EQ(0.0, Item(1).sound_scale);
     EXPECT_EQ(0.25, Item(2).sound_scale);

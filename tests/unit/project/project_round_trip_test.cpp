@@ -24,8 +24,7 @@ public:
         t->mode = Pick(0, 2);
         t->width = static_cast<uint16_t>(Bits());
         t->height = static_cast<uint16_t>(Bits());
-        // A timeline holds rates from 0 to 160 only: a file with another reads as none.
-        t->fps = Chance() ? 0.0 : Pick(0, 160000000) / 1e6;
+        t->fps = FrameRate();
         t->pix_fmt = Int();
         t->samplerate = static_cast<uint16_t>(Bits());
         t->channels = static_cast<uint16_t>(Bits());
@@ -53,14 +52,14 @@ private:
         i->replace_audio_loop = Chance();
         i->deinterlace = Int();
         i->sound_scale = Chance() ? 1.0 : Real();
-        i->trim_start = Bits();
+        i->trim_start = Time();
         i->trim_start_feture = Bits();
-        i->trim_end = Chance() ? 0xFFFFFFFFu : Bits();
+        i->trim_end = Chance() ? 0xFFFFFFFFu : Time();
         i->trim_end_feture = Bits();
         i->audio_fadein = Chance() ? 0 : Int();
         i->audio_fadeout = Chance() ? 0 : Int();
-        i->replace_audio_trim_start = Int();
-        i->replace_audio_trim_end = Chance() ? -1 : Int();
+        i->replace_audio_trim_start = static_cast<int32_t>(Time());
+        i->replace_audio_trim_end = Chance() ? -1 : static_cast<int32_t>(Time());
         i->extern_subtitle_path = Text();
         i->pad_left = static_cast<uint16_t>(Bits());
         i->pad_top = static_cast<uint16_t>(Bits());
@@ -76,7 +75,7 @@ private:
             i->crop_right = static_cast<uint16_t>(Pick(0, 80));
             i->crop_top = static_cast<uint16_t>(Pick(0, 80));
             i->crop_bottom = static_cast<uint16_t>(Pick(0, 80));
-            i->info.org_duration = Chance() ? 0 : Bits();
+            i->info.org_duration = Chance() ? 0 : Time();
             i->info.org_samplerate = Chance() ? 0 : Bits();
             i->info.org_channels = Chance() ? 0 : Bits();
             i->info.org_aspect = Chance() ? 0 : Bits();
@@ -164,6 +163,23 @@ private:
             return static_cast<int32_t>(Bits());
         }
     }
+
+    // Milliseconds as the reader takes them: 0 to INT32_MAX.
+    uint32_t Time()
+    {
+        switch (Pick(0, 2))
+        {
+        case 0:
+            return static_cast<uint32_t>(Pick(0, 3));
+        case 1:
+            return static_cast<uint32_t>(INT32_MAX);
+        default:
+            return Bits() & 0x7FFFFFFFu;
+        }
+    }
+
+    // 0 or a rate from 0.001 to 160 with at most three decimals.
+    double FrameRate() { return Chance() ? 0.0 : Pick(1, 160000) / 1000.0; }
 
     // Reals with at most six decimals: the fixed-point text holds them exactly.
     double Real()

@@ -1,4 +1,5 @@
 // The decimal reader and writer and the tokenizer that source strings and project files use.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,32 @@ TEST(WriteDecimal, SignedText)
     EXPECT_EQ("-2147483648", KeltoBased::WriteDecimal(INT32_MIN));
     for (int32_t v : {INT32_MIN, -536870913, -1, 0, 1, 536870913, INT32_MAX})
         EXPECT_EQ(v, KeltoBased::ReadDecimal(KeltoBased::WriteDecimal(v).c_str()));
+}
+
+TEST(ReadReal, StrtodGrammarWithoutTheLocale)
+{
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"29.97", 29.97},    {" \t+2.5e1", 25.0},   {"-0x1p3", -8.0},  {".5", 0.5},
+        {"5.", 5.0},         {"12px", 12.0},        {"1e", 1.0},       {"abc", 0.0},
+        {"", 0.0},           {"+-3", 0.0},          {"29,97", 29.0},   {"1e-400", 0.0},
+        {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"inf", HUGE_VAL}, {"-Infinity", -HUGE_VAL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeltoBased::ReadReal(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isnan(KeltoBased::ReadReal("nan")));
+    EXPECT_EQ(KeltoBased::ReadReal(nullptr), 0.0);
+}
+
+TEST(WriteReal, FixedPointWithSixDecimals)
+{
+    EXPECT_EQ(KeltoBased::WriteReal(29.97), "29.970000");
+    EXPECT_EQ(KeltoBased::WriteReal(-0.5), "-0.500000");
+    EXPECT_EQ(KeltoBased::WriteReal(0.0), "0.000000");
+    EXPECT_EQ(KeltoBased::WriteReal(1e20), "100000000000000000000.000000");
 }
 
 TEST(Tokenize, KeepsOnlyNonEmptyParts)

@@ -364,6 +364,7 @@ TEST_F(SubtitlePathTest, RefusalsAreLoggedAndLeaveThePathAndErrorObject)
     EXPECT_TRUE(ThreadErrorIsSeed());
     EXPECT_FALSE(edit->SetItemSubtitlePath(0, "missing.srt"));
     EXPECT_FALSE(edit->SetItemSubtitlePath(0, dir_.c_str())); // a directory is not a file
+    EXPECT_TRUE(ThreadErrorIsSeed()) << "the file test erased the error object";
     EXPECT_EQ(timeline.items[0]->extern_subtitle_path, "old.srt");
 
     const std::string text = log.Text();
@@ -379,8 +380,8 @@ TEST_F(SubtitlePathTest, AnExistingFileIsStoredAsGiven)
 {
     EXPECT_TRUE(edit->SetItemSubtitlePath(0, "movie.srt"));
     EXPECT_EQ(timeline.items[0]->extern_subtitle_path, "movie.srt"); // not made absolute
-    // The file test starts from a cleared error object.
-    EXPECT_EQ(ThreadError().code, 0u);
+    // The file test clears the error object for itself; what the host has not read stays.
+    EXPECT_TRUE(ThreadErrorIsSeed());
 
     const std::string absolute = dir_ + "/movie.srt";
     EXPECT_TRUE(edit->SetItemSubtitlePath(1, absolute.c_str()));

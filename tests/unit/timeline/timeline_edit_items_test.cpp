@@ -329,6 +329,14 @@ TEST_F(EditTest, ItemSettersAndGettersRoundTrip)
 
     ASSERT_TRUE(edit->SetItemSoundScale(0, 2.5));
     EXPECT_EQ(edit->GetItemSoundScale(0), 2.5);
+    // Samples are multiplied by it: a scale that is not finite is refused and changes nothing.
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
+        EXPECT_FALSE(edit->SetItemSoundScale(0, bad));
+        ExpectError(10021010, "Bad sound scale");
+        EXPECT_EQ(edit->GetItemSoundScale(0), 2.5);
+    }
     ASSERT_TRUE(edit->SetItemDeinterlace(0, -3));
     EXPECT_EQ(edit->GetItemDeinterlace(0), -3);
 

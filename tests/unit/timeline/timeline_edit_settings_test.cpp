@@ -43,10 +43,18 @@ TEST_F(EditTest, SetFrameRateAcceptsZeroTo160)
         bool accepted;
     };
     const Case cases[] = {
-        {0.0, true},     {160.0, true},
-        {29.97, true},   {160.5, false},
-        {-1.0, false},   {std::numeric_limits<double>::quiet_NaN(), false},
-        {-0.001, false}, {std::numeric_limits<double>::infinity(), false},
+        {0.0, true},
+        {160.0, true},
+        {29.97, true},
+        {160.5, false},
+        {-1.0, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {-0.001, false},
+        {std::numeric_limits<double>::infinity(), false},
+        // So slow that a frame would outlast every time the player counts in.
+        {1e-300, false},
+        {0.0009, false},
+        {0.001, true},
     };
     for (const Case& c : cases)
     {

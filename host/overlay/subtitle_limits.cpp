@@ -1,0 +1,190 @@
+#include "host/overlay/subtitle_limits.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
+
+namespace Tevlin
+{
+namespace
+{
+
+// ASS's own defaults, taken when a script gives no usable play resolution.
+constexpr int kDefaultPlayResY = 288;
+constexpr double kMaxScale = 8.0;        // style ScaleX/ScaleY (1.0 = 100 %)
+constexpr double kMaxScalePercent = 800; // \fscx, \fscy
+constexpr double kMaxBlur = 64;          // \blur, \be and the style's blur
+
+struct TagBound
+{
+    const char* name;
+    double (*max)(int play_h);
+};
+
+// Longer names first: "\fscx" must not read as "\fs" followed by "cx".
+const TagBound kTagBounds[] = {
+    {"fscx", [](int) { return kMaxScalePercent; }}, {"fscy", [](int) { return kMaxScalePercent; }},
+    {"fsp", [](int h) { return double(h); }},       {"fs", [](int h) { return 2.0 * h; }},
+    {"xbord", [](int h) { return h / 4.0; }},       {"ybord", [](int h) { return h / 4.0; }},
+    {"bord", [](int h) { return h / 4.0; }},        {"xshad", [](int h) { return h / 4.0; }},
+    {"yshad", [](int h) { return h / 4.0; }},       {"shad", [](int h) { return h / 4.0; }},
+    {"blur", [](int) { return kMaxBlur; }},         {"be", [](int) { return kMaxBlur; }},
+};
+
+double Clamp(double value, double max)
+{
+    // Not finite or negative beyond the bound: the bound of the same sign.
+    if (!(value <= max))
+        return max;
+    if (!(value >= -max))
+        return -max;
+    return value;
+}
+
+void ReplaceText(char** field, const std::string& text)
+{
+    char* copy = strdup(text.c_str());
+    if (!copy)
+        return;
+    std::free(*field);
+    *field = copy;
+}
+
+// The play height libass will use: 0 fields are derived from the other one or defaulted.
+int EffectivePlayHeight(const ASS_Track* track)
+{
+    if (track->PlayResY > 0)
+        return track->PlayResY;
+    return track->PlayResX > 0 ? track->PlayResX * 3 / 4 : kDefaultPlayResY;
+}
+
+void LimitStyles(ASS_Track* track)
+{
+    const int h = EffectivePlayHeight(track);
+    for (int i = 0; i < track->n_styles; ++i)
+    {
+        ASS_Style& s = track->styles[i];
+        s.FontSize = Clamp(s.FontSize, 2.0 * h);
+        s.ScaleX = Clamp(s.ScaleX, kMaxScale);
+        s.ScaleY = Clamp(s.ScaleY, kMaxScale);
+        s.Outline = Clamp(s.Outline, h / 4.0);
+        s.Shadow = Clamp(s.Shadow, h / 4.0);
+        s.Spacing = Clamp(s.Spacing, double(h));
+        s.Blur = Clamp(s.Blur, kMaxBlur);
+    }
+}
+
+// Events beyond kMaxActiveEvents at the same moment get no time on screen, in start order.
+void LimitOverlap(ASS_Track* track)
+{
+    std::vector<int> order(size_t(track->n_events));
+    for (int i = 0; i < track->n_events; ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [track](int a, int b)
+                     { return track->events[a].Start < track->events[b].Start; });
+    std::priority_queue<long long, std::vector<long long>, std::greater<long long>> ends;
+    for (int index : order)
+    {
+        ASS_Event& event = track->events[index];
+        if (event.Duration <= 0)
+            continue;
+        while (!ends.empty() && ends.top() <= event.Start)
+            ends.pop();
+        if (int(ends.size()) >= kMaxActiveEvents)
+        {
+            event.Duration = 0;
+            continue;
+        }
+        // Start + Duration cannot overflow for libass's 64-bit times within a day's range;
+        // larger ones are clamped first.
+        ends.push(event.Start > (1ll << 40) || event.Duration > (1ll << 40)
+                      ? (1ll << 41)
+                      : event.Start + event.Duration);
+    }
+}
+
+} // namespace
+
+std::string ClampOverrideTags(const std::string& text, int play_h)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool in_block = false;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c == '{')
+            in_block = true;
+        else if (c == '}')
+            in_block = false;
+        if (!in_block || c != '\\')
+        {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += c;
+        ++i;
+        for (const TagBound& tag : kTagBounds)
+        {
+            const size_t length = std::strlen(tag.name);
+            if (text.compare(i, length, tag.name) != 0)
+                continue;
+            const size_t number_at = i + length;
+            const char* start = text.c_str() + number_at;
+            char* end = nullptr;
+            const double value = std::strtod(start, &end);
+            if (end == start)
+                break; // not followed by a number: left as it is
+            out.append(tag.name, length);
+            const double bounded = Clamp(value, tag.max(play_h));
+            out += bounded == value ? std::string(start, size_t(end - start))
+                                    : std::to_string(bounded);
+            i = number_at + size_t(end - start);
+            break;
+        }
+    }
+    return out;
+}
+
+void LimitTrack(ASS_Track* track)
+{
+    if (!track)
+        return;
+    // A resolution too small to mean anything is taken as not given (libass then derives it
+    // from the other one, or takes the defaults); every size would be scaled up by its ratio
+    // to the frame.
+    if (track->PlayResX != 0 && track->PlayResX < kMinPlayRes)
+        track->PlayResX = 0;
+    if (track->PlayResY != 0 && track->PlayResY < kMinPlayRes)
+        track->PlayResY = 0;
+    if (track->PlayResX == 0 && track->PlayResY != 0 && track->PlayResY * 4 / 3 < kMinPlayRes)
+        track->PlayResY = 0;
+    // Events are removed from the end only, as libass allows.
+    while (track->n_events > kMaxSubtitleEvents)
+    {
+        ass_free_event(track, track->n_events - 1);
+        --track->n_events;
+    }
+    LimitStyles(track);
+    for (int i = 0; i < track->n_events; ++i)
+    {
+        ASS_Event& event = track->events[i];
+        if (!event.Text)
+            continue;
+        std::string text = event.Text;
+        if (text.size() > kMaxEventTextBytes)
+            text.resize(kMaxEventTextBytes);
+        const std::string bounded = ClampOverrideTags(text, EffectivePlayHeight(track));
+        if (bounded != event.Text)
+            ReplaceText(&event.Text, bounded);
+    }
+    LimitOverlap(track);
+}
+
+} // namespace Tevlin
