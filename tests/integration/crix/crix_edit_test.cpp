@@ -60,7 +60,7 @@ TEST(CrixFeature, WarnsWhenTheFingerprintIsNotUnique)
     ASSERT_EQ(0, unique.exit_code) << unique.err;
     EXPECT_EQ(std::string::npos, unique.err.find("warning")) << unique.err;
 
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = dir.File("lead_in.crix");
     Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
     CrixRun edit = RunCrix({"edit", project, "add", still, "--trim", "1000:2400", "--accurate"});

@@ -47,7 +47,7 @@ struct BoundedRun
     std::string err;
 };
 
-BoundedRun RunBounded(const std::vector<std::string>& args, const ScratchDir& dir)
+BoundedRun RunBounded(const std::vector<std::string>& args, const TempDir& dir)
 {
     const std::string out_path = dir.File("bounded.out");
     const std::string err_path = dir.File("bounded.err");
@@ -165,7 +165,7 @@ protected:
         EXPECT_EQ(Summary(run), c.summary) << run.err.substr(0, 4000);
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 // One second of the clip, as every hostile case below plays it when the hostile part is gone.

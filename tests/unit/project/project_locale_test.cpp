@@ -28,7 +28,7 @@ public:
         // whether the locale then loads.
         if (std::system(command.c_str()) == -1)
             return;
-        setenv("LOCPATH", dir.path().c_str(), 1);
+        setenv("LOCPATH", dir.Path().c_str(), 1);
         active_ = std::setlocale(LC_NUMERIC, "de_DE.utf8") != nullptr;
     }
     ~CommaLocale()

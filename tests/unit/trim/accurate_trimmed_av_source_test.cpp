@@ -240,7 +240,7 @@ TEST_F(AccurateTrimTest, StillLeadInStartsAtTheMatchNearestTheTrimTime)
                           {"starting_after_it", 10400, 13000, 10400}};
     for (const Case& c : table)
     {
-        SourceScript script = ClipFor(20000);
+        SourceScript script = Clip(20000);
         script.clip->feature_of = [c](uint64_t, int32_t t)
         { return t >= c.still_from && t <= c.still_to ? kStartFeature : 0; };
         ScriptedSource clip(script);
