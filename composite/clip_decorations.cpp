@@ -4,8 +4,8 @@
 #include <string>
 
 #include "composite/host_object_ptr.h"
-#include "utils/source_url.h"
 #include "utils/decimal.h"
+#include "utils/source_url.h"
 
 namespace Zentro
 {
@@ -57,7 +57,8 @@ void AddWatermarkEffects(IAVCompositeClipEffect* effects, const ItemWatermark& w
 
 } // namespace
 
-void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, bool subtitle_texts)
+void AttachWatermarks(IAVHost* host, const CCliprowTimeLine& timeline, TimeLineItem& item,
+                      bool with_watermarks, bool subtitle_texts)
 {
     if (item.watermark_compositor)
     {
@@ -80,7 +81,8 @@ void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, b
     {
         WatermarkDesc desc;
         watermark.FillDesc(&desc);
-        const int32_t index = composite->AddWatermark(watermark.source.c_str(), &desc);
+        const int32_t index =
+            composite->AddWatermark(timeline.ResolveSource(watermark.source).c_str(), &desc);
         if (index == -1)
             continue;
         if (!watermark.text.empty())

@@ -2,10 +2,10 @@
 // view that forwards to the clip being played.
 #include <cstring>
 
+#include "base/guard.h"
 #include "composite/clip_decorations.h"
 #include "composite/cliprow_av_source2.h"
 #include "utils/source_url.h"
-#include "base/guard.h"
 #include "zentro/zentro.h"
 
 namespace Zentro
@@ -30,7 +30,7 @@ void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
 
     const bool video = WantsVideo(timeline_.mode);
-    AttachWatermarks(host_, item, video, true);
+    AttachWatermarks(host_, timeline_, item, video, true);
     // This source applies effects with the time since their start: no "start" is passed.
     AttachVideoEffects(host_, item, video, source_pos, false);
 
@@ -65,7 +65,7 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
 {
     TimeLineItem& item = *current_item_;
     item.source_missing = true;
-    CSourceUrl url(item.source);
+    CSourceUrl url(timeline_.ResolveSource(item.source));
     const std::string path = url.GetPath();
 
     clip_importer_.reset();

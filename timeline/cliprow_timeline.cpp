@@ -1,6 +1,7 @@
 #include "timeline/cliprow_timeline.h"
 
 #include "base/base_exception.h"
+#include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
@@ -13,8 +14,8 @@ CCliprowTimeLine::CCliprowTimeLine(const CCliprowTimeLine& other)
       channels(other.channels), samplerate(other.samplerate), sampleformat(other.sampleformat),
       littlendian(other.littlendian), replace_audio_source(other.replace_audio_source),
       shared_replace_audio(nullptr), replace_audio_importer(other.replace_audio_importer),
-      replace_audio_loop(other.replace_audio_loop), mode(other.mode), host(other.host),
-      item_callback(other.item_callback)
+      replace_audio_loop(other.replace_audio_loop), mode(other.mode), source_dir(other.source_dir),
+      host(other.host), item_callback(other.item_callback)
 {
     items.reserve(other.items.size());
     for (const std::unique_ptr<TimeLineItem>& item : other.items)
@@ -122,6 +123,11 @@ bool CCliprowTimeLine::SetClipFlag(int32_t index, bool flag)
             reader->SetFollowReadRequest(flag);
     }
     return true;
+}
+
+std::string CCliprowTimeLine::ResolveSource(const std::string& source) const
+{
+    return KeltoBased::ResolveSourcePath(source, source_dir);
 }
 
 TimeLineItem* CCliprowTimeLine::ItemAt(int32_t index) const

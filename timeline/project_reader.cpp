@@ -14,6 +14,7 @@
 #include "timeline/cliprow_timeline.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
+#include "utils/source_path.h"
 
 namespace Zentro
 {
@@ -264,6 +265,7 @@ void CCliprowTimeLine::ReadProject(const char* path)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
 
     Clear();
+    source_dir = KeltoBased::DirectoryOf(path);
     mode = IntAttr(timeline, "mode", 0);
     if (mode != 0 && mode != 1 && mode != 2)
         mode = 0;

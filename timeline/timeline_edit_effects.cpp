@@ -189,7 +189,7 @@ bool CCliprowTimeLine::SetItemSubtitlePath(int32_t index, const char* path)
         CLIPROW_LOG("find null subtitle path");
         return false;
     }
-    if (!KeltoBased::FileExists(path))
+    if (!KeltoBased::FileExists(ResolveSource(path).c_str()))
     {
         CLIPROW_LOG("cannot find subtitle by path:%s", path);
         return false;
