@@ -1,8 +1,13 @@
 // crix edit PROJECT ACTION ...: builds or changes a project through the timeline's editing
 // interface (ICliprowTimeLine) and saves it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
@@ -11,13 +16,27 @@
 #include "tools/crix/edit_timeline_options.h"
 #include "tools/crix/edit_watermark_options.h"
 #include "tools/crix/option_parser.h"
+#include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
+#include "tools/crix/project_paths.h"
+#include "zentro/error_codes.h"
 
 namespace Crix
 {
 
 namespace
 {
+
+// The options that take a path (besides the positional sources).
+const char* const kPathOptions[] = {"subtitles", "replace-audio", "mask", "mask-ring"};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 struct EditContext
 {
@@ -27,6 +46,10 @@ struct EditContext
     Zentro::ICliprowTimeLine* timeline;
     // The positional arguments after the action name.
     std::vector<std::string> args;
+    // Where the project is saved: paths the user gives are stored relative to its directory.
+    std::string output;
+
+    std::string Stored(const std::string& given) const { return StoredPath(given, output); }
 
     int32_t IndexArg(size_t n, const std::string& what) const
     {
@@ -67,8 +90,9 @@ struct Action
     std::function<void(EditContext&)> run;
 };
 
-void InsertAt(EditContext& c, int32_t at, const std::string& source)
+void InsertAt(EditContext& c, int32_t at, const std::string& given)
 {
+    const std::string source = c.Stored(given);
     const std::string importer = c.parser.GetString("importer");
     const int32_t index = c.timeline->InsertItem(
         at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0, 0xFFFFFFFFu, 0, 0);
@@ -151,8 +175,9 @@ const std::map<std::string, Action>& Actions()
               const int32_t item = c.IndexArg(0, "INDEX");
               Zentro::WatermarkDesc desc = BuildWatermarkDesc(c.parser);
               const std::string text = c.parser.GetString("text");
-              const int32_t at = c.timeline->InsertItemWatermark(
-                  item, c.AtOption(), c.args[1].c_str(), text.c_str(), &desc);
+              const std::string source = c.Stored(c.args[1]);
+              const int32_t at = c.timeline->InsertItemWatermark(item, c.AtOption(), source.c_str(),
+                                                                 text.c_str(), &desc);
               RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
               std::printf("item %d: watermark %d %s\n", item, at, c.args[1].c_str());
           }}},
@@ -208,8 +233,10 @@ int RunEdit(const Arguments& args)
     const std::string summary =
         "Builds or changes PROJECT through the timeline's editing interface and saves it\n"
         "(to --output when given). 'new' starts an empty project; every other action opens\n"
-        "PROJECT first. Paths inside a project are used as they stand, relative to the\n"
-        "directory the player runs in. Actions (see crix edit PROJECT ACTION --help):\n" +
+        "PROJECT first. A path given relative to the working directory is stored relative\n"
+        "to the saved project's directory, where the player looks first (then in the\n"
+        "directory it runs in). 'new' and --output replace an existing file only with -y.\n"
+        "Actions (see crix edit PROJECT ACTION --help):\n" +
         ActionList();
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
     {
@@ -229,18 +256,35 @@ int RunEdit(const Arguments& args)
     if (action.add_options)
         action.add_options(parser);
     parser.Add("output", "PATH", "save to PATH instead of PROJECT");
+    AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(Arguments(args.begin() + 2, args.end()), action.min_args,
                              action.max_args))
         return kExitOk;
 
+    const bool is_new = args[1] == "new";
+    const std::string output = parser.GetString("output", path);
+    const std::string saved_as = AbsolutePath(output);
+    // Changing PROJECT in place is what edit is for; writing a new project over a file is not.
+    if (is_new || (parser.Has("output") && !SameFile(output, path)))
+        CheckOverwrite(output, OverwriteFrom(parser));
+    for (const char* name : kPathOptions)
+        parser.MapValues(name,
+                         [&](const std::string& given) { return StoredPath(given, saved_as); });
+
     HostSession session;
     ApplyHostOptions(parser, session);
-    Project project(session, args[1] == "new" ? std::string() : path);
-    EditContext context{session, project, parser, project.Timeline(), parser.Positionals()};
+    Project project(session, is_new ? std::string() : AbsolutePath(path));
+    // The edit runs in the saved project's directory, so that the plug-in finds what the
+    // stored paths name as the saved project will.
+    const std::string project_dir = saved_as.substr(0, saved_as.rfind('/') + 1);
+    if (chdir(project_dir.c_str()) != 0)
+        throw CommandError(Zentro::kErrSaveFailed,
+                           "can not save to file:" + output + " (" + std::strerror(errno) + ")");
+    EditContext context{session, project, parser, project.Timeline(), parser.Positionals(),
+                        saved_as};
     action.run(context);
-    const std::string output = parser.GetString("output", path);
-    project.Save(output);
+    project.Save(saved_as);
     std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());
     return kExitOk;
 }

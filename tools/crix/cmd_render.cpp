@@ -18,7 +18,10 @@ int RunRender(const Arguments& args)
         "(16-bit PCM), .flac, .y4m (raw video). Video is written at the movie's constant frame\n"
         "rate and size, honouring repeated frames; audio is resampled to the encoder's format.\n"
         "Ctrl-C or SIGTERM stops early and still finalises a playable file (exit status\n"
-        "128 + signal). Missing clips are skipped with a warning naming them.");
+        "128 + signal). Missing clips are skipped with a warning naming them; a project none\n"
+        "of whose items can be played fails. The file is written beside OUTPUT and takes its\n"
+        "place only at the end; an existing OUTPUT is replaced only with -y, and never when\n"
+        "it is one of the project's inputs.");
     parser.Add("vcodec", "NAME", "video encoder (default libx264; y4m: wrapped_avframe)");
     parser.Add("crf", "N", "constant rate factor of the video encoder");
     parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
@@ -27,6 +30,7 @@ int RunRender(const Arguments& args)
     parser.Add("to", "MS", "stop at this timeline time");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
+    AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 2, 2))
         return kExitOk;
@@ -60,6 +64,7 @@ int RunRender(const Arguments& args)
     options.to_ms = to;
     options.extended = parser.Has("ext");
     options.strict = parser.Has("strict");
+    options.overwrite = OverwriteFrom(parser);
 
     HostSession session;
     ApplyHostOptions(parser, session);

@@ -4,6 +4,7 @@
 
 #include "tools/crix/crix_error.h"
 #include "tools/crix/source_string.h"
+#include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -19,6 +20,7 @@ struct ItemExaminer::FileFields
     uint32_t org_height = 0;
     uint32_t org_samplerate = 0;
     std::string subtitle_path;
+    std::vector<std::string> watermark_sources;
 };
 
 namespace
@@ -49,7 +51,12 @@ ItemExaminer::ItemExaminer(HostSession& session, Project& project)
 {
 }
 
-void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
+std::string ItemExaminer::Opened(const std::string& stored) const
+{
+    return KeltoBased::ResolveSourcePath(stored, KeltoBased::DirectoryOf(project_.Path()));
+}
+
+void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields)
 {
     tinyxml2::XMLDocument document;
     if (project_.Path().empty() || document.LoadFile(project_.Path().c_str()) != 0)
@@ -58,6 +65,8 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
     const tinyxml2::XMLElement* timeline = root ? root->FirstChildElement("timeline") : nullptr;
     if (!timeline)
         return;
+    const char* replace_audio = timeline->Attribute("replace_audio_source");
+    timeline_replace_audio_ = replace_audio ? replace_audio : "";
     size_t index = 0;
     for (const tinyxml2::XMLElement* item = timeline->FirstChildElement("item");
          item && index < fields.size(); item = item->NextSiblingElement("item"), ++index)
@@ -71,6 +80,12 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
         f.org_samplerate = UintAttribute(item, "org_samplerate");
         const char* subtitles = item->Attribute("extern_subtitle_path");
         f.subtitle_path = subtitles ? subtitles : "";
+        const tinyxml2::XMLElement* watermarks = item->FirstChildElement("watermarks");
+        for (const tinyxml2::XMLElement* w = watermarks ? watermarks->FirstChildElement("watermark")
+                                                        : nullptr;
+             w; w = w->NextSiblingElement("watermark"))
+            if (const char* source = w->Attribute("source"))
+                f.watermark_sources.push_back(source);
     }
 }
 
@@ -93,6 +108,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         ItemReport r;
         r.index = i;
         r.source = desc.source ? desc.source : "";
+        r.opened_source = Opened(r.source);
         r.source_importer = desc.source_importer ? desc.source_importer : "";
         r.replace_audio_source = desc.replace_audio_source ? desc.replace_audio_source : "";
         r.replace_audio_loop = desc.replace_audio_loop != 0;
@@ -116,6 +132,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.trim_start_feture = f.trim_start_feture;
         r.trim_end_feture = f.trim_end_feture;
         r.subtitle_path = f.subtitle_path;
+        r.watermark_sources = f.watermark_sources;
         r.source_duration = f.org_duration;
         // The reader probes exactly the items whose video size and sample rate are unknown.
         if ((f.org_width == 0 || f.org_height == 0) && f.org_samplerate == 0)
@@ -131,7 +148,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
 
 void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
-    SourceString source(report.source);
+    SourceString source(report.opened_source);
     Zentro::IAVHost* host = session_.Host();
     BoundaryPtr<Zentro::IAVImporter> importer(host->CreateImporterByFile(source.Path().c_str()));
     if (!importer)
@@ -188,8 +205,8 @@ void ItemExaminer::ExplainFromHost(const HostSession& session, uint32_t opened_c
     int32_t video_id = -1;
     int32_t audio_id = -1;
     BoundaryPtr<Zentro::IAVSource> source(
-        session.Host()->OpenSource(report.source.c_str(), report.source_importer.c_str(), &first,
-                                   &video_id, &audio_id, nullptr));
+        session.Host()->OpenSource(report.opened_source.c_str(), report.source_importer.c_str(),
+                                   &first, &video_id, &audio_id, nullptr));
     if (source)
     {
         report.missing_code = opened_code;

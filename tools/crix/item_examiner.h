@@ -16,7 +16,8 @@ namespace Crix
 struct ItemReport
 {
     int32_t index = 0;
-    std::string source;
+    std::string source;        // as the project names it
+    std::string opened_source; // as the plug-in opens it (relative paths from the project's)
     std::string source_importer;
     std::string replace_audio_source;
     bool replace_audio_loop = false;
@@ -33,9 +34,10 @@ struct ItemReport
     int32_t effect_count = 0;
     int32_t watermark_count = 0;
     std::string subtitle_path;
-    uint32_t source_duration = 0; // ms, as given in the file or found by probing
-    uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item
-    uint32_t timeline_start = 0;  // ms where the item begins on the timeline
+    std::vector<std::string> watermark_sources; // as the project names them
+    uint32_t source_duration = 0;               // ms, as given in the file or found by probing
+    uint32_t play_duration = 0;                 // ms on the timeline; 0 for a missing item
+    uint32_t timeline_start = 0;                // ms where the item begins on the timeline
     bool missing = false;
     uint32_t missing_code = 0;   // why: the error object after re-opening the source
     std::string missing_message; //
@@ -50,6 +52,13 @@ public:
     // refuses an index it reported.
     std::vector<ItemReport> Inspect();
 
+    // The timeline's replacement audio as the project file names it (after Inspect).
+    const std::string& TimelineReplaceAudio() const { return timeline_replace_audio_; }
+
+    // A path the project names as the plug-in opens it: relative to the project's directory,
+    // or to the working directory where only that file exists.
+    std::string Opened(const std::string& stored) const;
+
     // Fills report's missing_code and missing_message by opening its source through the host:
     // the error object the failure leaves (kErrHostOpenFailed "cannot open the source" when it
     // leaves none), or opened_code and opened_message when the source does open.
@@ -58,12 +67,13 @@ public:
 
 private:
     struct FileFields;
-    void ReadFileFields(std::vector<FileFields>& fields) const;
+    void ReadFileFields(std::vector<FileFields>& fields);
     void Probe(ItemReport& report, int32_t mode) const;
     void ExplainMissing(ItemReport& report) const;
 
     HostSession& session_;
     Project& project_;
+    std::string timeline_replace_audio_;
 };
 
 } // namespace Crix

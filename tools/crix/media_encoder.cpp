@@ -201,6 +201,13 @@ void MediaEncoder::Finish()
         Drain(audio_.get(), audio_stream_);
     }
     CheckAv(av_write_trailer(output_.get()), "av_write_trailer");
+    // A write that failed on the way (a full disk) is only recorded in the I/O context.
+    if (output_->pb && !(output_->oformat->flags & AVFMT_NOFILE))
+    {
+        avio_flush(output_->pb);
+        CheckAv(output_->pb->error, "writing the output");
+        CheckAv(avio_closep(&output_->pb), "closing the output");
+    }
 }
 
 } // namespace Crix

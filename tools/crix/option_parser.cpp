@@ -143,6 +143,16 @@ std::vector<std::string> OptionParser::GetAll(const std::string& name) const
     return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
+void OptionParser::MapValues(const std::string& name,
+                             const std::function<std::string(const std::string&)>& map)
+{
+    auto it = values_.find(name);
+    if (it == values_.end())
+        return;
+    for (std::string& value : it->second)
+        value = map(value);
+}
+
 int64_t OptionParser::GetInt(const std::string& name, int64_t fallback) const
 {
     return Has(name) ? ParseInt(GetString(name), "--" + name) : fallback;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     // The last value given, or fallback when the option is absent.
     std::string GetString(const std::string& name, const std::string& fallback = "") const;
     std::vector<std::string> GetAll(const std::string& name) const;
+    // Replaces every value given for name with map(value) (paths turned into another form).
+    void MapValues(const std::string& name,
+                   const std::function<std::string(const std::string&)>& map);
     // The last value as a number; throws UsageError when it does not parse completely.
     int64_t GetInt(const std::string& name, int64_t fallback) const;
     double GetDouble(const std::string& name, double fallback) const;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,8 @@ void WriteFile(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string& work_dir)
+CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string& work_dir,
+                         const RunOptions& options)
 {
     const int id = g_run_counter++;
     out_path_ = work_dir + "/crix_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".out";
@@ -76,6 +78,22 @@ CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string
             _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (!options.run_dir.empty() && chdir(options.run_dir.c_str()) != 0)
+            _exit(125);
+        if (options.file_size_limit > 0)
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(125);
+        }
+        if (!options.stdin_path.empty())
+        {
+            const int in = open(options.stdin_path.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(125);
+        }
         std::vector<char*> argv;
         for (std::string& a : argv_text)
             argv.push_back(&a[0]);
@@ -117,13 +135,18 @@ CrixRun CrixProcess::Wait()
 
 CrixRun RunCrix(const std::vector<std::string>& args)
 {
+    return RunCrix(args, RunOptions());
+}
+
+CrixRun RunCrix(const std::vector<std::string>& args, const RunOptions& options)
+{
     char dir_template[] = "/tmp/crix_run_XXXXXX";
     const char* dir = mkdtemp(dir_template);
     if (!dir)
         throw std::runtime_error("mkdtemp failed");
     CrixRun run;
     {
-        CrixProcess process(args, dir);
+        CrixProcess process(args, dir, options);
         run = process.Wait();
     }
     rmdir(dir);
