@@ -54,9 +54,7 @@ std::string ResolveSourcePath(const std::string& source, const std::string& base
         return source;
     const std::string rest = query == std::string::npos ? std::string() : source.substr(query);
     const std::string joined = (IsSeparator(base_dir.back()) ? base_dir : base_dir + "/") + path;
-    if (!Exists(joined) && Exists(path))
-        return source;
-    return joined + rest;
+    return Exists(joined) ? joined + rest : source;
 }
 
 } // namespace KeltoBased

@@ -13,10 +13,10 @@ namespace KeltoBased
 std::string DirectoryOf(const std::string& path);
 
 // The source description text (a plain path or "[scheme://]path[?query]") with a relative path
-// looked up: base_dir/path when that file exists, else path itself when it exists relative to
-// the working directory, else base_dir/path (so a failure names the file that was expected).
-// Texts with a scheme, absolute paths, empty paths and an empty base_dir come back unchanged;
-// the query is kept as it stands. Never fails.
+// looked up: base_dir/path when that file exists, else the text unchanged (a path that exists
+// relative to the working directory, or that names no file: the host then reports it as the
+// project wrote it). Texts with a scheme, absolute paths, empty paths and an empty base_dir
+// come back unchanged; the query is kept as it stands. Never fails.
 std::string ResolveSourcePath(const std::string& source, const std::string& base_dir);
 
 } // namespace KeltoBased

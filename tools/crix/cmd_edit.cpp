@@ -15,6 +15,7 @@
 #include "tools/crix/edit_item_options.h"
 #include "tools/crix/edit_timeline_options.h"
 #include "tools/crix/edit_watermark_options.h"
+#include "tools/crix/item_examiner.h"
 #include "tools/crix/option_parser.h"
 #include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
@@ -48,8 +49,13 @@ struct EditContext
     std::vector<std::string> args;
     // Where the project is saved: paths the user gives are stored relative to its directory.
     std::string output;
+    // The directory crix was started in, where the paths the user gives start.
+    std::string user_dir;
 
-    std::string Stored(const std::string& given) const { return StoredPath(given, output); }
+    std::string Stored(const std::string& given) const
+    {
+        return StoredPath(given, user_dir, output);
+    }
 
     int32_t IndexArg(size_t n, const std::string& what) const
     {
@@ -218,6 +224,53 @@ const std::map<std::string, Action>& Actions()
     return actions;
 }
 
+// What an action's positional arguments name, for the checks before the edit (-1: none).
+struct NamedArguments
+{
+    int file = -1;
+    const char* file_kind = "";
+    int effect = -1;
+};
+
+const std::map<std::string, NamedArguments> kNamedArguments = {
+    {"add", {0, "clip", -1}},
+    {"insert", {1, "clip", -1}},
+    {"watermark", {1, "watermark picture", -1}},
+    {"effect", {-1, "", 1}},
+    {"watermark-effect", {-1, "", 2}},
+};
+
+// A file the user names that is not there, or an effect the host does not have: the project
+// can hold it (it may appear later, or be played elsewhere), so a warning, or with --strict
+// the refusal of the whole edit. Runs before the paths are turned into the stored form.
+std::vector<ItemProblem> CheckNamedInputs(const std::string& action, const OptionParser& parser,
+                                          HostSession& session)
+{
+    std::vector<ItemProblem> problems;
+    auto file = [&](const std::string& given, const std::string& kind)
+    {
+        if (NamesMissingFile(given))
+            problems.push_back({Zentro::kErrHostOpenFailed, kind + ": no such file: " + given});
+    };
+    const std::vector<std::string>& args = parser.Positionals();
+    auto named = kNamedArguments.find(action);
+    if (named != kNamedArguments.end() && named->second.file >= 0)
+        file(args.at(static_cast<size_t>(named->second.file)), named->second.file_kind);
+    for (const char* option : {"replace-audio", "mask", "mask-ring"})
+        if (parser.Has(option))
+            file(parser.GetString(option), std::string("--") + option);
+    if (named != kNamedArguments.end() && named->second.effect >= 0)
+    {
+        const std::string& name = args.at(static_cast<size_t>(named->second.effect));
+        QuietHost quiet;
+        BoundaryPtr<Zentro::IAVVideoObject> object(session.Host()->CreateObject(name.c_str()));
+        if (!object || object->GetKind() != 2)
+            problems.push_back({Zentro::kErrHostUnsupported,
+                                "unknown effect '" + name + "'; effects: " + EffectNames()});
+    }
+    return problems;
+}
+
 std::string ActionList()
 {
     std::string text;
@@ -251,11 +304,17 @@ int RunEdit(const Arguments& args)
         throw UsageError("unknown edit action '" + args[1] + "'; actions:\n" + ActionList());
     const Action& action = it->second;
 
-    OptionParser parser("crix edit PROJECT " + std::string(action.synopsis),
-                        "Edits PROJECT and saves it.");
+    std::string action_summary = "Edits PROJECT and saves it.";
+    auto named = kNamedArguments.find(args[1]);
+    if (named != kNamedArguments.end() && named->second.effect >= 0)
+        action_summary += " Effects of this host: " + EffectNames() +
+                          "\n(crix effects describes their parameters).";
+    OptionParser parser("crix edit PROJECT " + std::string(action.synopsis), action_summary);
     if (action.add_options)
         action.add_options(parser);
     parser.Add("output", "PATH", "save to PATH instead of PROJECT");
+    parser.Add("strict", "",
+               "refuse a file that is not there or an unknown effect (default: warn)");
     AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(Arguments(args.begin() + 2, args.end()), action.min_args,
@@ -268,12 +327,20 @@ int RunEdit(const Arguments& args)
     // Changing PROJECT in place is what edit is for; writing a new project over a file is not.
     if (is_new || (parser.Has("output") && !SameFile(output, path)))
         CheckOverwrite(output, OverwriteFrom(parser));
-    for (const char* name : kPathOptions)
-        parser.MapValues(name,
-                         [&](const std::string& given) { return StoredPath(given, saved_as); });
-
     HostSession session;
     ApplyHostOptions(parser, session);
+    for (const ItemProblem& problem : CheckNamedInputs(args[1], parser, session))
+    {
+        if (parser.Has("strict"))
+            throw CommandError(problem.code, problem.message);
+        std::fprintf(stderr, "warning: %s (stored all the same)\n", problem.message.c_str());
+    }
+
+    const std::string user_dir = AbsolutePath(".");
+    for (const char* name : kPathOptions)
+        parser.MapValues(name, [&](const std::string& given)
+                         { return StoredPath(given, user_dir, saved_as); });
+
     Project project(session, is_new ? std::string() : AbsolutePath(path));
     // The edit runs in the saved project's directory, so that the plug-in finds what the
     // stored paths name as the saved project will.
@@ -281,8 +348,8 @@ int RunEdit(const Arguments& args)
     if (chdir(project_dir.c_str()) != 0)
         throw CommandError(Zentro::kErrSaveFailed,
                            "can not save to file:" + output + " (" + std::strerror(errno) + ")");
-    EditContext context{session, project, parser, project.Timeline(), parser.Positionals(),
-                        saved_as};
+    EditContext context{session,  project, parser, project.Timeline(), parser.Positionals(),
+                        saved_as, user_dir};
     action.run(context);
     project.Save(saved_as);
     std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());

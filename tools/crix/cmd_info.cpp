@@ -49,6 +49,8 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         if (item.missing)
             std::printf("     missing: error %u: %s\n", item.missing_code,
                         item.missing_message.c_str());
+        for (const ItemProblem& problem : item.problems)
+            std::printf("     left out: error %u: %s\n", problem.code, problem.message.c_str());
         if (item.crop[0] || item.crop[1] || item.crop[2] || item.crop[3])
             std::printf("     crop %u,%u,%u,%u\n", item.crop[0], item.crop[1], item.crop[2],
                         item.crop[3]);

@@ -69,6 +69,23 @@ int32_t ParseLogLevel(const std::string& text)
 
 } // namespace
 
+QuietHost::QuietHost()
+{
+    constexpr int32_t kWarningLevel = 2;
+    Zentro::IKeltoLogger* logger = GetKeltoLogger();
+    if (logger && logger->GetLevel() > kWarningLevel)
+    {
+        saved_level_ = logger->GetLevel();
+        logger->SetLevel(kWarningLevel);
+    }
+}
+
+QuietHost::~QuietHost()
+{
+    if (saved_level_ >= 0)
+        GetKeltoLogger()->SetLevel(saved_level_);
+}
+
 void ApplyHostOptions(const OptionParser& parser, HostSession& session)
 {
     Zentro::IKeltoLogger* logger = GetKeltoLogger();

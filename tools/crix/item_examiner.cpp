@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include "tools/crix/crix_error.h"
+#include "tools/crix/project_paths.h"
 #include "tools/crix/source_string.h"
 #include "utils/source_path.h"
 #include "zentro/error_codes.h"
@@ -21,6 +22,7 @@ struct ItemExaminer::FileFields
     uint32_t org_samplerate = 0;
     std::string subtitle_path;
     std::vector<std::string> watermark_sources;
+    std::vector<std::string> effect_names;
 };
 
 namespace
@@ -86,6 +88,12 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields)
              w; w = w->NextSiblingElement("watermark"))
             if (const char* source = w->Attribute("source"))
                 f.watermark_sources.push_back(source);
+        const tinyxml2::XMLElement* effects = item->FirstChildElement("video_effects");
+        for (const tinyxml2::XMLElement* e = effects ? effects->FirstChildElement("effect")
+                                                     : nullptr;
+             e; e = e->NextSiblingElement("effect"))
+            if (const char* name = e->Attribute("name"))
+                f.effect_names.push_back(name);
     }
 }
 
@@ -133,6 +141,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.trim_end_feture = f.trim_end_feture;
         r.subtitle_path = f.subtitle_path;
         r.watermark_sources = f.watermark_sources;
+        r.effect_names = f.effect_names;
         r.source_duration = f.org_duration;
         // The reader probes exactly the items whose video size and sample rate are unknown.
         if ((f.org_width == 0 || f.org_height == 0) && f.org_samplerate == 0)
@@ -141,6 +150,8 @@ std::vector<ItemReport> ItemExaminer::Inspect()
             r.play_duration = PlayDuration(r.trim_start, desc.trim_end, r.source_duration);
         r.timeline_start = timeline_position;
         timeline_position += r.play_duration;
+        if (!r.missing)
+            FindProblems(r);
         reports.push_back(r);
     }
     return reports;
@@ -150,6 +161,7 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
     SourceString source(report.opened_source);
     Zentro::IAVHost* host = session_.Host();
+    QuietHost quiet;
     BoundaryPtr<Zentro::IAVImporter> importer(host->CreateImporterByFile(source.Path().c_str()));
     if (!importer)
     {
@@ -191,6 +203,29 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
         report.source_duration = static_cast<uint32_t>(audio->duration * 1000.0);
 }
 
+void ItemExaminer::FindProblems(ItemReport& report) const
+{
+    QuietHost quiet;
+    for (const std::string& name : report.effect_names)
+    {
+        BoundaryPtr<Zentro::IAVVideoObject> object(session_.Host()->CreateObject(name.c_str()));
+        if (!object)
+            report.problems.push_back({Zentro::kErrHostUnsupported,
+                                       "unknown effect '" + name + "' (crix effects lists them)"});
+        else if (object->GetKind() != 2)
+            report.problems.push_back(
+                {Zentro::kErrHostUnsupported, "'" + name + "' is not a video effect"});
+    }
+    for (size_t w = 0; w < report.watermark_sources.size(); ++w)
+        if (NamesMissingFile(Opened(report.watermark_sources[w])))
+            report.problems.push_back(
+                {Zentro::kErrHostOpenFailed, "watermark " + std::to_string(w) +
+                                                 ": no such file: " + report.watermark_sources[w]});
+    if (NamesMissingFile(Opened(report.subtitle_path)))
+        report.problems.push_back(
+            {Zentro::kErrHostOpenFailed, "no such subtitle file: " + report.subtitle_path});
+}
+
 void ItemExaminer::ExplainMissing(ItemReport& report) const
 {
     ExplainFromHost(session_, Zentro::kErrHostOpenFailed, "the host has no importer for the file",
@@ -200,6 +235,7 @@ void ItemExaminer::ExplainMissing(ItemReport& report) const
 void ItemExaminer::ExplainFromHost(const HostSession& session, uint32_t opened_code,
                                    const char* opened_message, ItemReport& report)
 {
+    QuietHost quiet;
     ClearErrorObject();
     int32_t first = 0;
     int32_t video_id = -1;

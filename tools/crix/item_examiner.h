@@ -13,6 +13,14 @@
 namespace Crix
 {
 
+// Something of an item that will be left out when it plays: an effect the host does not
+// have, a watermark picture or subtitle file that is not there.
+struct ItemProblem
+{
+    uint32_t code = 0;
+    std::string message;
+};
+
 struct ItemReport
 {
     int32_t index = 0;
@@ -35,9 +43,11 @@ struct ItemReport
     int32_t watermark_count = 0;
     std::string subtitle_path;
     std::vector<std::string> watermark_sources; // as the project names them
-    uint32_t source_duration = 0;               // ms, as given in the file or found by probing
-    uint32_t play_duration = 0;                 // ms on the timeline; 0 for a missing item
-    uint32_t timeline_start = 0;                // ms where the item begins on the timeline
+    std::vector<std::string> effect_names;
+    std::vector<ItemProblem> problems;
+    uint32_t source_duration = 0; // ms, as given in the file or found by probing
+    uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item
+    uint32_t timeline_start = 0;  // ms where the item begins on the timeline
     bool missing = false;
     uint32_t missing_code = 0;   // why: the error object after re-opening the source
     std::string missing_message; //
@@ -70,6 +80,7 @@ private:
     void ReadFileFields(std::vector<FileFields>& fields);
     void Probe(ItemReport& report, int32_t mode) const;
     void ExplainMissing(ItemReport& report) const;
+    void FindProblems(ItemReport& report) const;
 
     HostSession& session_;
     Project& project_;

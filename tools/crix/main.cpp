@@ -22,6 +22,7 @@ const char kUsage[] =
     "  feature MEDIA --at MS           the frame fingerprint for a frame-accurate trim\n"
     "  thumbs PROJECT -o SHEET.png     a contact sheet, one row per item\n"
     "  edit PROJECT ACTION ...         create or change a project\n"
+    "  effects                         the video effects and their parameters\n"
     "\n"
     "crix COMMAND --help describes each command. Exit status: 0 success, 1 failure\n"
     "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     static const std::map<std::string, int (*)(const Arguments&)> commands = {
         {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
         {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
+        {"effects", RunEffects},
     };
     if (argc < 2)
     {

@@ -33,20 +33,22 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
-std::string StoredPath(const std::string& given, const std::string& project_path)
+std::string StoredPath(const std::string& given, const std::string& from_dir,
+                       const std::string& project_path)
 {
     const std::string path = PathPart(given);
     if (path.empty() || HasScheme(given) || path[0] == '/')
         return given;
+    // Symbolic links on the way to either directory are followed, so ".." leads where it
+    // should; a file that is itself a link stays the link the user named.
+    const fs::path file = (fs::path(from_dir) / path).lexically_normal();
     std::error_code error;
-    // Symbolic links in either directory are followed, so ".." leads where it should.
-    const fs::path file = fs::weakly_canonical(fs::absolute(path, error), error);
+    const fs::path file_dir = fs::weakly_canonical(file.parent_path(), error);
     const fs::path base =
-        error ? fs::path()
-              : fs::weakly_canonical(fs::absolute(project_path, error).parent_path(), error);
-    if (error)
+        error ? fs::path() : fs::weakly_canonical(fs::path(project_path).parent_path(), error);
+    if (error || file.filename().empty())
         return given;
-    const fs::path relative = file.lexically_relative(base);
+    const fs::path relative = (file_dir / file.filename()).lexically_relative(base);
     if (relative.empty())
         return given;
     return relative.string() + given.substr(path.size());

@@ -80,6 +80,14 @@ RenderResult RenderSession::Run()
         FailNothingPlayed(missing);
     for (const ItemReport& item : missing)
         WarnSkipped(item);
+    for (const ItemReport& item : watch.Items())
+        for (const ItemProblem& problem : item.problems)
+        {
+            if (options_.strict)
+                throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
+            std::fprintf(stderr, "warning: %s: %s; it is left out\n", ItemName(item).c_str(),
+                         problem.message.c_str());
+        }
 
     to_ms_ = options_.to_ms >= 0 ? static_cast<uint32_t>(options_.to_ms) : movie_.DurationMs();
     if (to_ms_ <= options_.from_ms && options_.from_ms == 0)

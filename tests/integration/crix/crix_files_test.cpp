@@ -108,7 +108,7 @@ TEST_F(ReelFixture, WatermarkAndSubtitlesAreFoundFromTheProjectsDirectory)
     {
         RunOptions options;
         options.run_dir = run_dir;
-        CrixRun run = RunCrix({"frames", project, "--to", "1000"}, options);
+        CrixRun run = RunCrix({"frames", project, "--max", "40"}, options);
         EXPECT_EQ(0, run.exit_code) << run.err;
         EXPECT_EQ(std::string::npos, run.err.find("warning")) << run.err;
         return run.out;
