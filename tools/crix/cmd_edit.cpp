@@ -64,6 +64,19 @@ struct EditContext
             throw UsageError(what + ": " + args.at(n) + " is out of range");
         return static_cast<int32_t>(value);
     }
+    // An existing item's index; out of range, the editing interface's error with the range.
+    int32_t ItemArg(size_t n) const
+    {
+        const int32_t index = IndexArg(n, "INDEX");
+        const int32_t count = timeline->GetItemCount();
+        if (index < 0 || index >= count)
+            throw CommandError(Zentro::kErrBadIndex,
+                               "Bad item index (item " + args.at(n) +
+                                   (count == 0
+                                        ? "; the project has no items)"
+                                        : "; items are 0.." + std::to_string(count - 1) + ")"));
+        return index;
+    }
     int32_t IndexOption(const std::string& name) const
     {
         const int64_t value = parser.GetInt(name, -1);
@@ -138,7 +151,7 @@ const std::map<std::string, Action>& Actions()
          {"change INDEX [item options]", 1, 1, AddItemOptions,
           [](EditContext& c)
           {
-              const int32_t index = c.IndexArg(0, "INDEX");
+              const int32_t index = c.ItemArg(0);
               ApplyItemOptions(c.parser, c.session, c.timeline, index);
               std::printf("item %d changed\n", index);
           }}},
@@ -146,7 +159,7 @@ const std::map<std::string, Action>& Actions()
          {"remove INDEX", 1, 1, nullptr,
           [](EditContext& c)
           {
-              const int32_t index = c.IndexArg(0, "INDEX");
+              const int32_t index = c.ItemArg(0);
               RequireEdit(c.timeline->RemoveItem(index), "item " + c.args[0]);
               std::printf("item %d removed\n", index);
           }}},
@@ -156,7 +169,7 @@ const std::map<std::string, Action>& Actions()
           AddEffectOptions,
           [](EditContext& c)
           {
-              const int32_t item = c.IndexArg(0, "INDEX");
+              const int32_t item = c.ItemArg(0);
               EffectParamList params(c.parser);
               const int32_t at = c.timeline->InsertItemEffect(
                   item, c.AtOption(), static_cast<int32_t>(c.parser.GetInt("start", 0)),
@@ -169,16 +182,15 @@ const std::map<std::string, Action>& Actions()
          {"remove-effect INDEX EFFECT", 2, 2, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(
-                  c.timeline->RemoveItemEffect(c.IndexArg(0, "INDEX"), c.PositionArg(1, "EFFECT")),
-                  "item " + c.args[0] + " effect " + c.args[1]);
+              RequireEdit(c.timeline->RemoveItemEffect(c.ItemArg(0), c.PositionArg(1, "EFFECT")),
+                          "item " + c.args[0] + " effect " + c.args[1]);
           }}},
         {"watermark",
          {"watermark INDEX SOURCE [watermark options]  (SOURCE \"\" with --text: text only)", 2, 2,
           AddWatermarkOptions,
           [](EditContext& c)
           {
-              const int32_t item = c.IndexArg(0, "INDEX");
+              const int32_t item = c.ItemArg(0);
               Zentro::WatermarkDesc desc = BuildWatermarkDesc(c.parser);
               const std::string text = c.parser.GetString("text");
               const std::string source = c.Stored(c.args[1]);
@@ -191,9 +203,9 @@ const std::map<std::string, Action>& Actions()
          {"remove-watermark INDEX WATERMARK", 2, 2, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(c.timeline->RemoveItemWatermark(c.IndexArg(0, "INDEX"),
-                                                          c.PositionArg(1, "WATERMARK")),
-                          "item " + c.args[0] + " watermark " + c.args[1]);
+              RequireEdit(
+                  c.timeline->RemoveItemWatermark(c.ItemArg(0), c.PositionArg(1, "WATERMARK")),
+                  "item " + c.args[0] + " watermark " + c.args[1]);
           }}},
         {"watermark-effect",
          {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start MS] [--duration MS] "
@@ -203,7 +215,7 @@ const std::map<std::string, Action>& Actions()
           {
               EffectParamList params(c.parser);
               const int32_t at = c.timeline->InsertWatermarkEffect(
-                  c.IndexArg(0, "INDEX"), c.PositionArg(1, "WATERMARK"), c.AtOption(),
+                  c.ItemArg(0), c.PositionArg(1, "WATERMARK"), c.AtOption(),
                   static_cast<int32_t>(c.parser.GetInt("start", 0)),
                   static_cast<int32_t>(c.parser.GetInt("duration", -2)), c.args[2].c_str(),
                   params.Names(), params.Values());
@@ -215,7 +227,7 @@ const std::map<std::string, Action>& Actions()
          {"remove-watermark-effect INDEX WATERMARK EFFECT", 3, 3, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(c.timeline->RemoveWatermarkEffect(c.IndexArg(0, "INDEX"),
+              RequireEdit(c.timeline->RemoveWatermarkEffect(c.ItemArg(0),
                                                             c.PositionArg(1, "WATERMARK"),
                                                             c.PositionArg(2, "EFFECT")),
                           "item " + c.args[0] + " watermark " + c.args[1] + " effect " + c.args[2]);

@@ -1,6 +1,11 @@
 #include "tools/crix/project.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <tinyxml2.h>
 
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -26,7 +31,30 @@ Project::Project(HostSession& session, const std::string& path)
     if (!importer_->Open(path.c_str()))
         RaiseFromErrorObject(path, Zentro::kErrHostOpenFailed, "cannot open the project");
     if (ErrorObjectCode() == Zentro::kErrBadFile && timeline_->GetItemCount() == 0)
-        RaiseFromErrorObject(path, Zentro::kErrBadFile, "Bad crix file");
+        RaiseFromErrorObject(path + WhyNotAProject(path), Zentro::kErrBadFile, "Bad crix file");
+}
+
+std::string WhyNotAProject(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return std::string(": ") + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return ": is a directory";
+    if (!S_ISREG(st.st_mode))
+        return ": not a regular file";
+    if (st.st_size == 0)
+        return ": empty";
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        return ": XML error at line " + std::to_string(document.ErrorLineNum()) + ": " +
+               document.ErrorName();
+    const tinyxml2::XMLElement* root = document.FirstChildElement("crix");
+    if (!root)
+        return ": no <crix> element";
+    if (!root->FirstChildElement("timeline"))
+        return ": no <timeline> element in <crix>";
+    return std::string();
 }
 
 const Zentro::AVMovieInfo& Project::Movie()

@@ -55,6 +55,11 @@ private:
     Zentro::ICliprowTimeLine* timeline_ = nullptr; // a view of importer_, never released
 };
 
+// What is wrong with the file at path as a project, for the message that adds it to the
+// reader's "Bad crix file": ": no such file", ": is a directory", ": empty", ": XML error at
+// line N: ..." or a missing element; empty when it looks like a project.
+std::string WhyNotAProject(const std::string& path);
+
 // The first stream of that kind in movie, or null.
 const Zentro::AVStreamInfo* FindStream(const Zentro::AVMovieInfo& movie, uint32_t kind);
 

@@ -42,6 +42,8 @@ TEST_P(CrixErrorTest, ExitStatusAndMessage)
             a = Fixture(dir, a.substr(8));
         else if (a.compare(0, 4, "out:") == 0)
             a = dir.File(a.substr(4));
+        else if (a.compare(0, 6, "media:") == 0)
+            a = Media(a.substr(6));
         args.push_back(a);
     }
     CrixRun run = RunCrix(args);
@@ -59,14 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"NoCommand", {}, 2, "usage: crix COMMAND"},
         ErrorCase{"UnknownCommand", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        ErrorCase{
-            "ProjectMissing", {"info", "/nonexistent/p.crix"}, 1, "error 10021017: Bad crix file"},
-        ErrorCase{
-            "ProjectNotXml", {"info", "fixture:not_xml.crix"}, 1, "error 10021017: Bad crix file"},
+        ErrorCase{"ProjectMissing",
+                  {"info", "/nonexistent/p.crix"},
+                  1,
+                  "error 10021017: Bad crix file (/nonexistent/p.crix: no such file)"},
+        ErrorCase{"ProjectIsADirectory",
+                  {"render", "/tmp", "out:o.mkv"},
+                  1,
+                  "error 10021017: Bad crix file (/tmp: is a directory)"},
+        ErrorCase{"ProjectEmpty", {"info", "media:empty.mp4"}, 1, "empty.mp4: empty)"},
+        ErrorCase{"ProjectNotXml",
+                  {"info", "fixture:not_xml.crix"},
+                  1,
+                  "not_xml.crix: XML error at line 1: XML_ERROR_PARSING_TEXT)"},
+        ErrorCase{"ProjectBrokenXml",
+                  {"info", "fixture:broken_xml.crix"},
+                  1,
+                  "broken_xml.crix: XML error at line 3: XML_ERROR_PARSING_ELEMENT)"},
         ErrorCase{"ProjectWithoutTimeline",
                   {"frames", "fixture:no_timeline.crix"},
                   1,
-                  "error 10021017: Bad crix file"},
+                  "no_timeline.crix: no <timeline> element in <crix>)"},
         ErrorCase{"RenderWithoutOutput", {"render", "@P@"}, 2, "missing argument"},
         ErrorCase{"RenderUnknownContainer",
                   {"render", "@P@", "out:o.avi"},
@@ -114,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EditBadItemIndex",
                   {"edit", "@P@", "change", "7", "--volume", "2"},
                   1,
-                  "error 10021000: Bad item index"},
+                  "error 10021000: Bad item index (item 7; items are 0..1)"},
+        ErrorCase{"EditNegativeItemIndex",
+                  {"edit", "@P@", "remove", "-1"},
+                  1,
+                  "error 10021000: Bad item index (item -1; items are 0..1)"},
         ErrorCase{"EditBadFrameRate",
                   {"edit", "@P@", "set", "--fps", "200"},
                   1,
