@@ -165,16 +165,16 @@ const std::map<std::string, Action>& Actions()
           }}},
         {"clear", {"clear", 0, 0, nullptr, [](EditContext& c) { c.timeline->RemoveAllItems(); }}},
         {"effect",
-         {"effect INDEX NAME [--at POS] [--start MS] [--duration MS] [--param K=V]...", 2, 2,
+         {"effect INDEX NAME [--at POS] [--start TIME] [--duration TIME] [--param K=V]...", 2, 2,
           AddEffectOptions,
           [](EditContext& c)
           {
               const int32_t item = c.ItemArg(0);
               EffectParamList params(c.parser);
-              const int32_t at = c.timeline->InsertItemEffect(
-                  item, c.AtOption(), static_cast<int32_t>(c.parser.GetInt("start", 0)),
-                  static_cast<int32_t>(c.parser.GetInt("duration", -1)), c.args[1].c_str(),
-                  params.Names(), params.Values());
+              const int32_t at =
+                  c.timeline->InsertItemEffect(item, c.AtOption(), c.parser.GetTime("start", 0),
+                                               c.parser.GetTime("duration", -1), c.args[1].c_str(),
+                                               params.Names(), params.Values());
               RequireEdit(at >= 0, "item " + c.args[0] + " effect " + c.args[1]);
               std::printf("item %d: effect %d %s\n", item, at, c.args[1].c_str());
           }}},
@@ -208,7 +208,7 @@ const std::map<std::string, Action>& Actions()
                   "item " + c.args[0] + " watermark " + c.args[1]);
           }}},
         {"watermark-effect",
-         {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start MS] [--duration MS] "
+         {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start TIME] [--duration TIME] "
           "[--param K=V]...",
           3, 3, AddEffectOptions,
           [](EditContext& c)
@@ -216,8 +216,7 @@ const std::map<std::string, Action>& Actions()
               EffectParamList params(c.parser);
               const int32_t at = c.timeline->InsertWatermarkEffect(
                   c.ItemArg(0), c.PositionArg(1, "WATERMARK"), c.AtOption(),
-                  static_cast<int32_t>(c.parser.GetInt("start", 0)),
-                  static_cast<int32_t>(c.parser.GetInt("duration", -2)), c.args[2].c_str(),
+                  c.parser.GetTime("start", 0), c.parser.GetTime("duration", -2), c.args[2].c_str(),
                   params.Names(), params.Values());
               RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
               std::printf("item %s watermark %s: effect %d %s\n", c.args[0].c_str(),

@@ -57,7 +57,7 @@ int RunFrames(const Arguments& args)
                         "audio to 100 ns), duration, repeat count x duration, size, format code\n"
                         "and the MD5 of the data (plane rows without padding). The listing is\n"
                         "the same on every run, for golden tests.");
-    parser.Add("from", "MS", "seek to this timeline time first");
+    parser.Add("from", "TIME", "seek to this timeline time first");
     parser.Add("max", "N", "stop after N frames");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     AddHostOptions(parser);

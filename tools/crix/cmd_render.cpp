@@ -26,8 +26,10 @@ int RunRender(const Arguments& args)
     parser.Add("crf", "N", "constant rate factor of the video encoder");
     parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
     parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
-    parser.Add("from", "MS", "start at this timeline time (seeks the source)");
-    parser.Add("to", "MS", "stop at this timeline time");
+    parser.Add("from", "TIME",
+               "start at this timeline time (seeks the source); times are 1500 (ms), 1500ms, 1.5s "
+               "or [HH:]MM:SS[.mmm]");
+    parser.Add("to", "TIME", "stop at this timeline time");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
     AddOverwriteOptions(parser);
@@ -56,10 +58,10 @@ int RunRender(const Arguments& args)
         throw UsageError("--crf: must be between 0 and 63");
     if (parser.Has("abitrate"))
         options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
-    const int64_t to = parser.GetInt("to", -1);
+    const int64_t to = parser.Has("to") ? parser.GetMs("to", 0) : -1;
     const int64_t from = parser.GetMs("from", 0);
-    if (parser.Has("to") && (to <= from || to > 0x7FFFFFFF))
-        throw UsageError("--to: must be after --from and at most 2147483647 ms");
+    if (parser.Has("to") && to <= from)
+        throw UsageError("--to: must be after --from");
     options.from_ms = static_cast<uint32_t>(from);
     options.to_ms = to;
     options.extended = parser.Has("ext");

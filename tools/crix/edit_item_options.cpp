@@ -12,15 +12,12 @@ namespace Crix
 namespace
 {
 
-// "START:END" with END "end" or -1 meaning to the end of the source.
+// "START..END" with END "end" or -1 meaning to the end of the source.
 void ParseRange(const std::string& text, const std::string& what, uint32_t* start, uint32_t* end)
 {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        throw UsageError(what + ": '" + text + "' is not START:END");
-    const int64_t first = ParseInt(text.substr(0, colon), what);
-    const std::string last_text = text.substr(colon + 1);
-    const int64_t last = last_text == "end" ? -1 : ParseInt(last_text, what);
+    int64_t first = 0;
+    int64_t last = 0;
+    ParseTimeRange(text, what, true, &first, &last);
     if (first < 0 || first > 0x7FFFFFFF || last < -1 || last > 0x7FFFFFFF)
         throw UsageError(what + ": '" + text + "' is out of range");
     if (last != -1 && last < first)
@@ -44,19 +41,21 @@ void ParseMargins(const std::string& text, const std::string& what, uint16_t mar
 
 void AddItemOptions(OptionParser& parser)
 {
-    parser.Add("trim", "START:END", "used part of the source in ms (END 'end' or -1: to its end)");
+    parser.Add("trim", "START..END",
+               "used part of the source (END 'end' or -1: to its end); times are 1500 (ms), "
+               "1500ms, 1.5s or [HH:]MM:SS[.mmm]");
     parser.Add("feature", "START:END", "fingerprints of the first and last frame (0: none)");
     parser.Add("accurate", "", "measure the fingerprints at the trim points (frame-accurate)");
     parser.Add("crop", "L,T,R,B", "margins cut from the picture");
     parser.Add("pad", "L,T,R,B", "borders added around the picture");
-    parser.Add("fade", "IN:OUT", "audio fade-in and fade-out in ms");
+    parser.Add("fade", "IN..OUT", "audio fade-in and fade-out lengths (times)");
     parser.Add("volume", "FACTOR", "audio volume factor (1.0 unchanged)");
     parser.Add("deinterlace", "N", "deinterlace the video (non-zero: on)");
     parser.Add("subtitles", "PATH", "subtitle file drawn over the clip (must exist)");
     parser.Add("replace-audio", "SOURCE", "audio track replacing this clip's audio");
     parser.Add("replace-audio-importer", "NAME", "host importer for --replace-audio");
     parser.Add("replace-audio-loop", "", "repeat the replacement audio when it is shorter");
-    parser.Add("replace-audio-trim", "START:END", "used part of the replacement audio in ms");
+    parser.Add("replace-audio-trim", "START..END", "used part of the replacement audio");
 }
 
 void ApplyItemOptions(const OptionParser& parser, HostSession& session,
@@ -109,7 +108,8 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
     }
     if (parser.Has("fade"))
     {
-        std::vector<int64_t> fade = ParseIntList(parser.GetString("fade"), ':', 2, "--fade");
+        std::vector<int64_t> fade(2);
+        ParseTimeRange(parser.GetString("fade"), "--fade", false, &fade[0], &fade[1]);
         if (fade[0] < 0 || fade[1] < 0 || fade[0] > 0x7FFFFFFF || fade[1] > 0x7FFFFFFF)
             throw UsageError("--fade: lengths must be between 0 and 2147483647 ms");
         RequireEdit(timeline->SetItemAudioFade(index, static_cast<int32_t>(fade[0]),

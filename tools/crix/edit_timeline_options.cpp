@@ -24,7 +24,8 @@ void AddTimelineOptions(OptionParser& parser)
     parser.Add("mode", "M", "0 video and audio, 1 video only, 2 audio only");
     parser.Add("size", "WxH", "output frame size (0x0: the first clip's)");
     parser.Add("pix-fmt", "CODE", "output pixel format code (-1: each clip's own)");
-    parser.Add("fps", "RATE", "output frame rate, 0 to 160 (0: the first clip's)");
+    parser.Add("fps", "RATE",
+               "output frame rate, 0 to 160, e.g. 25, 29.97 or 30000/1001 (0: the first clip's)");
     parser.Add("samplerate", "HZ", "output sample rate (0: the first clip's)");
     parser.Add("channels", "N", "output channel count (0: the first clip's)");
     parser.Add("sampleformat", "CODE", "output sample format code (0: no conversion)");
@@ -62,7 +63,7 @@ void ApplyTimelineOptions(const OptionParser& parser, Zentro::ICliprowTimeLine* 
                                              static_cast<uint16_t>(height), pix_fmt),
                     "--size/--pix-fmt");
     if (parser.Has("fps"))
-        RequireEdit(timeline->SetFrameRate(parser.GetDouble("fps", 0.0)),
+        RequireEdit(timeline->SetFrameRate(ParseFrameRate(parser.GetString("fps"), "--fps")),
                     "--fps " + parser.GetString("fps"));
 
     int32_t rate = 0;

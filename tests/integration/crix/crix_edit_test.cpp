@@ -52,10 +52,10 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     const std::string png = Media(TestMedia::kStillPng);
 
     Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
-    Crix({"edit", project, "add", mov, "--trim", "500:1500", "--accurate"});
-    Crix({"edit", project, "add", mp4, "--trim", "0:1000", "--crop", "8,0,8,0", "--pad", "0,8,0,8",
-          "--fade", "200:300", "--volume", "0.5"});
-    Crix({"edit", project, "insert", "0", mp4, "--trim", "0:400"});
+    Crix({"edit", project, "add", mov, "--trim", "500..1500", "--accurate"});
+    Crix({"edit", project, "add", mp4, "--trim", "0..1000", "--crop", "8,0,8,0", "--pad", "0,8,0,8",
+          "--fade", "200..300", "--volume", "0.5"});
+    Crix({"edit", project, "insert", "0", mp4, "--trim", "0..400"});
     Crix({"edit", project, "effect", "2", "grayscale", "--param", "a=1", "--param", "a=2"});
     Crix({"edit", project, "watermark", "2", png, "--x", "10", "--y", "-10", "--width", "64",
           "--height", "48"});

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "error 10021000: Bad item video effect index"},
         ErrorCase{"EditBadTrim",
-                  {"edit", "@P@", "change", "0", "--trim", "900:100"},
+                  {"edit", "@P@", "change", "0", "--trim", "900..100"},
                   2,
                   "before its start"},
         ErrorCase{"EditMissingSubtitles",

@@ -134,7 +134,7 @@ TEST_F(ReelFixture, EditStoresPathsRelativeToTheProject)
     in_scratch.run_dir = dir_.Path();
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"edit", "reel/reel.crix", "add", "library/b.mp4", "--trim",
-                                   "0:500", "--subtitles", "library/b.srt"},
+                                   "0..500", "--subtitles", "library/b.srt"},
           std::vector<std::string>{"edit", "reel/reel.crix", "add", dir_.File("library/b.mp4")}})
     {
         CrixRun run = RunCrix(args, in_scratch);
