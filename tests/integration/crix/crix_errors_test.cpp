@@ -251,6 +251,49 @@ TEST(CrixLeftOut, WarnedOnceWithTheItemOrRefusedWithStrict)
     EXPECT_NE(std::string::npos, LastLine(run.err).find("(item 0 (")) << run.err;
 }
 
+TEST(CrixLogLevel, NamesWorkInTheEnvironmentAndOnTheCommandLine)
+{
+    struct Case
+    {
+        const char* environment; // KELTO_LOG_LEVEL, or null
+        std::vector<std::string> options;
+        int exit_code;
+        bool notices; // the host's NOTICE about the missing clip
+        bool infos;   // INFO lines (the encoders' statistics)
+    };
+    const Case cases[] = {
+        {nullptr, {}, 0, true, false},
+        {"debug", {}, 0, true, true},
+        {"DEBUG", {}, 0, true, true},
+        {"4", {}, 0, true, true},
+        {"quiet", {}, 0, false, false},
+        {nullptr, {"--log-level", "verbose"}, 0, true, true},
+        {nullptr, {"-v", "error"}, 0, false, false},
+        {"debug", {"-v", "warning"}, 0, false, false}, // the command line wins
+        {nullptr, {"-v", "loud"}, 2, false, false},
+    };
+    ScratchDir dir;
+    const std::string project = Fixture(dir, "missing_clip.crix");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "-") +
+                     (c.options.empty() ? "" : " " + c.options.back()));
+        RunOptions options;
+        if (c.environment)
+            options.environment.push_back(std::string("KELTO_LOG_LEVEL=") + c.environment);
+        std::vector<std::string> args = {"render", project, dir.File("out.mkv"), "-y"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CrixRun run = RunCrix(args, options);
+        EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+        EXPECT_EQ(c.notices, run.err.find("NOTICE") != std::string::npos) << run.err;
+        EXPECT_EQ(c.infos, run.err.find("INFO") != std::string::npos) << run.err;
+        if (c.exit_code == 2)
+        {
+            EXPECT_NE(std::string::npos, run.err.find("'loud' is not quiet, error")) << run.err;
+        }
+    }
+}
+
 TEST(CrixHelp, EffectsAreListedWithTheirParameters)
 {
     CrixRun run = RunCrix({"effects"});

@@ -88,6 +88,11 @@ CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(125);
         }
+        for (const std::string& variable : options.environment)
+        {
+            const size_t eq = variable.find('=');
+            setenv(variable.substr(0, eq).c_str(), variable.substr(eq + 1).c_str(), 1);
+        }
         if (!options.stdin_path.empty())
         {
             const int in = open(options.stdin_path.c_str(), O_RDONLY);

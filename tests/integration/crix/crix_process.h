@@ -24,6 +24,7 @@ struct RunOptions
     long file_size_limit = 0; // bytes any file it writes may reach (0: no limit), as a full
                               // disk would stop it; writes beyond fail instead of killing it
     std::string stdin_path;   // a file for its standard input (empty: none)
+    std::vector<std::string> environment; // "NAME=VALUE" set for it in addition
 };
 
 // Runs crix with args (without the program name) in the current directory and waits.
