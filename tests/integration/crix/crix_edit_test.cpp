@@ -1,6 +1,8 @@
 // crix edit, feature and thumbs: a project built through the editing interface reads back as
 // built, frame fingerprints are those of the generated pictures, and the contact sheet is a
 // picture.
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "crix_fixture.h"
@@ -128,6 +130,65 @@ TEST(CrixThumbs, ContactSheetIsAPictureWithARowPerItem)
     EXPECT_GE(picture.width, 4 * 80);
     EXPECT_GE(picture.height, 3 * 60); // three items, thumbnails 80x60
     EXPECT_EQ(1, picture.video_frames);
+}
+
+} // namespace
+} // namespace CrixTest
+
+namespace CrixTest
+{
+namespace
+{
+
+// A new project given a rate and channels delivers its audio in them, from a clip in other
+// ones (mono 44.1 kHz here), because crix chooses a sample format and says so; one given
+// explicitly is kept.
+TEST(CrixEdit, NewProjectWithRateAndChannelsConvertsTheAudio)
+{
+    struct Case
+    {
+        std::vector<std::string> format;
+        const char* saved;
+        const char* frames; // every audio line of the listing has it
+        bool note;
+    };
+    const Case cases[] = {
+        {{"--samplerate", "48000", "--channels", "2"},
+         "sampleformat=\"3\"",
+         "ch=2 rate=48000 fmt=3",
+         true},
+        {{"--samplerate", "48000", "--channels", "2", "--sampleformat", "f32"},
+         "sampleformat=\"9\"",
+         "ch=2 rate=48000 fmt=9",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.saved);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        std::vector<std::string> args = {"edit", project, "new"};
+        args.insert(args.end(), c.format.begin(), c.format.end());
+        CrixRun created = RunCrix(args);
+        ASSERT_EQ(0, created.exit_code) << created.err;
+        EXPECT_EQ(c.note, created.out.find("note: audio is converted to 48000 Hz, 2 channels") !=
+                              std::string::npos)
+            << created.out;
+        EXPECT_NE(std::string::npos, ReadFile(project).find(c.saved)) << ReadFile(project);
+        Crix({"edit", project, "add", Media(TestMedia::kTwoProgramsTs.file) + "?movieid=2"});
+        CrixRun frames = RunCrix({"frames", project, "--max", "40"});
+        ASSERT_EQ(0, frames.exit_code) << frames.err;
+        size_t audio_lines = 0;
+        std::istringstream lines(frames.out);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.compare(0, 6, "audio ") != 0)
+                continue;
+            ++audio_lines;
+            EXPECT_NE(std::string::npos, line.find(c.frames)) << line;
+        }
+        EXPECT_GT(audio_lines, 10u) << frames.out;
+    }
 }
 
 } // namespace
