@@ -22,10 +22,10 @@ echo "== media"
 build/release/bin/cliprow-testmedia "$media"
 
 echo "== project"
-# Paths inside a project are used as they stand; these are relative to the repository root,
-# where the demo runs.
-"$crix" edit "$project" new --mode 0 --size 640x360 --fps 25 --samplerate 48000 --channels 2 \
-    --sampleformat 3 >/dev/null
+# crix edit stores the paths relative to the project's directory (media/...), so the project
+# plays from wherever crix runs. -y: the project of an earlier run is replaced.
+"$crix" edit "$project" new -y --mode 0 --size 640x360 --fps 25 --samplerate 48000 --channels 2 \
+    --sampleformat s16 >/dev/null
 
 # 0: the opening, fading in from black, with a text watermark at the top.
 "$crix" edit "$project" add "$media/short_gop.mp4" --trim 0..2500 --fade 500..0 >/dev/null
@@ -52,7 +52,7 @@ echo "== project"
 
 echo "== render"
 mkdir -p out
-"$crix" render "$project" out/demo.mp4
+"$crix" render "$project" out/demo.mp4 -y
 
 echo "== crix info"
 "$crix" info "$project"
