@@ -14,6 +14,7 @@ packages=(
     libass-dev libfontconfig-dev fonts-dejavu-core
     libtinyxml2-dev
     libgtest-dev googletest
+    help2man
 )
 if [ "$want_test" = 1 ]; then
     packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386)

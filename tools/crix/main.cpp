@@ -24,7 +24,8 @@ const char kUsage[] =
     "  edit PROJECT ACTION ...         create or change a project\n"
     "  effects                         the video effects and their parameters\n"
     "\n"
-    "crix COMMAND --help describes each command. Exit status: 0 success, 1 failure\n"
+    "crix COMMAND --help describes each command; crix --version gives the versions of crix,\n"
+    "the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
     "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
 
 } // namespace
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (name == "--version" || name == "version")
+        return RunVersion(Arguments(argv + 2, argv + argc));
     auto command = commands.find(name);
     if (command == commands.end())
     {
