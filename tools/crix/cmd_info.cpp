@@ -185,7 +185,8 @@ int RunInfo(const Arguments& args)
     OptionParser parser("crix info PROJECT [--json]",
                         "Describes the movie the timeline plug-in makes of PROJECT (streams,\n"
                         "size, frame rate, duration) and every item: source, trims, play length\n"
-                        "and whether it is missing, with the host's reason.");
+                        "and whether it is missing, with the host's reason. PROJECT - reads\n"
+                        "the project from standard input.");
     parser.Add("json", "", "print JSON instead of text");
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 1, 1))
@@ -193,7 +194,8 @@ int RunInfo(const Arguments& args)
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    Project project(session, parser.Positionals()[0]);
+    ProjectArgument input(parser.Positionals()[0]);
+    Project project(session, input.Path());
     MovieFormat movie = project.Format();
     std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
     const int32_t mode = project.Timeline()->GetMode();

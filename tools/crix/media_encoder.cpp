@@ -36,6 +36,17 @@ int ClosestRate(const AVCodec* codec, int wanted)
     return best;
 }
 
+// Refuses an encoder whose codec the container cannot store (libavformat knows for most).
+void RequireContainerHolds(const AVFormatContext* output, const AVCodec* codec, const char* kind,
+                           const char* option)
+{
+    if (avformat_query_codec(output->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        throw CommandError(Zentro::kErrHostUnsupported,
+                           std::string("the ") + output->oformat->name + " container cannot hold " +
+                               codec->name + " " + kind + "; " + option +
+                               " chooses another encoder");
+}
+
 } // namespace
 
 void MediaEncoder::OutputClose::operator()(AVFormatContext* context) const
@@ -49,19 +60,29 @@ void MediaEncoder::OutputClose::operator()(AVFormatContext* context) const
 
 MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(AllocPacket())
 {
+    // Standard output is FFmpeg's pipe protocol; a container that seeks back to finish its
+    // index (mp4, mov) is written fragmented there.
+    const bool to_pipe = settings.path == kStandardOutput;
+    const std::string url = to_pipe ? "pipe:1" : settings.path;
     AVFormatContext* raw = nullptr;
-    CheckAv(avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(),
-                                           settings.path.c_str()),
-            "avformat_alloc_output_context2");
+    CheckAv(
+        avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(), url.c_str()),
+        "avformat_alloc_output_context2");
     output_.reset(raw);
     if (settings.video)
         OpenVideo(settings);
     if (settings.audio)
         OpenAudio(settings);
     if (!(output_->oformat->flags & AVFMT_NOFILE))
-        CheckAv(avio_open(&output_->pb, settings.path.c_str(), AVIO_FLAG_WRITE),
+        CheckAv(avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE),
                 ("avio_open " + settings.path).c_str());
-    CheckAv(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
+    AVDictionary* options = nullptr;
+    const std::string muxer = output_->oformat->name;
+    if (to_pipe && (muxer == "mp4" || muxer == "mov" || muxer == "ipod"))
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int header = avformat_write_header(output_.get(), &options);
+    av_dict_free(&options);
+    CheckAv(header, "avformat_write_header");
     header_written_ = true;
 }
 
@@ -83,6 +104,7 @@ MediaEncoder::~MediaEncoder()
 void MediaEncoder::OpenVideo(const EncoderSettings& settings)
 {
     const AVCodec* codec = FindEncoder(settings.format.video_codec);
+    RequireContainerHolds(output_.get(), codec, "video", "--vcodec");
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
@@ -112,6 +134,7 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
 void MediaEncoder::OpenAudio(const EncoderSettings& settings)
 {
     const AVCodec* codec = FindEncoder(settings.format.audio_codec);
+    RequireContainerHolds(output_.get(), codec, "audio", "--acodec");
     audio_.reset(avcodec_alloc_context3(codec));
     if (!audio_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -32,6 +35,38 @@ Project::Project(HostSession& session, const std::string& path)
         RaiseFromErrorObject(path, Zentro::kErrHostOpenFailed, "cannot open the project");
     if (ErrorObjectCode() == Zentro::kErrBadFile && timeline_->GetItemCount() == 0)
         RaiseFromErrorObject(path + WhyNotAProject(path), Zentro::kErrBadFile, "Bad crix file");
+}
+
+ProjectArgument::ProjectArgument(const std::string& argument) : path_(argument)
+{
+    if (argument != "-")
+        return;
+    char pattern[] = "/tmp/crix-stdin-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw CommandError(Zentro::kErrHostOpenFailed,
+                           std::string("cannot keep the project from standard input: ") +
+                               std::strerror(errno));
+    temp_dir_ = pattern;
+    path_ = temp_dir_ + "/project.crix";
+    FILE* out = std::fopen(path_.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[65536];
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;)
+        ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(stdin);
+    if (out && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        throw CommandError(Zentro::kErrHostOpenFailed,
+                           "cannot read the project from standard input");
+}
+
+ProjectArgument::~ProjectArgument()
+{
+    if (temp_dir_.empty())
+        return;
+    std::remove(path_.c_str());
+    rmdir(temp_dir_.c_str());
 }
 
 std::string WhyNotAProject(const std::string& path)

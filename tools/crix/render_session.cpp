@@ -53,19 +53,23 @@ size_t ItemsInRange(const std::vector<ItemReport>& items, uint32_t from_ms, uint
 
 } // namespace
 
-RenderSession::RenderSession(HostSession& session, RenderOptions options)
-    : session_(session), options_(std::move(options))
+RenderSession::RenderSession(HostSession& session, RenderOptions options,
+                             ProgressReport* progress_report)
+    : session_(session), options_(std::move(options)), progress_report_(progress_report)
 {
 }
 
 RenderResult RenderSession::Run()
 {
-    CheckOverwrite(options_.output, options_.overwrite);
+    const bool to_pipe = options_.output == kStandardOutput;
+    if (!to_pipe)
+        CheckOverwrite(options_.output, options_.overwrite);
     Project project(session_, options_.project);
     movie_ = project.Format();
     ItemExaminer inspector(session_, project);
     ItemWatch watch(project, inspector.Inspect());
-    RefuseInputAsOutput(options_.output, Inputs(inspector, watch.Items()));
+    if (!to_pipe)
+        RefuseInputAsOutput(options_.output, Inputs(inspector, watch.Items()));
 
     std::vector<ItemReport> missing;
     for (const ItemReport& item : watch.Items())
@@ -112,9 +116,12 @@ RenderResult RenderSession::Run()
     if (video && (movie_.rate_num == 0 || movie_.rate_den == 0))
         throw CommandError(Zentro::kErrHostUnsupported, "the movie has no frame rate");
 
-    OutputFile output(options_.output);
+    // A pipe is written as it goes; a file beside the output takes the output's place at the end.
+    std::unique_ptr<OutputFile> output;
+    if (!to_pipe)
+        output = std::make_unique<OutputFile>(options_.output);
     EncoderSettings settings;
-    settings.path = output.WritePath();
+    settings.path = output ? output->WritePath() : options_.output;
     settings.format = options_.format;
     settings.video = video;
     settings.width = static_cast<int>(movie_.width);
@@ -153,7 +160,7 @@ RenderResult RenderSession::Run()
         if (options_.from_ms > 0)
             reader.Seek(options_.from_ms);
         StopSignal stop;
-        ProgressBar progress(to_ms_ - options_.from_ms);
+        ProgressBar progress(to_ms_ - options_.from_ms, progress_report_);
         Zentro::AVReadResult frame{};
         while (!(video_done_ && audio_done_))
         {
@@ -200,7 +207,8 @@ RenderResult RenderSession::Run()
             WarnSkipped(item);
         }
     }
-    output.Commit();
+    if (output)
+        output->Commit();
     return result;
 }
 

@@ -30,6 +30,8 @@ struct RenderOptions
     OverwritePolicy overwrite = OverwritePolicy::kRefuse;
 };
 
+class ProgressReport;
+
 struct RenderResult
 {
     int64_t video_frames = 0;
@@ -41,7 +43,9 @@ struct RenderResult
 class RenderSession
 {
 public:
-    RenderSession(HostSession& session, RenderOptions options);
+    // progress_report, when not null, receives the machine-readable progress as well.
+    RenderSession(HostSession& session, RenderOptions options,
+                  ProgressReport* progress_report = nullptr);
 
     // Renders into a temporary file beside the output and renames it over the output when the
     // render succeeded or was interrupted (finalised with what was written). Throws
@@ -61,6 +65,7 @@ private:
 
     HostSession& session_;
     RenderOptions options_;
+    ProgressReport* progress_report_ = nullptr;
     MovieFormat movie_;
     uint32_t to_ms_ = 0;
 

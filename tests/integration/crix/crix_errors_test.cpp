@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "no_timeline.crix: no <timeline> element in <crix>)"},
         ErrorCase{"RenderWithoutOutput", {"render", "@P@"}, 2, "missing argument"},
         ErrorCase{"RenderUnknownContainer",
-                  {"render", "@P@", "out:o.avi"},
+                  {"render", "@P@", "out:o.nosuchext"},
                   2,
                   "cannot tell the container"},
         ErrorCase{"RenderBadCrf",
