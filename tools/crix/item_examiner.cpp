@@ -22,7 +22,8 @@ struct ItemExaminer::FileFields
     uint32_t org_samplerate = 0;
     std::string subtitle_path;
     std::vector<std::string> watermark_sources;
-    std::vector<std::string> effect_names;
+    std::vector<std::string> watermark_texts;
+    std::vector<EffectReport> effects;
 };
 
 namespace
@@ -87,13 +88,29 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields)
                                                         : nullptr;
              w; w = w->NextSiblingElement("watermark"))
             if (const char* source = w->Attribute("source"))
+            {
                 f.watermark_sources.push_back(source);
+                const char* text = w->Attribute("text");
+                f.watermark_texts.push_back(text ? text : "");
+            }
         const tinyxml2::XMLElement* effects = item->FirstChildElement("video_effects");
         for (const tinyxml2::XMLElement* e = effects ? effects->FirstChildElement("effect")
                                                      : nullptr;
              e; e = e->NextSiblingElement("effect"))
             if (const char* name = e->Attribute("name"))
-                f.effect_names.push_back(name);
+            {
+                EffectReport effect;
+                effect.name = name;
+                effect.start = e->IntAttribute("start", 0);
+                effect.duration = e->IntAttribute("duration", -1);
+                for (const tinyxml2::XMLElement* p = e->FirstChildElement("param"); p;
+                     p = p->NextSiblingElement("param"))
+                    if (p->Attribute("name"))
+                        effect.params.emplace_back(p->Attribute("name"), p->Attribute("value")
+                                                                             ? p->Attribute("value")
+                                                                             : "");
+                f.effects.push_back(effect);
+            }
     }
 }
 
@@ -141,7 +158,8 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.trim_end_feture = f.trim_end_feture;
         r.subtitle_path = f.subtitle_path;
         r.watermark_sources = f.watermark_sources;
-        r.effect_names = f.effect_names;
+        r.watermark_texts = f.watermark_texts;
+        r.effects = f.effects;
         r.source_duration = f.org_duration;
         // The reader probes exactly the items whose video size and sample rate are unknown.
         if ((f.org_width == 0 || f.org_height == 0) && f.org_samplerate == 0)
@@ -206,8 +224,9 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 void ItemExaminer::FindProblems(ItemReport& report) const
 {
     QuietHost quiet;
-    for (const std::string& name : report.effect_names)
+    for (const EffectReport& effect : report.effects)
     {
+        const std::string& name = effect.name;
         BoundaryPtr<Zentro::IAVVideoObject> object(session_.Host()->CreateObject(name.c_str()));
         if (!object)
             report.problems.push_back({Zentro::kErrHostUnsupported,

@@ -21,6 +21,15 @@ struct ItemProblem
     std::string message;
 };
 
+// A video effect of an item as the project gives it.
+struct EffectReport
+{
+    std::string name;
+    int32_t start = 0;
+    int32_t duration = -1; // ms; -1: to the clip's end
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
 struct ItemReport
 {
     int32_t index = 0;
@@ -43,7 +52,8 @@ struct ItemReport
     int32_t watermark_count = 0;
     std::string subtitle_path;
     std::vector<std::string> watermark_sources; // as the project names them
-    std::vector<std::string> effect_names;
+    std::vector<std::string> watermark_texts;   // in the same order
+    std::vector<EffectReport> effects;
     std::vector<ItemProblem> problems;
     uint32_t source_duration = 0; // ms, as given in the file or found by probing
     uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item

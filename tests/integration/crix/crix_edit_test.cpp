@@ -68,7 +68,7 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     CrixRun info = RunCrix({"info", project, "--json"});
     ASSERT_EQ(0, info.exit_code) << info.err;
     const std::string& json = info.out;
-    EXPECT_DOUBLE_EQ(2.0, JsonNumber(json, "duration"));
+    EXPECT_DOUBLE_EQ(2000.0, JsonNumber(json, "duration_ms"));
     EXPECT_EQ(std::string::npos, json.find("\"index\": 2")) << "the inserted item was removed";
 
     const size_t first = JsonItem(json, 0);
@@ -89,8 +89,23 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     EXPECT_EQ(200.0, JsonNumber(json, "fade_in", second));
     EXPECT_EQ(300.0, JsonNumber(json, "fade_out", second));
     EXPECT_DOUBLE_EQ(0.5, JsonNumber(json, "volume", second));
-    EXPECT_EQ(1.0, JsonNumber(json, "effects", second));
-    EXPECT_EQ(1.0, JsonNumber(json, "watermarks", second));
+    // Effects with their parameters and times, watermarks with their sources.
+    EXPECT_NE(std::string::npos,
+              json.find("\"effects\": [\n        {\n          \"name\": \"grayscale\",\n"
+                        "          \"start_ms\": 0,\n          \"duration_ms\": -1,\n"
+                        "          \"params\": {\n            \"a\": \"1\"\n",
+                        second))
+        << json;
+    EXPECT_NE(
+        std::string::npos,
+        json.find("\"watermarks\": [\n        {\n          \"source\": \"" + png + "\"", second))
+        << json;
+    CrixRun text = RunCrix({"info", project});
+    ASSERT_EQ(0, text.exit_code) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("video    rawvideo 320x240, 25 fps (")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("     effect grayscale a=1 at 0 ms to the end\n"))
+        << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("     watermark " + png + "\n")) << text.out;
     EXPECT_NE(std::string::npos, json.find("\"subtitles\": \"" + srt + "\"", second));
 
     // What only the file shows: the first parameter value of a name wins, the watermark keeps

@@ -35,7 +35,7 @@ MovieFacts Info(const std::string& project)
     CrixRun run = RunCrix({"info", project, "--json"});
     EXPECT_EQ(0, run.exit_code) << run.err;
     MovieFacts facts;
-    facts.duration = JsonNumber(run.out, "duration");
+    facts.duration = JsonNumber(run.out, "duration_ms") / 1000.0;
     if (run.out.find("\"kind\": \"video\"") != std::string::npos)
     {
         facts.width = static_cast<int>(JsonNumber(run.out, "width"));
@@ -234,14 +234,14 @@ TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
     const std::string project = Fixture(dir, "missing_clip.crix");
     CrixRun run = RunCrix({"info", project, "--json"});
     ASSERT_EQ(0, run.exit_code) << run.err;
-    EXPECT_DOUBLE_EQ(2.0, JsonNumber(run.out, "duration"));
+    EXPECT_DOUBLE_EQ(2000.0, JsonNumber(run.out, "duration_ms"));
     const size_t missing = JsonItem(run.out, 1);
     EXPECT_NE(std::string::npos, run.out.find("\"missing\": true", missing));
-    EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration", missing));
+    EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration_ms", missing));
     EXPECT_NE(0.0, JsonNumber(run.out, "error_code", missing));
     EXPECT_NE(std::string::npos, run.out.find("can not read", missing)) << run.out;
-    EXPECT_EQ(1000.0, JsonNumber(run.out, "play_duration", JsonItem(run.out, 2)));
-    EXPECT_EQ(1000.0, JsonNumber(run.out, "timeline_start", JsonItem(run.out, 2)));
+    EXPECT_EQ(1000.0, JsonNumber(run.out, "play_duration_ms", JsonItem(run.out, 2)));
+    EXPECT_EQ(1000.0, JsonNumber(run.out, "timeline_start_ms", JsonItem(run.out, 2)));
 
     CrixRun text = RunCrix({"info", project});
     ASSERT_EQ(0, text.exit_code) << text.err;
