@@ -41,10 +41,14 @@ sed -n '/^## Embedding the plug-in in a host/,/^## /p' "$source_dir/README.md" |
     sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$work/play.cpp"
 grep -q 'int main' "$work/play.cpp" || fail "no example program in the README"
 
-# A sanitized build's libraries need the runtime in the program too.
+# A sanitized build's libraries need the runtime in the program too. Its dlopen interceptor
+# calls the loader from the sanitizer's library, which has no rpath, so the example's
+# dlopen("libcliprow.so") finds the plug-in only through LD_LIBRARY_PATH there.
 extra=()
+run_env=()
 if ldd "$libdir/libcliprowhost.so" | grep -q libasan; then
     extra=(-fsanitize=address,undefined)
+    run_env=(LD_LIBRARY_PATH="$libdir")
 fi
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
@@ -67,11 +71,11 @@ cmake -S "$work/package" -B "$work/package/build" -DCMAKE_PREFIX_PATH="$prefix" 
 cmake --build "$work/package/build" >/dev/null
 
 for program in "$work/play" "$work/package/build/play"; do
-    output=$(cd / && ASAN_OPTIONS=detect_leaks=0 "$program" "$work/demo/demo.crix") ||
+    output=$(cd / && env "${run_env[@]}" "$program" "$work/demo/demo.crix") ||
         fail "$program failed on the demo project: $output"
     grep -q 'kind 1 640x360' <<<"$output" || fail "$program: no 640x360 video: $output"
     grep -q 'stopped: 10021016 End of timeline' <<<"$output" || fail "$program: $output"
-    if (cd / && "$program" "$work/nothing.crix" >/dev/null 2>&1); then
+    if (cd / && env "${run_env[@]}" "$program" "$work/nothing.crix" >/dev/null 2>&1); then
         fail "$program succeeds on a missing project"
     fi
 done
