@@ -208,3 +208,92 @@ TEST(CrixEdit, NewProjectWithRateAndChannelsConvertsTheAudio)
 
 } // namespace
 } // namespace CrixTest
+
+namespace CrixTest
+{
+namespace
+{
+
+// The luma of the first frame of a .y4m file at (x, y).
+int LumaAt(const std::string& y4m, int width, int x, int y)
+{
+    const size_t frame = y4m.find("FRAME\n");
+    EXPECT_NE(std::string::npos, frame);
+    return static_cast<unsigned char>(y4m.at(frame + 6 + static_cast<size_t>(y * width + x)));
+}
+
+// --fit and --fill store pad or crop margins computed from the clip's size (320x240, 4:3)
+// and the timeline's (640x360, 16:9): the project stays an ordinary one, and --fit plays as
+// a pillarbox.
+TEST(CrixEdit, FitAndFillComputeTheMargins)
+{
+    struct Case
+    {
+        const char* option;
+        const char* saved;
+        bool pillarbox;
+    };
+    const Case cases[] = {
+        {"--fit",
+         "crop_left=\"0\" crop_top=\"0\" crop_right=\"0\" crop_bottom=\"0\" pad_left=\"53\" "
+         "pad_top=\"0\" pad_right=\"54\" pad_bottom=\"0\"",
+         true},
+        {"--fill",
+         "crop_left=\"0\" crop_top=\"30\" crop_right=\"0\" crop_bottom=\"30\" pad_left=\"0\" "
+         "pad_top=\"0\" pad_right=\"0\" pad_bottom=\"0\"",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        Crix({"edit", project, "new", "--size", "640x360", "--fps", "25"});
+        Crix({"edit", project, "add", Media(TestMedia::kPcmPositionMov.file), c.option});
+        EXPECT_NE(std::string::npos, ReadFile(project).find(c.saved)) << ReadFile(project);
+
+        const std::string frame = dir.File("frame.y4m");
+        Crix({"render", project, frame, "--to", "40"});
+        const std::string y4m = ReadFile(frame);
+        for (int x : {2, 40, 600, 637})
+        {
+            const int luma = LumaAt(y4m, 640, x, 180);
+            EXPECT_EQ(c.pillarbox, luma <= 20) << "x " << x << ": " << luma;
+        }
+        EXPECT_GT(LumaAt(y4m, 640, 320, 180), 20);
+    }
+}
+
+TEST(CrixEdit, FitAndFillRefusals)
+{
+    struct Case
+    {
+        std::vector<std::string> new_options;
+        std::vector<std::string> add_options;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, {"--fit"}, 1, "--fit/--fill need the timeline's size"},
+        {{"--size", "640x360"}, {"--fit", "--pad", "1,1,1,1"}, 2, "exclude each other"},
+        {{"--size", "640x360"}, {"--fit", "--fill"}, 2, "exclude each other"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        std::vector<std::string> create = {"edit", project, "new"};
+        create.insert(create.end(), c.new_options.begin(), c.new_options.end());
+        Crix(create);
+        std::vector<std::string> add = {"edit", project, "add",
+                                        Media(TestMedia::kPcmPositionMov.file)};
+        add.insert(add.end(), c.add_options.begin(), c.add_options.end());
+        CrixRun run = RunCrix(add);
+        EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    }
+}
+
+} // namespace
+} // namespace CrixTest
