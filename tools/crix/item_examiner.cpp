@@ -2,16 +2,17 @@
 
 #include <tinyxml2.h>
 
+#include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/project_paths.h"
-#include "tools/crix/source_string.h"
 #include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
 {
 
-// The item fields that only the project file holds.
+// The item fields that only the project file holds: the editing interface reports no frame
+// fingerprints, source properties, subtitle file, effects or watermarks of an item.
 struct ItemExaminer::FileFields
 {
     uint32_t trim_start_feture = 0;
@@ -177,7 +178,8 @@ std::vector<ItemReport> ItemExaminer::Inspect()
 
 void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
-    SourceString source(report.opened_source);
+    // The string read as the host reads it when it opens the clip.
+    const HostServices::CSourceDescription source(report.opened_source);
     Zentro::IAVHost* host = session_.Host();
     QuietHost quiet;
     BoundaryPtr<Zentro::IAVImporter> importer(host->CreateImporterByFile(source.Path().c_str()));
@@ -211,10 +213,12 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
         }
         return nullptr;
     };
-    const Zentro::AVStreamInfo* video =
-        mode == 2 || source.VideoStreamId() == -1 ? nullptr : choose(source.VideoStreamId(), 1);
-    const Zentro::AVStreamInfo* audio =
-        mode == 1 || source.AudioStreamId() == -1 ? nullptr : choose(source.AudioStreamId(), 2);
+    const Zentro::AVStreamInfo* video = mode == 2 || source.StreamId(Zentro::kStreamVideo) == -1
+                                            ? nullptr
+                                            : choose(source.StreamId(Zentro::kStreamVideo), 1);
+    const Zentro::AVStreamInfo* audio = mode == 1 || source.StreamId(Zentro::kStreamAudio) == -1
+                                            ? nullptr
+                                            : choose(source.StreamId(Zentro::kStreamAudio), 2);
     if (video)
         report.source_duration = static_cast<uint32_t>(video->duration * 1000.0);
     if (audio && report.source_duration == 0)

@@ -1,6 +1,8 @@
 // What crix tells about each item of a project: the source and its settings as the editing
 // interface reports them, the fields it does not report (frame fingerprints, source
-// properties, subtitle file) from the project file, and whether the item is missing.
+// properties, subtitle file, effects, watermarks) from the project file, and whether the item
+// is missing or plays without something it names. Source strings are read by the host's own
+// parser (CSourceDescription), as the host reads them when it opens the clip.
 #pragma once
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/item_watch.h"
 #include "tools/crix/progress_bar.h"
-#include "tools/crix/source_string.h"
 #include "tools/crix/stop_signal.h"
 #include "tools/crix/timeline_reader.h"
 #include "zentro/error_codes.h"
@@ -219,7 +219,8 @@ std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,
     auto add = [&](const std::string& stored, const std::string& what)
     {
         if (!stored.empty())
-            inputs.push_back({SourceString(examiner.Opened(stored)).Path(), what});
+            inputs.push_back(
+                {HostServices::CSourceDescription(examiner.Opened(stored)).Path(), what});
     };
     inputs.push_back({options_.project, "the project file"});
     add(examiner.TimelineReplaceAudio(), "the timeline's replacement audio");
