@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/services/source_description.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/edit_check.h"
@@ -20,6 +21,7 @@
 #include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
 #include "tools/crix/project_paths.h"
+#include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -282,6 +284,29 @@ std::vector<ItemProblem> CheckNamedInputs(const std::string& action, const Optio
     return problems;
 }
 
+// The clips and replacement tracks of the project (what --output must not replace).
+std::vector<NamedInput> ClipInputs(const Project& project)
+{
+    std::vector<NamedInput> inputs;
+    if (project.Path().empty())
+        return inputs;
+    const std::string dir = KeltoBased::DirectoryOf(project.Path());
+    Zentro::ICliprowTimeLine* timeline = project.Timeline();
+    for (int32_t i = 0; i < timeline->GetItemCount(); ++i)
+    {
+        Zentro::TimeLineItemDesc desc{};
+        if (!timeline->GetItemDesc(i, &desc))
+            continue;
+        for (const char* source : {desc.source, desc.replace_audio_source})
+            if (source && *source)
+                inputs.push_back(
+                    {HostServices::CSourceDescription(KeltoBased::ResolveSourcePath(source, dir))
+                         .Path(),
+                     "item " + std::to_string(i) + " (" + source + ")"});
+    }
+    return inputs;
+}
+
 std::string ActionList()
 {
     std::string text;
@@ -359,6 +384,8 @@ int RunEdit(const Arguments& args)
     if (chdir(project_dir.c_str()) != 0)
         throw CommandError(Zentro::kErrSaveFailed,
                            "can not save to file:" + output + " (" + std::strerror(errno) + ")");
+    if (parser.Has("output"))
+        RefuseInputAsOutput(output, ClipInputs(project));
     EditContext context{session,  project, parser, project.Timeline(), parser.Positionals(),
                         saved_as, user_dir};
     action.run(context);

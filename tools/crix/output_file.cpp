@@ -1,6 +1,7 @@
 #include "tools/crix/output_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,8 +80,15 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput
     }
 }
 
-OutputFile::OutputFile(const std::string& target) : target_(target)
+OutputFile::OutputFile(const std::string& output) : target_(output)
 {
+    // A symbolic link stays: the file it leads to is replaced, as writing through it would.
+    struct stat st;
+    char resolved[PATH_MAX];
+    if (lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        realpath(output.c_str(), resolved))
+        target_ = resolved;
+    const std::string& target = target_;
     const size_t slash = target.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

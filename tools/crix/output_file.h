@@ -46,9 +46,10 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput
 class OutputFile
 {
 public:
-    // Creates an empty temporary file beside target (same directory, so the rename stays on one
-    // file system). Throws CommandError when it cannot be created.
-    explicit OutputFile(const std::string& target);
+    // Creates an empty temporary file beside output (same directory, so the rename stays on one
+    // file system; beside the file a symbolic link leads to, which stays). Throws CommandError
+    // when it cannot be created.
+    explicit OutputFile(const std::string& output);
     // Removes the temporary file unless Commit succeeded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

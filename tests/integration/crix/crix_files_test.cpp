@@ -283,9 +283,29 @@ TEST(CrixOverwrite, AnInputOfTheProjectIsNeverTheOutput)
         EXPECT_NE(std::string::npos, run.err.find("is an input of the project")) << run.err;
         EXPECT_NE(std::string::npos, run.err.find(c.names)) << run.err;
     }
+    // Nor is it where edit saves the project.
+    CrixRun edit =
+        RunCrix({"edit", project, "set", "--fps", "30", "--output", dir.File("clip.mov"), "-y"});
+    EXPECT_EQ(1, edit.exit_code) << edit.err;
+    EXPECT_NE(std::string::npos, edit.err.find("is an input of the project (item 0 (clip.mov))"))
+        << edit.err;
     EXPECT_EQ(clip_before, ReadFile(dir.File("clip.mov")));
     EXPECT_EQ(voice_before, ReadFile(dir.File("voice.mp4")));
     EXPECT_TRUE(LeftOvers(dir.Path()).empty());
+}
+
+TEST(CrixOverwrite, ALinkedOutputReplacesTheFileItLeadsTo)
+{
+    ScratchDir dir;
+    const std::string project = Fixture(dir, "two_clips.crix");
+    fs::create_directories(dir.File("renders"));
+    WriteFile(dir.File("renders/take.mkv"), "an older take\n");
+    fs::create_symlink("renders/take.mkv", dir.File("latest.mkv"));
+    CrixRun run = RunCrix({"render", project, dir.File("latest.mkv"), "-y"});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir.File("latest.mkv")));
+    EXPECT_TRUE(ReadMedia(dir.File("renders/take.mkv")).opened);
+    EXPECT_TRUE(LeftOvers(dir.File("renders")).empty());
 }
 
 TEST(CrixOverwrite, AFailedRenderLeavesTheOldFile)
