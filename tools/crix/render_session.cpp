@@ -71,27 +71,7 @@ RenderResult RenderSession::Run()
     if (!to_pipe)
         RefuseInputAsOutput(options_.output, Inputs(inspector, watch.Items()));
 
-    std::vector<ItemReport> missing;
-    for (const ItemReport& item : watch.Items())
-    {
-        if (!item.missing)
-            continue;
-        if (options_.strict)
-            FailSkipped(item);
-        missing.push_back(item);
-    }
-    if (!missing.empty() && missing.size() == watch.Items().size())
-        FailNothingPlayed(missing);
-    for (const ItemReport& item : missing)
-        WarnSkipped(item);
-    for (const ItemReport& item : watch.Items())
-        for (const ItemProblem& problem : item.problems)
-        {
-            if (options_.strict)
-                throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
-            std::fprintf(stderr, "warning: %s: %s; it is left out\n", ItemName(item).c_str(),
-                         problem.message.c_str());
-        }
+    ReportItems(watch.Items());
 
     to_ms_ = options_.to_ms >= 0 ? static_cast<uint32_t>(options_.to_ms) : movie_.DurationMs();
     if (to_ms_ <= options_.from_ms && options_.from_ms == 0)
@@ -210,6 +190,31 @@ RenderResult RenderSession::Run()
     if (output)
         output->Commit();
     return result;
+}
+
+void RenderSession::ReportItems(const std::vector<ItemReport>& items) const
+{
+    std::vector<ItemReport> missing;
+    for (const ItemReport& item : items)
+    {
+        if (!item.missing)
+            continue;
+        if (options_.strict)
+            FailSkipped(item);
+        missing.push_back(item);
+    }
+    if (!missing.empty() && missing.size() == items.size())
+        FailNothingPlayed(missing);
+    for (const ItemReport& item : missing)
+        WarnSkipped(item);
+    for (const ItemReport& item : items)
+        for (const ItemProblem& problem : item.problems)
+        {
+            if (options_.strict)
+                throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
+            std::fprintf(stderr, "warning: %s: %s; it is left out\n", ItemName(item).c_str(),
+                         problem.message.c_str());
+        }
 }
 
 std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,

@@ -60,6 +60,9 @@ private:
     void WriteSlots(AVFrame* frame, int64_t end_slot);
     void WriteAudioFrames(bool final);
     void Finish(bool interrupted);
+    // Warns about (or with --strict, fails on) missing items and what items play without;
+    // fails when no item can play.
+    void ReportItems(const std::vector<ItemReport>& items) const;
     std::vector<NamedInput> Inputs(const ItemExaminer& examiner,
                                    const std::vector<ItemReport>& items) const;
 
