@@ -36,9 +36,10 @@ std::vector<std::string> LeftOvers(const std::string& dir)
     return names;
 }
 
-std::string Project(const std::string& timeline_attributes, const std::string& items)
+std::string Project(const std::string& timeline_attributes, const std::string& items,
+                    const std::string& mode = "0")
 {
-    return "<crix>\n    <timeline mode=\"0\" " + timeline_attributes + ">\n" + items +
+    return "<crix>\n    <timeline mode=\"" + mode + "\" " + timeline_attributes + ">\n" + items +
            "    </timeline>\n</crix>\n";
 }
 
@@ -164,20 +165,28 @@ TEST(CrixRenderNothing, FailsNamingTheItems)
         const char* name;
         std::string items;
         std::vector<std::string> messages;
+        const char* mode;
     };
     const Case cases[] = {
         {"every item missing",
          "        <item source=\"nosuch_a.mp4\"/>\n        <item source=\"nosuch_b.mp4\"/>\n",
          {"nothing to render: no item could be played", "item 0 (nosuch_a.mp4)",
-          "item 1 (nosuch_b.mp4)"}},
-        {"no items", "", {"nothing to render", "is empty"}},
+          "item 1 (nosuch_b.mp4)"},
+         "0"},
+        // It opens when the project is read, but has no video for a video-only timeline.
+        {"every item skipped while playing",
+         "        <item source=\"" + Media("audio_only.m4a") +
+             "\" trim_start=\"0\" trim_end=\"1000\"/>\n",
+         {"nothing to render: no item could be played", "item 0 (", "audio_only.m4a)"},
+         "1"},
+        {"no items", "", {"nothing to render", "is empty"}, "0"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::string project = dir.File("p.crix");
-        WriteFile(project, Project("width=\"320\" height=\"240\" fps=\"25\"", c.items));
+        WriteFile(project, Project("width=\"320\" height=\"240\" fps=\"25\"", c.items, c.mode));
         CrixRun run = RunCrix({"render", project, dir.File("out.mkv")});
         EXPECT_EQ(1, run.exit_code) << run.err;
         for (const std::string& message : c.messages)
