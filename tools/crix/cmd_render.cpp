@@ -19,30 +19,27 @@ int RunRender(const Arguments& args)
         "standard output, with -f). The container follows -f or the extension: .mp4 .mkv .mov\n"
         "(H.264 + AAC), .m4a (AAC), .wav (16-bit PCM), .flac, .y4m (raw video), .nut (raw\n"
         "video + PCM), or any other FFmpeg guesses from the name (.ts, .webm, ...) with its\n"
-        "default codecs. mp4 to a pipe is written fragmented. Video is written at the movie's "
-        "constant frame\n"
-        "rate and size, honouring repeated frames; audio is resampled to the encoder's format.\n"
+        "default codecs; mp4 to a pipe is written fragmented. Video is written at the movie's\n"
+        "constant frame rate and size, honouring repeated frames; audio is resampled to the\n"
+        "encoder's format. Times are 1500 (ms), 1500ms, 1.5s or [HH:]MM:SS[.mmm].\n"
         "Ctrl-C or SIGTERM stops early and still finalises a playable file (exit status\n"
         "128 + signal). Missing clips are skipped with a warning naming them; a project none\n"
         "of whose items can be played fails. The file is written beside OUTPUT and takes its\n"
         "place only at the end; an existing OUTPUT is replaced only with -y, and never when\n"
         "it is one of the project's inputs.");
     parser.Add("format", "NAME",
-               "container: y4m, nut, matroska, mp4, mpegts, webm, ... (short: -f; required for -)");
+               "container: y4m, nut, matroska, mp4, mpegts, ... (-f; needed for -)");
     parser.AddShort('f', "format");
     parser.Add("vcodec", "NAME", "video encoder (default libx264; y4m: wrapped_avframe)");
     parser.Add("crf", "N", "constant rate factor of the video encoder");
     parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
     parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
-    parser.Add("from", "TIME",
-               "start at this timeline time (seeks the source); times are 1500 (ms), 1500ms, 1.5s "
-               "or [HH:]MM:SS[.mmm]");
+    parser.Add("from", "TIME", "start at this timeline time (seeks the source)");
     parser.Add("to", "TIME", "stop at this timeline time");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
     parser.Add("progress", "FILE",
-               "write key=value progress blocks (frame, fps, out_time_ms, percent, speed, "
-               "progress=continue|end) to FILE, or - for standard output");
+               "key=value progress blocks (as ffmpeg -progress) to FILE or - (stdout)");
     AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 2, 2))

@@ -45,9 +45,7 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("set", "NAME=VALUE",
                "host setting read by the plug-in (repeatable); mkvFontConfigPath defaults to "
                "/etc/fonts/fonts.conf");
-    parser.Add("log-level", "LEVEL",
-               "log threshold: quiet, error, warning, notice, info (or verbose), debug or 0..5 "
-               "(short: -v)");
+    parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
     parser.AddShort('v', "log-level");
 }
 
