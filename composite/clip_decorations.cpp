@@ -79,8 +79,14 @@ void AttachWatermarks(IAVHost* host, const CCliprowTimeLine& timeline, TimeLineI
 
     for (const ItemWatermark& watermark : item.watermarks)
     {
+        // The compositor opens the mask pictures itself: it gets them looked up as well.
+        ItemWatermark placed = watermark;
+        placed.any_shape_watermark_mask_path =
+            timeline.ResolveSource(watermark.any_shape_watermark_mask_path);
+        placed.any_shape_watermark_mask_ring_path =
+            timeline.ResolveSource(watermark.any_shape_watermark_mask_ring_path);
         WatermarkDesc desc;
-        watermark.FillDesc(&desc);
+        placed.FillDesc(&desc);
         const int32_t index =
             composite->AddWatermark(timeline.ResolveSource(watermark.source).c_str(), &desc);
         if (index == -1)

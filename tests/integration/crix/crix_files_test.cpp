@@ -43,8 +43,9 @@ std::string Project(const std::string& timeline_attributes, const std::string& i
            "    </timeline>\n</crix>\n";
 }
 
-// A reel as a user keeps it: reel/reel.crix names its clip, watermark and subtitles relative
-// to reel/, and one old-style item relative to the directory above, where crix used to run.
+// A reel as a user keeps it: reel/reel.crix names its clip, watermark (with a mask) and
+// subtitles relative to reel/, and one old-style item relative to the directory above, where crix
+// used to run.
 class ReelFixture : public ::testing::Test
 {
 protected:
@@ -53,6 +54,7 @@ protected:
         fs::create_directories(Reel() + "/media");
         fs::create_symlink(Media(TestMedia::kPcmPositionMov.file), Reel() + "/media/clip.mov");
         fs::create_symlink(Media(TestMedia::kStillPng), Reel() + "/media/logo.png");
+        fs::create_symlink(Media(TestMedia::kStillBmp), Reel() + "/media/mask.bmp");
         fs::create_symlink(Media(TestMedia::kSubtitlesSrt), Reel() + "/media/cues.srt");
         fs::create_symlink(Media(TestMedia::kShortGopMp4.file), dir_.File("old.mp4"));
         WriteFile(
@@ -61,7 +63,8 @@ protected:
                     "        <item source=\"media/clip.mov\" trim_start=\"0\" "
                     "trim_end=\"1000\" extern_subtitle_path=\"media/cues.srt\">\n"
                     "            <watermarks><watermark source=\"media/logo.png\" "
-                    "x=\"8\" y=\"8\" width=\"64\" height=\"48\"/></watermarks>\n"
+                    "x=\"8\" y=\"8\" width=\"64\" height=\"48\" "
+                    "any_shape_watermark_mask_path=\"media/mask.bmp\"/></watermarks>\n"
                     "        </item>\n"
                     "        <item source=\"old.mp4\" trim_start=\"0\" trim_end=\"400\"/>\n"));
     }
