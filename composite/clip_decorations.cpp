@@ -57,7 +57,8 @@ void AddWatermarkEffects(IAVCompositeClipEffect* effects, const ItemWatermark& w
 
 } // namespace
 
-void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, bool subtitle_texts)
+void AttachWatermarks(IAVHost* host, const CCliprowTimeLine& timeline, TimeLineItem& item,
+                      bool with_watermarks, bool subtitle_texts)
 {
     item.watermark_compositor.reset();
     if (!with_watermarks || item.watermarks.empty())
@@ -73,9 +74,16 @@ void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, b
 
     for (const ItemWatermark& watermark : item.watermarks)
     {
+        // The compositor opens the mask pictures itself: it gets them looked up as well.
+        ItemWatermark placed = watermark;
+        placed.any_shape_watermark_mask_path =
+            timeline.ResolveSource(watermark.any_shape_watermark_mask_path);
+        placed.any_shape_watermark_mask_ring_path =
+            timeline.ResolveSource(watermark.any_shape_watermark_mask_ring_path);
         WatermarkDesc desc;
-        watermark.FillDesc(&desc);
-        const int32_t index = composite->AddWatermark(watermark.source.c_str(), &desc);
+        placed.FillDesc(&desc);
+        const int32_t index =
+            composite->AddWatermark(timeline.ResolveSource(watermark.source).c_str(), &desc);
         if (index == -1)
             continue;
         if (!watermark.text.empty())

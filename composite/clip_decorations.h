@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "timeline/cliprow_timeline.h"
 #include "timeline/timeline_item.h"
 #include "zentro/host.h"
 
@@ -16,7 +17,9 @@ namespace Zentro
 // effects. With subtitle_texts, a watermark's text is also given to its subtitle renderer together
 // with the "offset" parameter of the watermark's source. A missing compositor, a compositor without
 // the composite interface, or a watermark or effect that cannot be added leaves that part out.
-void AttachWatermarks(IAVHost* host, TimeLineItem& item, bool with_watermarks, bool subtitle_texts);
+// Watermark sources are looked up as timeline.ResolveSource does.
+void AttachWatermarks(IAVHost* host, const CCliprowTimeLine& timeline, TimeLineItem& item,
+                      bool with_watermarks, bool subtitle_texts);
 
 // Releases the item's effect objects; then, when with_effects, makes one for each video effect
 // whose object reports kind 2, gives it its duration and parameters and the source position

@@ -74,7 +74,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (request.multithread)
         AppendMultithreadPair(item.source);
 
-    CSourceUrl url(item.source);
+    CSourceUrl url(timeline.ResolveSource(item.source));
     if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
     else if (mode == kModeVideoOnly)
@@ -113,8 +113,8 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
         item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
     }
 
-    LoadSubtitles(item);
-    AttachWatermarks(host_, item, WantsVideo(mode), false);
+    LoadSubtitles(timeline.ResolveSource(item.extern_subtitle_path));
+    AttachWatermarks(host_, timeline, item, WantsVideo(mode), false);
     AttachVideoEffects(host_, item, WantsVideo(mode), request.source_pos, true);
     item.source_missing = false;
 }
@@ -124,7 +124,7 @@ void CClipPipeline::OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineI
     if (item.opened_replace_audio || item.replace_audio_source.empty() ||
         item.replace_audio_missing || timeline.shared_replace_audio)
         return;
-    CSourceUrl url(item.replace_audio_source);
+    CSourceUrl url(timeline.ResolveSource(item.replace_audio_source));
     url.SetVideoStreamId(kStreamOff);
     int32_t first = 0;
     int32_t video_id = kStreamOff;
@@ -136,10 +136,10 @@ void CClipPipeline::OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineI
         item.replace_audio_missing = true;
 }
 
-void CClipPipeline::LoadSubtitles(const TimeLineItem& item)
+void CClipPipeline::LoadSubtitles(const std::string& path)
 {
     subtitles_active_ = false;
-    if (item.extern_subtitle_path.empty())
+    if (path.empty())
         return;
     if (!overlay_ && overlay_loader_)
         overlay_.reset(overlay_loader_(host_));
@@ -149,7 +149,7 @@ void CClipPipeline::LoadSubtitles(const TimeLineItem& item)
         return;
     }
     overlay_->Reset();
-    overlay_->Open(item.extern_subtitle_path.c_str());
+    overlay_->Open(path.c_str());
     subtitles_active_ = true;
 }
 

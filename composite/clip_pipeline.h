@@ -53,7 +53,7 @@ public:
 private:
     void OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item, const OpenRequest& request);
     void OpenReplaceAudio(const CCliprowTimeLine& timeline, TimeLineItem& item);
-    void LoadSubtitles(const TimeLineItem& item);
+    void LoadSubtitles(const std::string& path);
     void CreateReader(const CCliprowTimeLine& timeline, TimeLineItem& item,
                       const OpenRequest& request);
     static void CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item);

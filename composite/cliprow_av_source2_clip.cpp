@@ -20,7 +20,7 @@ void CCliprowAVSource2::OpenClipExt(int32_t source_pos)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
 
     const bool video = WantsVideo(timeline_.mode);
-    AttachWatermarks(host_, item, video, true);
+    AttachWatermarks(host_, timeline_, item, video, true);
     // This source applies effects with the time since their start: no "start" is passed.
     AttachVideoEffects(host_, item, video, source_pos, false);
 
@@ -56,7 +56,7 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
 {
     TimeLineItem& item = *current_item_;
     item.source_missing = true;
-    CSourceUrl url(item.source);
+    CSourceUrl url(timeline_.ResolveSource(item.source));
     const std::string path = url.GetPath();
 
     clip_importer_.reset();

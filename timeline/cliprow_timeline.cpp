@@ -1,6 +1,7 @@
 #include "timeline/cliprow_timeline.h"
 
 #include "base/base_exception.h"
+#include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
@@ -124,6 +125,11 @@ bool CCliprowTimeLine::SetClipFlag(int32_t index, bool flag)
             reader->SetFollowReadRequest(flag);
     }
     return true;
+}
+
+std::string CCliprowTimeLine::ResolveSource(const std::string& source) const
+{
+    return KeltoBased::ResolveSourcePath(source, source_dir);
 }
 
 TimeLineItem* CCliprowTimeLine::ItemAt(int32_t index) const

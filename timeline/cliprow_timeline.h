@@ -123,6 +123,10 @@ public:
     // The writer proper: raises on failure (Save runs it in the guard).
     void WriteProject(const char* path) const;
 
+    // A source, watermark, subtitle or replacement path of this project as the host must open
+    // it: a relative path is taken from source_dir (see KeltoBased::ResolveSourcePath).
+    std::string ResolveSource(const std::string& source) const;
+
     // Item at index or null.
     TimeLineItem* ItemAt(int32_t index) const;
     // Item at index; raises 10021000 "Bad item index" when out of range.
@@ -143,6 +147,9 @@ public:
     std::string replace_audio_importer;
     bool replace_audio_loop = false;
     int32_t mode = kModeVideoAudio;
+    // The directory of the project file last read (empty: none); relative paths the items
+    // name are looked up there first (ResolveSource).
+    std::string source_dir;
     IAVHost* host = nullptr;                // not owned
     IItemCallback* item_callback = nullptr; // not owned
 };

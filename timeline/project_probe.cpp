@@ -85,13 +85,14 @@ int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
 }
 
 // Fills the item's SourceInfo from its source; false when the source cannot be opened.
-bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio, TimeLineItem* item)
+bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio,
+               const std::string& source, TimeLineItem* item)
 {
     item->source_missing = false;
     item->replace_audio_missing = false;
     item->info = SourceInfo{};
 
-    CSourceUrl url(item->source);
+    CSourceUrl url(source);
     if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
     else if (mode == kModeVideoOnly)
@@ -156,15 +157,16 @@ void CCliprowTimeLine::ProbeSources()
     const bool use_shared_audio = !replace_audio_source.empty() && mode == kModeVideoAudio;
     AudioFormat shared_audio;
     if (use_shared_audio)
-        ProbeReplaceAudio(host, replace_audio_source, replace_audio_importer, &shared_audio);
+        ProbeReplaceAudio(host, ResolveSource(replace_audio_source), replace_audio_importer,
+                          &shared_audio);
 
     for (const auto& item : items)
     {
         const SourceInfo& info = item->info;
         const bool needs_probe =
             (info.org_width == 0 || info.org_height == 0) && info.org_samplerate == 0;
-        if (needs_probe &&
-            !ProbeItem(host, mode, use_shared_audio ? &shared_audio : nullptr, item.get()))
+        if (needs_probe && !ProbeItem(host, mode, use_shared_audio ? &shared_audio : nullptr,
+                                      ResolveSource(item->source), item.get()))
         {
             item->source_missing = true;
             continue;
@@ -174,8 +176,8 @@ void CCliprowTimeLine::ProbeSources()
         if (!use_shared_audio && mode == kModeVideoAudio && !item->replace_audio_source.empty())
         {
             AudioFormat format{item->info.org_samplerate, item->info.org_channels};
-            if (ProbeReplaceAudio(host, item->replace_audio_source, item->replace_audio_importer,
-                                  &format))
+            if (ProbeReplaceAudio(host, ResolveSource(item->replace_audio_source),
+                                  item->replace_audio_importer, &format))
             {
                 item->info.org_samplerate = format.samplerate;
                 item->info.org_channels = format.channels;
@@ -193,7 +195,7 @@ void CCliprowTimeLine::OpenSharedReplaceAudio()
     shared_replace_audio.reset();
     if (replace_audio_source.empty() || !host)
         return;
-    CSourceUrl url(replace_audio_source);
+    CSourceUrl url(ResolveSource(replace_audio_source));
     url.SetVideoStreamId(kStreamOff);
     int32_t first = -1, video_id = -1, audio_id = -1;
     // A source that cannot be opened leaves the timeline without shared replacement audio.

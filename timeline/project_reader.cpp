@@ -16,6 +16,7 @@
 #include "utils/code_page.h"
 #include "utils/decimal.h"
 #include "utils/frame_rate.h"
+#include "utils/source_path.h"
 
 namespace Zentro
 {
@@ -289,6 +290,7 @@ void CCliprowTimeLine::ReadProject(const char* path)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
 
     Clear();
+    source_dir = KeltoBased::DirectoryOf(path);
     mode = IntAttr(timeline, "mode", 0);
     if (mode != kModeVideoAudio && mode != kModeVideoOnly && mode != kModeAudioOnly)
         mode = kModeVideoAudio;

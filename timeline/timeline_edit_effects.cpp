@@ -193,7 +193,7 @@ bool CCliprowTimeLine::SetItemSubtitlePath(int32_t index, const char* path)
     {
         // The file test starts by clearing the error object; what the host has not read stays.
         const CThreadErrorKeeper keep;
-        exists = KeltoBased::FileExists(path);
+        exists = KeltoBased::FileExists(ResolveSource(path).c_str());
     }
     if (!exists)
     {

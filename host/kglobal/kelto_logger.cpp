@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 #include "zentro/kglobal.h"
 
 namespace KeltoBased
@@ -27,11 +29,36 @@ const char* LogLevelName(int32_t level)
     }
 }
 
+int32_t ParseLogLevel(const char* text)
+{
+    if (!text)
+        return -1;
+    struct Name
+    {
+        const char* name;
+        int32_t level;
+    };
+    static const Name kNames[] = {
+        {"quiet", 0},         {"panic", kLogError},     {"fatal", kLogError},
+        {"error", kLogError}, {"warning", kLogWarning}, {"notice", kLogNotice},
+        {"info", kLogInfo},   {"verbose", kLogInfo},    {"debug", kLogDebug},
+        {"trace", kLogDebug},
+    };
+    for (const Name& name : kNames)
+        if (strcasecmp(text, name.name) == 0)
+            return name.level;
+    if (text[0] >= '0' && text[0] <= '0' + kLogDebug && text[1] == '\0')
+        return text[0] - '0';
+    return -1;
+}
+
 CKeltoLogger::CKeltoLogger()
 {
     // The host application normally sets the level; this lets any program turn logs up or off.
-    if (const char* env = std::getenv("KELTO_LOG_LEVEL"))
-        level_ = std::atoi(env);
+    // A value that names no level leaves the default.
+    const int32_t level = ParseLogLevel(std::getenv("KELTO_LOG_LEVEL"));
+    if (level >= 0)
+        level_ = level;
 }
 
 CKeltoLogger::~CKeltoLogger()

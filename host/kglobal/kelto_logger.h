@@ -22,6 +22,11 @@ enum : int32_t
 // Text of a level ("ERROR", "WARNING", ...); "LOG" for other values.
 const char* LogLevelName(int32_t level);
 
+// The level a text names, -1 when it names none: a number 0-5, or a name in any case: quiet,
+// error, warning, notice, info, debug, and FFmpeg's names for them (panic and fatal: error;
+// verbose: info; trace: debug). KELTO_LOG_LEVEL and crix's --log-level read it.
+int32_t ParseLogLevel(const char* text);
+
 class CKeltoLogger final : public Zentro::IKeltoLogger
 {
 public:

@@ -1,23 +1,45 @@
 // crix edit PROJECT ACTION ...: builds or changes a project through the timeline's editing
 // interface (ICliprowTimeLine) and saves it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/services/source_description.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/edit_item_options.h"
 #include "tools/crix/edit_timeline_options.h"
 #include "tools/crix/edit_watermark_options.h"
+#include "tools/crix/item_examiner.h"
 #include "tools/crix/option_parser.h"
+#include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
+#include "tools/crix/project_paths.h"
+#include "utils/source_path.h"
+#include "zentro/error_codes.h"
 
 namespace Crix
 {
 
 namespace
 {
+
+// The options that take a path (besides the positional sources).
+const char* const kPathOptions[] = {"subtitles", "replace-audio", "mask", "mask-ring"};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 struct EditContext
 {
@@ -27,6 +49,15 @@ struct EditContext
     Zentro::ICliprowTimeLine* timeline;
     // The positional arguments after the action name.
     std::vector<std::string> args;
+    // Where the project is saved: paths the user gives are stored relative to its directory.
+    std::string output;
+    // The directory crix was started in, where the paths the user gives start.
+    std::string user_dir;
+
+    std::string Stored(const std::string& given) const
+    {
+        return StoredPath(given, user_dir, output);
+    }
 
     int32_t IndexArg(size_t n, const std::string& what) const
     {
@@ -34,6 +65,19 @@ struct EditContext
         if (value < INT32_MIN || value > INT32_MAX)
             throw UsageError(what + ": " + args.at(n) + " is out of range");
         return static_cast<int32_t>(value);
+    }
+    // An existing item's index; out of range, the editing interface's error with the range.
+    int32_t ItemArg(size_t n) const
+    {
+        const int32_t index = IndexArg(n, "INDEX");
+        const int32_t count = timeline->GetItemCount();
+        if (index < 0 || index >= count)
+            throw CommandError(Zentro::kErrBadIndex,
+                               "Bad item index (item " + args.at(n) +
+                                   (count == 0
+                                        ? "; the project has no items)"
+                                        : "; items are 0.." + std::to_string(count - 1) + ")"));
+        return index;
     }
     int32_t IndexOption(const std::string& name) const
     {
@@ -67,8 +111,9 @@ struct Action
     std::function<void(EditContext&)> run;
 };
 
-void InsertAt(EditContext& c, int32_t at, const std::string& source)
+void InsertAt(EditContext& c, int32_t at, const std::string& given)
 {
+    const std::string source = c.Stored(given);
     const std::string importer = c.parser.GetString("importer");
     const int32_t index = c.timeline->InsertItem(
         at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0, 0xFFFFFFFFu, 0, 0);
@@ -108,7 +153,7 @@ const std::map<std::string, Action>& Actions()
          {"change INDEX [item options]", 1, 1, AddItemOptions,
           [](EditContext& c)
           {
-              const int32_t index = c.IndexArg(0, "INDEX");
+              const int32_t index = c.ItemArg(0);
               ApplyItemOptions(c.parser, c.session, c.timeline, index);
               std::printf("item %d changed\n", index);
           }}},
@@ -116,22 +161,22 @@ const std::map<std::string, Action>& Actions()
          {"remove INDEX", 1, 1, nullptr,
           [](EditContext& c)
           {
-              const int32_t index = c.IndexArg(0, "INDEX");
+              const int32_t index = c.ItemArg(0);
               RequireEdit(c.timeline->RemoveItem(index), "item " + c.args[0]);
               std::printf("item %d removed\n", index);
           }}},
         {"clear", {"clear", 0, 0, nullptr, [](EditContext& c) { c.timeline->RemoveAllItems(); }}},
         {"effect",
-         {"effect INDEX NAME [--at POS] [--start MS] [--duration MS] [--param K=V]...", 2, 2,
+         {"effect INDEX NAME [--at POS] [--start TIME] [--duration TIME] [--param K=V]...", 2, 2,
           AddEffectOptions,
           [](EditContext& c)
           {
-              const int32_t item = c.IndexArg(0, "INDEX");
+              const int32_t item = c.ItemArg(0);
               EffectParamList params(c.parser);
-              const int32_t at = c.timeline->InsertItemEffect(
-                  item, c.AtOption(), static_cast<int32_t>(c.parser.GetInt("start", 0)),
-                  static_cast<int32_t>(c.parser.GetInt("duration", -1)), c.args[1].c_str(),
-                  params.Names(), params.Values());
+              const int32_t at =
+                  c.timeline->InsertItemEffect(item, c.AtOption(), c.parser.GetTime("start", 0),
+                                               c.parser.GetTime("duration", -1), c.args[1].c_str(),
+                                               params.Names(), params.Values());
               RequireEdit(at >= 0, "item " + c.args[0] + " effect " + c.args[1]);
               std::printf("item %d: effect %d %s\n", item, at, c.args[1].c_str());
           }}},
@@ -139,20 +184,20 @@ const std::map<std::string, Action>& Actions()
          {"remove-effect INDEX EFFECT", 2, 2, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(
-                  c.timeline->RemoveItemEffect(c.IndexArg(0, "INDEX"), c.PositionArg(1, "EFFECT")),
-                  "item " + c.args[0] + " effect " + c.args[1]);
+              RequireEdit(c.timeline->RemoveItemEffect(c.ItemArg(0), c.PositionArg(1, "EFFECT")),
+                          "item " + c.args[0] + " effect " + c.args[1]);
           }}},
         {"watermark",
          {"watermark INDEX SOURCE [watermark options]  (SOURCE \"\" with --text: text only)", 2, 2,
           AddWatermarkOptions,
           [](EditContext& c)
           {
-              const int32_t item = c.IndexArg(0, "INDEX");
+              const int32_t item = c.ItemArg(0);
               Zentro::WatermarkDesc desc = BuildWatermarkDesc(c.parser);
               const std::string text = c.parser.GetString("text");
-              const int32_t at = c.timeline->InsertItemWatermark(
-                  item, c.AtOption(), c.args[1].c_str(), text.c_str(), &desc);
+              const std::string source = c.Stored(c.args[1]);
+              const int32_t at = c.timeline->InsertItemWatermark(item, c.AtOption(), source.c_str(),
+                                                                 text.c_str(), &desc);
               RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
               std::printf("item %d: watermark %d %s\n", item, at, c.args[1].c_str());
           }}},
@@ -160,21 +205,20 @@ const std::map<std::string, Action>& Actions()
          {"remove-watermark INDEX WATERMARK", 2, 2, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(c.timeline->RemoveItemWatermark(c.IndexArg(0, "INDEX"),
-                                                          c.PositionArg(1, "WATERMARK")),
-                          "item " + c.args[0] + " watermark " + c.args[1]);
+              RequireEdit(
+                  c.timeline->RemoveItemWatermark(c.ItemArg(0), c.PositionArg(1, "WATERMARK")),
+                  "item " + c.args[0] + " watermark " + c.args[1]);
           }}},
         {"watermark-effect",
-         {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start MS] [--duration MS] "
+         {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start TIME] [--duration TIME] "
           "[--param K=V]...",
           3, 3, AddEffectOptions,
           [](EditContext& c)
           {
               EffectParamList params(c.parser);
               const int32_t at = c.timeline->InsertWatermarkEffect(
-                  c.IndexArg(0, "INDEX"), c.PositionArg(1, "WATERMARK"), c.AtOption(),
-                  static_cast<int32_t>(c.parser.GetInt("start", 0)),
-                  static_cast<int32_t>(c.parser.GetInt("duration", -2)), c.args[2].c_str(),
+                  c.ItemArg(0), c.PositionArg(1, "WATERMARK"), c.AtOption(),
+                  c.parser.GetTime("start", 0), c.parser.GetTime("duration", -2), c.args[2].c_str(),
                   params.Names(), params.Values());
               RequireEdit(at >= 0, "item " + c.args[0] + " watermark " + c.args[1]);
               std::printf("item %s watermark %s: effect %d %s\n", c.args[0].c_str(),
@@ -184,13 +228,83 @@ const std::map<std::string, Action>& Actions()
          {"remove-watermark-effect INDEX WATERMARK EFFECT", 3, 3, nullptr,
           [](EditContext& c)
           {
-              RequireEdit(c.timeline->RemoveWatermarkEffect(c.IndexArg(0, "INDEX"),
+              RequireEdit(c.timeline->RemoveWatermarkEffect(c.ItemArg(0),
                                                             c.PositionArg(1, "WATERMARK"),
                                                             c.PositionArg(2, "EFFECT")),
                           "item " + c.args[0] + " watermark " + c.args[1] + " effect " + c.args[2]);
           }}},
     };
     return actions;
+}
+
+// What an action's positional arguments name, for the checks before the edit (-1: none).
+struct NamedArguments
+{
+    int file = -1;
+    const char* file_kind = "";
+    int effect = -1;
+};
+
+const std::map<std::string, NamedArguments> kNamedArguments = {
+    {"add", {0, "clip", -1}},
+    {"insert", {1, "clip", -1}},
+    {"watermark", {1, "watermark picture", -1}},
+    {"effect", {-1, "", 1}},
+    {"watermark-effect", {-1, "", 2}},
+};
+
+// A file the user names that is not there, or an effect the host does not have: the project
+// can hold it (it may appear later, or be played elsewhere), so a warning, or with --strict
+// the refusal of the whole edit. Runs before the paths are turned into the stored form.
+std::vector<ItemProblem> CheckNamedInputs(const std::string& action, const OptionParser& parser,
+                                          HostSession& session)
+{
+    std::vector<ItemProblem> problems;
+    auto file = [&](const std::string& given, const std::string& kind)
+    {
+        if (NamesMissingFile(given))
+            problems.push_back({Zentro::kErrHostOpenFailed, kind + ": no such file: " + given});
+    };
+    const std::vector<std::string>& args = parser.Positionals();
+    auto named = kNamedArguments.find(action);
+    if (named != kNamedArguments.end() && named->second.file >= 0)
+        file(args.at(static_cast<size_t>(named->second.file)), named->second.file_kind);
+    for (const char* option : {"replace-audio", "mask", "mask-ring"})
+        if (parser.Has(option))
+            file(parser.GetString(option), std::string("--") + option);
+    if (named != kNamedArguments.end() && named->second.effect >= 0)
+    {
+        const std::string& name = args.at(static_cast<size_t>(named->second.effect));
+        QuietHost quiet;
+        BoundaryPtr<Zentro::IAVVideoObject> object(session.Host()->CreateObject(name.c_str()));
+        if (!object || object->GetKind() != 2)
+            problems.push_back({Zentro::kErrHostUnsupported,
+                                "unknown effect '" + name + "'; effects: " + EffectNames()});
+    }
+    return problems;
+}
+
+// The clips and replacement tracks of the project (what --output must not replace).
+std::vector<NamedInput> ClipInputs(const Project& project)
+{
+    std::vector<NamedInput> inputs;
+    if (project.Path().empty())
+        return inputs;
+    const std::string dir = KeltoBased::DirectoryOf(project.Path());
+    Zentro::ICliprowTimeLine* timeline = project.Timeline();
+    for (int32_t i = 0; i < timeline->GetItemCount(); ++i)
+    {
+        Zentro::TimeLineItemDesc desc{};
+        if (!timeline->GetItemDesc(i, &desc))
+            continue;
+        for (const char* source : {desc.source, desc.replace_audio_source})
+            if (source && *source)
+                inputs.push_back(
+                    {HostServices::CSourceDescription(KeltoBased::ResolveSourcePath(source, dir))
+                         .Path(),
+                     "item " + std::to_string(i) + " (" + source + ")"});
+    }
+    return inputs;
 }
 
 std::string ActionList()
@@ -208,8 +322,10 @@ int RunEdit(const Arguments& args)
     const std::string summary =
         "Builds or changes PROJECT through the timeline's editing interface and saves it\n"
         "(to --output when given). 'new' starts an empty project; every other action opens\n"
-        "PROJECT first. Paths inside a project are used as they stand, relative to the\n"
-        "directory the player runs in. Actions (see crix edit PROJECT ACTION --help):\n" +
+        "PROJECT first. A path given relative to the working directory is stored relative\n"
+        "to the saved project's directory, where the player looks first (then in the\n"
+        "directory it runs in). 'new' and --output replace an existing file only with -y.\n"
+        "Actions (see crix edit PROJECT ACTION --help):\n" +
         ActionList();
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
     {
@@ -224,23 +340,56 @@ int RunEdit(const Arguments& args)
         throw UsageError("unknown edit action '" + args[1] + "'; actions:\n" + ActionList());
     const Action& action = it->second;
 
-    OptionParser parser("crix edit PROJECT " + std::string(action.synopsis),
-                        "Edits PROJECT and saves it.");
+    std::string action_summary = "Edits PROJECT and saves it.";
+    auto named = kNamedArguments.find(args[1]);
+    if (named != kNamedArguments.end() && named->second.effect >= 0)
+        action_summary += " Effects of this host: " + EffectNames() +
+                          "\n(crix effects describes their parameters).";
+    OptionParser parser("crix edit PROJECT " + std::string(action.synopsis), action_summary);
     if (action.add_options)
         action.add_options(parser);
     parser.Add("output", "PATH", "save to PATH instead of PROJECT");
+    parser.Add("strict", "",
+               "refuse a file that is not there or an unknown effect (default: warn)");
+    AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(Arguments(args.begin() + 2, args.end()), action.min_args,
                              action.max_args))
         return kExitOk;
 
+    const bool is_new = args[1] == "new";
+    const std::string output = parser.GetString("output", path);
+    const std::string saved_as = AbsolutePath(output);
+    // Changing PROJECT in place is what edit is for; writing a new project over a file is not.
+    if (is_new || (parser.Has("output") && !SameFile(output, path)))
+        CheckOverwrite(output, OverwriteFrom(parser));
     HostSession session;
     ApplyHostOptions(parser, session);
-    Project project(session, args[1] == "new" ? std::string() : path);
-    EditContext context{session, project, parser, project.Timeline(), parser.Positionals()};
+    for (const ItemProblem& problem : CheckNamedInputs(args[1], parser, session))
+    {
+        if (parser.Has("strict"))
+            throw CommandError(problem.code, problem.message);
+        std::fprintf(stderr, "warning: %s (stored all the same)\n", problem.message.c_str());
+    }
+
+    const std::string user_dir = AbsolutePath(".");
+    for (const char* name : kPathOptions)
+        parser.MapValues(name, [&](const std::string& given)
+                         { return StoredPath(given, user_dir, saved_as); });
+
+    Project project(session, is_new ? std::string() : AbsolutePath(path));
+    // The edit runs in the saved project's directory, so that the plug-in finds what the
+    // stored paths name as the saved project will.
+    const std::string project_dir = saved_as.substr(0, saved_as.rfind('/') + 1);
+    if (chdir(project_dir.c_str()) != 0)
+        throw CommandError(Zentro::kErrSaveFailed,
+                           "can not save to file:" + output + " (" + std::strerror(errno) + ")");
+    if (parser.Has("output"))
+        RefuseInputAsOutput(output, ClipInputs(project));
+    EditContext context{session,  project, parser, project.Timeline(), parser.Positionals(),
+                        saved_as, user_dir};
     action.run(context);
-    const std::string output = parser.GetString("output", path);
-    project.Save(output);
+    project.Save(saved_as);
     std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());
     return kExitOk;
 }

@@ -17,7 +17,7 @@ int RunFeature(const Arguments& args)
                         "MS and prints the fingerprint of the first video frame the source then\n"
                         "delivers (with the reference host: the first frame at or after MS), the\n"
                         "value for trim_start_feture / trim_end_feture of a frame-accurate trim.");
-    parser.Add("at", "MS", "source time of the frame (required)");
+    parser.Add("at", "TIME", "source time of the frame (required)");
     parser.Add("importer", "NAME", "host importer to open MEDIA with (default: by file)");
     parser.Add("verbose", "", "also print the frame's time and duration");
     AddHostOptions(parser);

@@ -52,12 +52,14 @@ void PrintAudio(Zentro::IRawAudioFrame* frame)
 
 int RunFrames(const Arguments& args)
 {
-    OptionParser parser("crix frames PROJECT [options]",
-                        "Plays PROJECT and prints one line per delivered frame: kind, time (ms;\n"
-                        "audio to 100 ns), duration, repeat count x duration, size, format code\n"
-                        "and the MD5 of the data (plane rows without padding). The listing is\n"
-                        "the same on every run, for golden tests.");
-    parser.Add("from", "MS", "seek to this timeline time first");
+    OptionParser parser(
+        "crix frames PROJECT [options]",
+        "Plays PROJECT and prints one line per delivered frame: kind, time (ms;\n"
+        "audio to 100 ns), duration, repeat count x duration, size, format code\n"
+        "and the MD5 of the data (plane rows without padding); PROJECT - reads the\n"
+        "project from standard input. The listing is\n"
+        "the same on every run, for golden tests.");
+    parser.Add("from", "TIME", "seek to this timeline time first");
     parser.Add("max", "N", "stop after N frames");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     AddHostOptions(parser);
@@ -68,7 +70,8 @@ int RunFrames(const Arguments& args)
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    Project project(session, parser.Positionals()[0]);
+    ProjectArgument input(parser.Positionals()[0]);
+    Project project(session, input.Path());
     TimelineReader reader(project, parser.Has("ext"));
     if (from > 0)
         reader.Seek(static_cast<uint32_t>(from));

@@ -20,6 +20,29 @@ std::string FormatMs(uint32_t ms)
     return text;
 }
 
+// "25" or "29.97": the rate with at most three decimals, trailing zeros dropped.
+std::string FormatRate(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", rate);
+    std::string result = text;
+    result.erase(result.find_last_not_of('0') + 1);
+    if (!result.empty() && result.back() == '.')
+        result.pop_back();
+    return result;
+}
+
+// "blur radius=4 at 0 ms for 2000 ms", "grayscale at 1000 ms to the end"
+std::string DescribeEffect(const EffectReport& effect)
+{
+    std::string text = effect.name;
+    for (const auto& param : effect.params)
+        text += " " + param.first + "=" + param.second;
+    text += " at " + std::to_string(effect.start) + " ms";
+    text += effect.duration < 0 ? " to the end" : " for " + std::to_string(effect.duration) + " ms";
+    return text;
+}
+
 void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
                const std::vector<ItemReport>& items)
 {
@@ -31,8 +54,15 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
     std::printf("duration %.3f s (%s)\n", movie.duration_seconds,
                 FormatMs(movie.DurationMs()).c_str());
     if (movie.has_video)
-        std::printf("video    rawvideo %ux%u, %u/%u fps (%.3f), aspect %u\n", movie.width,
-                    movie.height, movie.rate_num, movie.rate_den, movie.FrameRate(), movie.aspect);
+    {
+        // The aspect is the source's picture aspect in thousandths (1333: 4:3); 0 when the
+        // description gives none.
+        std::printf("video    rawvideo %ux%u, %s fps (%u/%u)", movie.width, movie.height,
+                    FormatRate(movie.FrameRate()).c_str(), movie.rate_num, movie.rate_den);
+        if (movie.aspect)
+            std::printf(", picture aspect %.3f", movie.aspect / 1000.0);
+        std::printf("\n");
+    }
     if (movie.has_audio)
         std::printf("audio    %u Hz, %u channels\n", movie.sample_rate, movie.channels);
     std::printf("items    %zu\n", items.size());
@@ -51,6 +81,8 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         if (item.missing)
             std::printf("     missing: error %u: %s\n", item.missing_code,
                         item.missing_message.c_str());
+        for (const ItemProblem& problem : item.problems)
+            std::printf("     left out: error %u: %s\n", problem.code, problem.message.c_str());
         if (item.crop[0] || item.crop[1] || item.crop[2] || item.crop[3])
             std::printf("     crop %u,%u,%u,%u\n", item.crop[0], item.crop[1], item.crop[2],
                         item.crop[3]);
@@ -60,9 +92,15 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         if (item.fade_in || item.fade_out || item.sound_scale != 1.0)
             std::printf("     audio fade %d/%d ms, volume %.3f\n", item.fade_in, item.fade_out,
                         item.sound_scale);
-        if (item.effect_count || item.watermark_count)
-            std::printf("     %d effects, %d watermarks\n", item.effect_count,
-                        item.watermark_count);
+        for (const EffectReport& effect : item.effects)
+            std::printf("     effect %s\n", DescribeEffect(effect).c_str());
+        for (size_t w = 0; w < item.watermark_sources.size(); ++w)
+            std::printf("     watermark %s%s\n",
+                        item.watermark_sources[w].empty() ? "(text only)"
+                                                          : item.watermark_sources[w].c_str(),
+                        item.watermark_texts[w].empty()
+                            ? ""
+                            : (" text \"" + item.watermark_texts[w] + "\"").c_str());
         if (!item.subtitle_path.empty())
             std::printf("     subtitles %s\n", item.subtitle_path.c_str());
         if (!item.replace_audio_source.empty())
@@ -80,8 +118,8 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
     json.String(path);
     json.Key("mode");
     json.Int(mode);
-    json.Key("duration");
-    json.Double(movie.duration_seconds);
+    json.Key("duration_ms");
+    json.Int(movie.DurationMs());
     json.Key("streams");
     json.BeginArray();
     if (movie.has_video)
@@ -93,11 +131,13 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
         json.Int(movie.width);
         json.Key("height");
         json.Int(movie.height);
+        json.Key("fps");
+        json.Double(movie.FrameRate());
         json.Key("rate_num");
         json.Int(movie.rate_num);
         json.Key("rate_den");
         json.Int(movie.rate_den);
-        json.Key("aspect");
+        json.Key("aspect_thousandths"); // 1333: 4:3; 0: not given
         json.Int(movie.aspect);
         json.EndObject();
     }
@@ -149,18 +189,48 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
         json.Key("deinterlace");
         json.Int(item.deinterlace);
         json.Key("effects");
-        json.Int(item.effect_count);
+        json.BeginArray();
+        for (const EffectReport& effect : item.effects)
+        {
+            json.BeginObject();
+            json.Key("name");
+            json.String(effect.name);
+            json.Key("start_ms");
+            json.Int(effect.start);
+            json.Key("duration_ms");
+            json.Int(effect.duration);
+            json.Key("params");
+            json.BeginObject();
+            for (const auto& param : effect.params)
+            {
+                json.Key(param.first);
+                json.String(param.second);
+            }
+            json.EndObject();
+            json.EndObject();
+        }
+        json.EndArray();
         json.Key("watermarks");
-        json.Int(item.watermark_count);
+        json.BeginArray();
+        for (size_t w = 0; w < item.watermark_sources.size(); ++w)
+        {
+            json.BeginObject();
+            json.Key("source");
+            json.String(item.watermark_sources[w]);
+            json.Key("text");
+            json.String(item.watermark_texts[w]);
+            json.EndObject();
+        }
+        json.EndArray();
         json.Key("subtitles");
         json.String(item.subtitle_path);
         json.Key("replace_audio");
         json.String(item.replace_audio_source);
-        json.Key("source_duration");
+        json.Key("source_duration_ms");
         json.Int(item.source_duration);
-        json.Key("play_duration");
+        json.Key("play_duration_ms");
         json.Int(item.play_duration);
-        json.Key("timeline_start");
+        json.Key("timeline_start_ms");
         json.Int(item.timeline_start);
         json.Key("missing");
         json.Bool(item.missing);
@@ -185,7 +255,8 @@ int RunInfo(const Arguments& args)
     OptionParser parser("crix info PROJECT [--json]",
                         "Describes the movie the timeline plug-in makes of PROJECT (streams,\n"
                         "size, frame rate, duration) and every item: source, trims, play length\n"
-                        "and whether it is missing, with the host's reason.");
+                        "and whether it is missing, with the host's reason. PROJECT - reads\n"
+                        "the project from standard input.");
     parser.Add("json", "", "print JSON instead of text");
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 1, 1))
@@ -193,7 +264,8 @@ int RunInfo(const Arguments& args)
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    Project project(session, parser.Positionals()[0]);
+    ProjectArgument input(parser.Positionals()[0]);
+    Project project(session, input.Path());
     MovieFormat movie = project.Format();
     std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
     const int32_t mode = project.Timeline()->GetMode();

@@ -1,9 +1,11 @@
 // crix render PROJECT OUTPUT: plays a project through the plug-in and encodes it.
 #include <cstdio>
+#include <memory>
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
+#include "tools/crix/progress_bar.h"
 #include "tools/crix/render_session.h"
 
 namespace Crix
@@ -13,20 +15,32 @@ int RunRender(const Arguments& args)
 {
     OptionParser parser(
         "crix render PROJECT OUTPUT [options]",
-        "Plays PROJECT through the timeline plug-in and encodes the movie into OUTPUT. The\n"
-        "container follows the extension: .mp4 .mkv .mov (H.264 + AAC), .m4a (AAC), .wav\n"
-        "(16-bit PCM), .flac, .y4m (raw video). Video is written at the movie's constant frame\n"
-        "rate and size, honouring repeated frames; audio is resampled to the encoder's format.\n"
+        "Plays PROJECT through the timeline plug-in and encodes the movie into OUTPUT (- for\n"
+        "standard output, with -f). The container follows -f or the extension: .mp4 .mkv .mov\n"
+        "(H.264 + AAC), .m4a (AAC), .wav (16-bit PCM), .flac, .y4m (raw video), .nut (raw\n"
+        "video + PCM), or any other FFmpeg guesses from the name (.ts, .webm, ...) with its\n"
+        "default codecs; mp4 to a pipe is written fragmented. Video is written at the movie's\n"
+        "constant frame rate and size, honouring repeated frames; audio is resampled to the\n"
+        "encoder's format. Times are 1500 (ms), 1500ms, 1.5s or [HH:]MM:SS[.mmm].\n"
         "Ctrl-C or SIGTERM stops early and still finalises a playable file (exit status\n"
-        "128 + signal). Missing clips are skipped with a warning naming them.");
+        "128 + signal). Missing clips are skipped with a warning naming them; a project none\n"
+        "of whose items can be played fails. The file is written beside OUTPUT and takes its\n"
+        "place only at the end; an existing OUTPUT is replaced only with -y, and never when\n"
+        "it is one of the project's inputs.");
+    parser.Add("format", "NAME",
+               "container: y4m, nut, matroska, mp4, mpegts, ... (-f; needed for -)");
+    parser.AddShort('f', "format");
     parser.Add("vcodec", "NAME", "video encoder (default libx264; y4m: wrapped_avframe)");
     parser.Add("crf", "N", "constant rate factor of the video encoder");
     parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
     parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
-    parser.Add("from", "MS", "start at this timeline time (seeks the source)");
-    parser.Add("to", "MS", "stop at this timeline time");
+    parser.Add("from", "TIME", "start at this timeline time (seeks the source)");
+    parser.Add("to", "TIME", "stop at this timeline time");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
+    parser.Add("progress", "FILE",
+               "key=value progress blocks (as ffmpeg -progress) to FILE or - (stdout)");
+    AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 2, 2))
         return kExitOk;
@@ -34,7 +48,10 @@ int RunRender(const Arguments& args)
     RenderOptions options;
     options.project = parser.Positionals()[0];
     options.output = parser.Positionals()[1];
-    options.format = OutputFormatForPath(options.output);
+    options.format = OutputFormatForPath(options.output, parser.GetString("format"));
+    const bool to_pipe = options.output == kStandardOutput;
+    if (to_pipe && parser.GetString("progress") == "-")
+        throw UsageError("--progress -: standard output already carries the movie");
     if (parser.Has("vcodec"))
     {
         if (!options.format.holds_video)
@@ -52,28 +69,36 @@ int RunRender(const Arguments& args)
         throw UsageError("--crf: must be between 0 and 63");
     if (parser.Has("abitrate"))
         options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
-    const int64_t to = parser.GetInt("to", -1);
+    const int64_t to = parser.Has("to") ? parser.GetMs("to", 0) : -1;
     const int64_t from = parser.GetMs("from", 0);
-    if (parser.Has("to") && (to <= from || to > 0x7FFFFFFF))
-        throw UsageError("--to: must be after --from and at most 2147483647 ms");
+    if (parser.Has("to") && to <= from)
+        throw UsageError("--to: must be after --from");
     options.from_ms = static_cast<uint32_t>(from);
     options.to_ms = to;
     options.extended = parser.Has("ext");
     options.strict = parser.Has("strict");
+    options.overwrite = OverwriteFrom(parser);
+
+    std::unique_ptr<ProgressReport> report;
+    if (parser.Has("progress"))
+        report = std::make_unique<ProgressReport>(parser.GetString("progress"));
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    RenderSession render(session, options);
+    RenderSession render(session, options, report.get());
     RenderResult result = render.Run();
+    const std::string written = to_pipe ? "standard output" : options.output;
     if (result.interrupted_by)
     {
-        std::fprintf(stderr, "interrupted: %s is finalised at %.3f s\n", options.output.c_str(),
+        std::fprintf(stderr, "interrupted: %s is finalised at %.3f s\n", written.c_str(),
                      result.rendered_ms / 1000.0);
         return 128 + result.interrupted_by;
     }
-    std::printf("wrote %s: %.3f s, %lld video frames, %lld audio samples\n", options.output.c_str(),
-                result.rendered_ms / 1000.0, static_cast<long long>(result.video_frames),
-                static_cast<long long>(result.audio_samples));
+    // Standard output may be the movie itself: the summary goes to standard error then.
+    std::fprintf(to_pipe ? stderr : stdout,
+                 "wrote %s: %.3f s, %lld video frames, %lld audio samples\n", written.c_str(),
+                 result.rendered_ms / 1000.0, static_cast<long long>(result.video_frames),
+                 static_cast<long long>(result.audio_samples));
     return kExitOk;
 }
 

@@ -17,5 +17,11 @@ int RunFrames(const Arguments& args);
 int RunFeature(const Arguments& args);
 int RunThumbs(const Arguments& args);
 int RunEdit(const Arguments& args);
+int RunEffects(const Arguments& args);
+// crix --version
+int RunVersion(const Arguments& args);
+
+// The names of the host's video effects, separated by ", ".
+std::string EffectNames();
 
 } // namespace Crix

@@ -1,5 +1,10 @@
 #include "tools/crix/edit_item_options.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/crix/boundary_ptr.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/frame_feature_probe.h"
@@ -12,15 +17,12 @@ namespace Crix
 namespace
 {
 
-// "START:END" with END "end" or -1 meaning to the end of the source.
+// "START..END" with END "end" or -1 meaning to the end of the source.
 void ParseRange(const std::string& text, const std::string& what, uint32_t* start, uint32_t* end)
 {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        throw UsageError(what + ": '" + text + "' is not START:END");
-    const int64_t first = ParseInt(text.substr(0, colon), what);
-    const std::string last_text = text.substr(colon + 1);
-    const int64_t last = last_text == "end" ? -1 : ParseInt(last_text, what);
+    int64_t first = 0;
+    int64_t last = 0;
+    ParseTimeRange(text, what, true, &first, &last);
     if (first < 0 || first > 0x7FFFFFFF || last < -1 || last > 0x7FFFFFFF)
         throw UsageError(what + ": '" + text + "' is out of range");
     if (last != -1 && last < first)
@@ -40,23 +42,73 @@ void ParseMargins(const std::string& text, const std::string& what, uint16_t mar
     }
 }
 
+// The picture size of the video stream the host plays from source.
+void SourcePictureSize(HostSession& session, const std::string& source, const std::string& importer,
+                       uint32_t* width, uint32_t* height)
+{
+    ClearErrorObject();
+    int32_t first = 0;
+    int32_t video_id = -1;
+    int32_t audio_id = -1;
+    Zentro::AVMovieInfo* movie = nullptr;
+    BoundaryPtr<Zentro::IAVSource> opened(session.Host()->OpenSource(
+        source.c_str(), importer.c_str(), &first, &video_id, &audio_id, &movie));
+    if (!opened)
+        RaiseFromErrorObject(source, Zentro::kErrHostOpenFailed, "cannot open the source");
+    for (uint32_t i = 0; movie && movie->streams && i < movie->stream_count; ++i)
+        if (movie->streams[i].kind == Zentro::kStreamVideo && movie->streams[i].id == video_id)
+        {
+            *width = movie->streams[i].width;
+            *height = movie->streams[i].height;
+        }
+    if (*width == 0 || *height == 0)
+        throw CommandError(Zentro::kErrHostNoStream, "--fit/--fill: no picture size for " + source);
+}
+
+// Pad (fit) or crop (fill) margins, in the source's pixels, that give a picture of w x h (its
+// crop taken off first) the timeline's aspect, split evenly (the odd pixel to the right or the
+// bottom). Square pixels on both sides.
+void AspectMargins(bool fill, uint32_t w, uint32_t h, uint32_t timeline_w, uint32_t timeline_h,
+                   uint16_t margins[4])
+{
+    const double wanted = static_cast<double>(timeline_w) / timeline_h;
+    const double have = static_cast<double>(w) / h;
+    int64_t horizontal = 0;
+    int64_t vertical = 0;
+    // Fit adds borders to the short side's pair; fill cuts the long side's.
+    if ((have < wanted) != fill)
+        horizontal = std::llabs(std::llround(h * wanted) - static_cast<int64_t>(w));
+    else
+        vertical = std::llabs(std::llround(w / wanted) - static_cast<int64_t>(h));
+    if (horizontal > 65535 || vertical > 65535)
+        throw UsageError("--fit/--fill: the margins do not fit in 16 bits");
+    margins[0] = static_cast<uint16_t>(horizontal / 2);
+    margins[2] = static_cast<uint16_t>(horizontal - horizontal / 2);
+    margins[1] = static_cast<uint16_t>(vertical / 2);
+    margins[3] = static_cast<uint16_t>(vertical - vertical / 2);
+}
+
 } // namespace
 
 void AddItemOptions(OptionParser& parser)
 {
-    parser.Add("trim", "START:END", "used part of the source in ms (END 'end' or -1: to its end)");
+    parser.Add("trim", "START..END",
+               "used part of the source (END 'end' or -1: to its end); times are 1500 (ms), "
+               "1500ms, 1.5s or [HH:]MM:SS[.mmm]");
     parser.Add("feature", "START:END", "fingerprints of the first and last frame (0: none)");
     parser.Add("accurate", "", "measure the fingerprints at the trim points (frame-accurate)");
     parser.Add("crop", "L,T,R,B", "margins cut from the picture");
     parser.Add("pad", "L,T,R,B", "borders added around the picture");
-    parser.Add("fade", "IN:OUT", "audio fade-in and fade-out in ms");
+    parser.Add("fit", "", "letterbox or pillarbox: pad margins that keep the picture's aspect");
+    parser.Add("fill", "", "crop margins that fill the frame, keeping the picture's aspect");
+    parser.Add("fade", "IN..OUT", "audio fade-in and fade-out lengths (times)");
     parser.Add("volume", "FACTOR", "audio volume factor (1.0 unchanged)");
     parser.Add("deinterlace", "N", "deinterlace the video (non-zero: on)");
     parser.Add("subtitles", "PATH", "subtitle file drawn over the clip (must exist)");
     parser.Add("replace-audio", "SOURCE", "audio track replacing this clip's audio");
     parser.Add("replace-audio-importer", "NAME", "host importer for --replace-audio");
     parser.Add("replace-audio-loop", "", "repeat the replacement audio when it is shorter");
-    parser.Add("replace-audio-trim", "START:END", "used part of the replacement audio in ms");
+    parser.Add("replace-audio-trim", "START..END", "used part of the replacement audio");
 }
 
 void ApplyItemOptions(const OptionParser& parser, HostSession& session,
@@ -99,11 +151,16 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
         RequireEdit(timeline->SetItemTrim(index, trim_start, trim_end, start_feature, end_feature),
                     context);
     }
+    if (parser.Has("fit") + parser.Has("fill") + parser.Has("pad") > 1 ||
+        (parser.Has("fill") && parser.Has("crop")))
+        throw UsageError("--fit, --fill and --pad exclude each other, and --fill --crop");
+    uint16_t crop[4] = {static_cast<uint16_t>(desc.crop_left), static_cast<uint16_t>(desc.crop_top),
+                        static_cast<uint16_t>(desc.crop_right),
+                        static_cast<uint16_t>(desc.crop_bottom)};
     if (parser.Has("crop"))
     {
-        uint16_t m[4];
-        ParseMargins(parser.GetString("crop"), "--crop", m);
-        RequireEdit(timeline->SetItemCrop(index, m[0], m[1], m[2], m[3]), context);
+        ParseMargins(parser.GetString("crop"), "--crop", crop);
+        RequireEdit(timeline->SetItemCrop(index, crop[0], crop[1], crop[2], crop[3]), context);
     }
     if (parser.Has("pad"))
     {
@@ -111,9 +168,45 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
         ParseMargins(parser.GetString("pad"), "--pad", m);
         RequireEdit(timeline->SetItemPad(index, m[0], m[1], m[2], m[3]), context);
     }
+    if (parser.Has("fit") || parser.Has("fill"))
+    {
+        int32_t timeline_w = 0;
+        int32_t timeline_h = 0;
+        timeline->GetVideoFormat(&timeline_w, &timeline_h, nullptr, nullptr);
+        if (timeline_w <= 0 || timeline_h <= 0)
+            throw CommandError(Zentro::kErrBadValue,
+                               "--fit/--fill need the timeline's size (crix edit PROJECT set "
+                               "--size WxH)");
+        uint32_t w = 0;
+        uint32_t h = 0;
+        SourcePictureSize(session, source, importer, &w, &h);
+        // Fit pads what is left after the crop; fill replaces the crop.
+        if (parser.Has("fit"))
+        {
+            if (crop[0] + crop[2] >= static_cast<int>(w) ||
+                crop[1] + crop[3] >= static_cast<int>(h))
+                throw UsageError("--fit: the crop leaves no picture");
+            w -= crop[0] + crop[2];
+            h -= crop[1] + crop[3];
+        }
+        uint16_t m[4];
+        AspectMargins(parser.Has("fill"), w, h, static_cast<uint32_t>(timeline_w),
+                      static_cast<uint32_t>(timeline_h), m);
+        if (parser.Has("fill"))
+        {
+            RequireEdit(timeline->SetItemCrop(index, m[0], m[1], m[2], m[3]), context);
+            RequireEdit(timeline->SetItemPad(index, 0, 0, 0, 0), context);
+        }
+        else
+            RequireEdit(timeline->SetItemPad(index, m[0], m[1], m[2], m[3]), context);
+        std::printf("item %d: %s %ux%u in %dx%d: %s %u,%u,%u,%u\n", index,
+                    parser.Has("fill") ? "fill" : "fit", w, h, timeline_w, timeline_h,
+                    parser.Has("fill") ? "crop" : "pad", m[0], m[1], m[2], m[3]);
+    }
     if (parser.Has("fade"))
     {
-        std::vector<int64_t> fade = ParseIntList(parser.GetString("fade"), ':', 2, "--fade");
+        std::vector<int64_t> fade(2);
+        ParseTimeRange(parser.GetString("fade"), "--fade", false, &fade[0], &fade[1]);
         if (fade[0] < 0 || fade[1] < 0 || fade[0] > 0x7FFFFFFF || fade[1] > 0x7FFFFFFF)
             throw UsageError("--fade: lengths must be between 0 and 2147483647 ms");
         RequireEdit(timeline->SetItemAudioFade(index, static_cast<int32_t>(fade[0]),

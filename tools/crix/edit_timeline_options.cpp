@@ -1,8 +1,11 @@
 #include "tools/crix/edit_timeline_options.h"
 
+#include <cstdio>
+
 #include "tools/crix/crix_error.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/option_parser.h"
+#include "zentro/records.h"
 
 namespace Crix
 {
@@ -17,6 +20,36 @@ uint16_t ToU16(int64_t value, const std::string& what)
     return static_cast<uint16_t>(value);
 }
 
+// A sample format by name or code.
+int32_t SampleFormatOption(const std::string& text)
+{
+    struct Name
+    {
+        const char* name;
+        int32_t code;
+    };
+    static const Name kNames[] = {
+        {"none", Zentro::kSampleNone}, {"s8", Zentro::kSampleS8},   {"u8", Zentro::kSampleU8},
+        {"s16", Zentro::kSampleS16},   {"u16", Zentro::kSampleU16}, {"s32", Zentro::kSampleS32},
+        {"u32", Zentro::kSampleU32},   {"f32", Zentro::kSampleF32}, {"f64", Zentro::kSampleF64},
+    };
+    for (const Name& name : kNames)
+        if (text == name.name)
+            return name.code;
+    int64_t code = -1;
+    try
+    {
+        code = ParseInt(text, "--sampleformat");
+    }
+    catch (const UsageError&)
+    {
+    }
+    if (code < 0 || code >= Zentro::kSampleFormatCount)
+        throw UsageError("--sampleformat: '" + text +
+                         "' is not none, s8, u8, s16, u16, s32, u32, f32, f64 or a code 0-10");
+    return static_cast<int32_t>(code);
+}
+
 } // namespace
 
 void AddTimelineOptions(OptionParser& parser)
@@ -24,10 +57,13 @@ void AddTimelineOptions(OptionParser& parser)
     parser.Add("mode", "M", "0 video and audio, 1 video only, 2 audio only");
     parser.Add("size", "WxH", "output frame size (0x0: the first clip's)");
     parser.Add("pix-fmt", "CODE", "output pixel format code (-1: each clip's own)");
-    parser.Add("fps", "RATE", "output frame rate, 0 to 160 (0: the first clip's)");
+    parser.Add("fps", "RATE",
+               "output frame rate, 0 to 160, e.g. 25, 29.97 or 30000/1001 (0: the first clip's)");
     parser.Add("samplerate", "HZ", "output sample rate (0: the first clip's)");
     parser.Add("channels", "N", "output channel count (0: the first clip's)");
-    parser.Add("sampleformat", "CODE", "output sample format code (0: no conversion)");
+    parser.Add("sampleformat", "FORMAT",
+               "output sample format: s8 u8 s16 u16 s32 u32 f32 f64 or a code 0-10 (0: no "
+               "conversion; with --samplerate and --channels crix chooses s16)");
     parser.Add("big-endian", "", "output samples in big-endian byte order");
     parser.Add("little-endian", "", "output samples in little-endian byte order (default)");
     parser.Add("replace-audio", "SOURCE", "audio track replacing the whole timeline's audio");
@@ -62,7 +98,7 @@ void ApplyTimelineOptions(const OptionParser& parser, Zentro::ICliprowTimeLine* 
                                              static_cast<uint16_t>(height), pix_fmt),
                     "--size/--pix-fmt");
     if (parser.Has("fps"))
-        RequireEdit(timeline->SetFrameRate(parser.GetDouble("fps", 0.0)),
+        RequireEdit(timeline->SetFrameRate(ParseFrameRate(parser.GetString("fps"), "--fps")),
                     "--fps " + parser.GetString("fps"));
 
     int32_t rate = 0;
@@ -80,7 +116,17 @@ void ApplyTimelineOptions(const OptionParser& parser, Zentro::ICliprowTimeLine* 
     if (parser.Has("channels"))
         channels = ToU16(parser.GetInt("channels", 0), "--channels");
     if (parser.Has("sampleformat"))
-        sample_format = static_cast<int32_t>(parser.GetInt("sampleformat", 0));
+        sample_format = SampleFormatOption(parser.GetString("sampleformat"));
+    // The plug-in converts the audio only when the rate, the channels and the sample format
+    // are all set: a rate and channels alone would leave every clip's own format.
+    if ((parser.Has("samplerate") || parser.Has("channels")) && !parser.Has("sampleformat") &&
+        rate != 0 && channels != 0 && sample_format == Zentro::kSampleNone)
+    {
+        sample_format = Zentro::kSampleS16;
+        std::printf("note: audio is converted to %d Hz, %d channels only with a sample format; "
+                    "using s16 (code 3, signed 16-bit); --sampleformat chooses another\n",
+                    rate, channels);
+    }
     if (parser.Has("big-endian"))
         little_endian = 0;
     if (parser.Has("little-endian"))

@@ -1,6 +1,8 @@
 #include "tools/crix/edit_watermark_options.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
@@ -38,6 +40,32 @@ void PairOption(const OptionParser& parser, const std::string& name, char separa
     *second = static_cast<int32_t>(values[1]);
 }
 
+// An alignment by name (the names' positions are the codes) or by code; the code after the
+// names is accepted too when it is the default (yAlign 3: bottom, as the format writes it).
+int32_t AlignOption(const OptionParser& parser, const std::string& name,
+                    const std::vector<std::string>& names, int32_t fallback)
+{
+    if (!parser.Has(name))
+        return fallback;
+    const std::string text = parser.GetString(name);
+    for (size_t code = 0; code < names.size(); ++code)
+        if (text == names[code])
+            return static_cast<int32_t>(code);
+    const int64_t highest = std::max<int64_t>(fallback, static_cast<int64_t>(names.size()) - 1);
+    int64_t code = -1;
+    try
+    {
+        code = ParseInt(text, "--" + name);
+    }
+    catch (const UsageError&)
+    {
+    }
+    if (code < 0 || code > highest)
+        throw UsageError("--" + name + ": '" + text + "' is not " + names[0] + ", " + names[1] +
+                         ", " + names[2] + " or a code from 0 to " + std::to_string(highest));
+    return static_cast<int32_t>(code);
+}
+
 } // namespace
 
 void AddWatermarkOptions(OptionParser& parser)
@@ -46,28 +74,28 @@ void AddWatermarkOptions(OptionParser& parser)
     parser.Add("text", "TEXT", "text to draw (with an empty SOURCE: a text watermark)");
     parser.Add("x", "X", "position (signed 16-bit)");
     parser.Add("y", "Y", "position (signed 16-bit)");
-    parser.Add("xalign", "CODE", "horizontal alignment code (default 0)");
-    parser.Add("yalign", "CODE", "vertical alignment code (default 3)");
+    parser.Add("xalign", "ALIGN", "left, center or right (codes 0-2; default left)");
+    parser.Add("yalign", "ALIGN", "top, center or bottom (codes 0-3, 2 and 3 bottom; default 3)");
     parser.Add("width", "W", "overlay width (default 65535: the picture's own)");
     parser.Add("height", "H", "overlay height (default 65535)");
-    parser.Add("start", "MS", "when it appears (default 0)");
-    parser.Add("duration", "MS", "how long it is shown (default -2: to the end)");
+    parser.Add("start", "TIME", "when it appears (default 0)");
+    parser.Add("duration", "TIME", "how long it is shown (default -2: to the end)");
     parser.Add("zindex", "N", "stacking order (default -1)");
-    parser.Add("offset", "MS", "watermark_item_offset (default 0)");
+    parser.Add("offset", "TIME", "watermark_item_offset (default 0)");
     parser.Add("no-loop", "", "play the watermark's source once instead of in a loop");
     parser.Add("mask", "PATH", "mask picture giving the overlay's shape");
     parser.Add("mask-ring", "PATH", "second mask picture (the shape's ring)");
     parser.Add("move-to", "X,Y", "end position of a moving overlay");
-    parser.Add("run", "START:END", "time span of the movement in ms");
+    parser.Add("run", "START..END", "time span of the movement");
     parser.Add("transparent", "BEGIN:END", "transparency settings");
 }
 
 Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
 {
     Zentro::WatermarkDesc desc{};
-    desc.watermark_item_offset = Int32Option(parser, "offset", 0);
-    desc.duration = Int32Option(parser, "duration", -2);
-    desc.start = Int32Option(parser, "start", 0);
+    desc.watermark_item_offset = parser.GetTime("offset", 0);
+    desc.duration = parser.GetTime("duration", -2);
+    desc.start = parser.GetTime("start", 0);
     desc.zIndex = Int32Option(parser, "zindex", -1);
     desc.loop = parser.Has("no-loop") ? 0 : 1;
     const int32_t x = Int32Option(parser, "x", 0);
@@ -76,8 +104,8 @@ Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
         throw UsageError("--x/--y: positions are signed 16-bit values");
     desc.x = static_cast<int16_t>(x);
     desc.y = static_cast<int16_t>(y);
-    desc.xAlign = Int32Option(parser, "xalign", 0);
-    desc.yAlign = Int32Option(parser, "yalign", 3);
+    desc.xAlign = AlignOption(parser, "xalign", {"left", "center", "right"}, 0);
+    desc.yAlign = AlignOption(parser, "yalign", {"top", "center", "bottom"}, 3);
     const int32_t width = Int32Option(parser, "width", 65535);
     const int32_t height = Int32Option(parser, "height", 65535);
     if (width < 0 || width > 65535 || height < 0 || height > 65535)
@@ -93,7 +121,16 @@ Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
     desc.watermark_transparent_begin = -1;
     desc.watermark_transparent_end = -1;
     PairOption(parser, "move-to", ',', &desc.x_end, &desc.y_end);
-    PairOption(parser, "run", ':', &desc.run_start_time, &desc.run_end_time);
+    if (parser.Has("run"))
+    {
+        int64_t start = 0;
+        int64_t end = 0;
+        ParseTimeRange(parser.GetString("run"), "--run", false, &start, &end);
+        if (start < 0 || end < start || end > INT32_MAX)
+            throw UsageError("--run: '" + parser.GetString("run") + "' is not a time span");
+        desc.run_start_time = static_cast<int32_t>(start);
+        desc.run_end_time = static_cast<int32_t>(end);
+    }
     PairOption(parser, "transparent", ':', &desc.watermark_transparent_begin,
                &desc.watermark_transparent_end);
     return desc;
@@ -102,8 +139,8 @@ Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
 void AddEffectOptions(OptionParser& parser)
 {
     parser.Add("at", "POS", "position in the effect list (default: append)");
-    parser.Add("start", "MS", "start from the clip's start (default 0)");
-    parser.Add("duration", "MS", "length (default: to the clip's end)");
+    parser.Add("start", "TIME", "start from the clip's start (default 0)");
+    parser.Add("duration", "TIME", "length (default: to the clip's end)");
     parser.Add("param", "NAME=VALUE", "effect parameter (repeatable; the first of a name wins)");
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "host/kglobal/kelto_logger.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
 #include "zentro/error_codes.h"
@@ -44,8 +45,8 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("set", "NAME=VALUE",
                "host setting read by the plug-in (repeatable); mkvFontConfigPath defaults to "
                "/etc/fonts/fonts.conf");
-    parser.Add("log-level", "LEVEL",
-               "log threshold: quiet, error, warning, notice, info, debug or 0..5");
+    parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
+    parser.AddShort('v', "log-level");
 }
 
 namespace
@@ -55,19 +56,33 @@ constexpr int32_t kDefaultLogLevel = 3;
 constexpr char kFontConfigSetting[] = "mkvFontConfigPath";
 constexpr char kSystemFontConfig[] = "/etc/fonts/fonts.conf";
 
-int32_t ParseLogLevel(const std::string& text)
+int32_t LogLevelOption(const std::string& text)
 {
-    static const char* const names[] = {"quiet", "error", "warning", "notice", "info", "debug"};
-    for (int32_t level = 0; level < 6; ++level)
-        if (strcasecmp(text.c_str(), names[level]) == 0)
-            return level;
-    int64_t level = ParseInt(text, "--log-level");
-    if (level < 0 || level > 5)
-        throw UsageError("--log-level: " + text + " is not between 0 and 5");
-    return static_cast<int32_t>(level);
+    const int32_t level = KeltoBased::ParseLogLevel(text.c_str());
+    if (level < 0)
+        throw UsageError("--log-level: '" + text +
+                         "' is not quiet, error, warning, notice, info (verbose), debug or 0-5");
+    return level;
 }
 
 } // namespace
+
+QuietHost::QuietHost()
+{
+    constexpr int32_t kWarningLevel = 2;
+    Zentro::IKeltoLogger* logger = GetKeltoLogger();
+    if (logger && logger->GetLevel() > kWarningLevel)
+    {
+        saved_level_ = logger->GetLevel();
+        logger->SetLevel(kWarningLevel);
+    }
+}
+
+QuietHost::~QuietHost()
+{
+    if (saved_level_ >= 0)
+        GetKeltoLogger()->SetLevel(saved_level_);
+}
 
 void ApplyHostOptions(const OptionParser& parser, HostSession& session)
 {
@@ -75,7 +90,7 @@ void ApplyHostOptions(const OptionParser& parser, HostSession& session)
     // Without a choice crix shows notices and worse: FFmpeg's encoder statistics arrive at the
     // info level. KELTO_LOG_LEVEL, read by the logger itself, still wins over this default.
     if (logger && parser.Has("log-level"))
-        logger->SetLevel(ParseLogLevel(parser.GetString("log-level")));
+        logger->SetLevel(LogLevelOption(parser.GetString("log-level")));
     else if (logger && !std::getenv("KELTO_LOG_LEVEL"))
         logger->SetLevel(kDefaultLogLevel);
     bool font_config_given = false;

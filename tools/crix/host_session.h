@@ -36,6 +36,21 @@ private:
     Zentro::IAVHost* host_ = nullptr;
 };
 
+// While it lives, the logger shows warnings and worse only: crix looks at files again on its own
+// account (to explain why an item is missing), and the host's notices about them were shown
+// when the plug-in looked first. Restores the threshold it found.
+class QuietHost
+{
+public:
+    QuietHost();
+    ~QuietHost();
+    QuietHost(const QuietHost&) = delete;
+    QuietHost& operator=(const QuietHost&) = delete;
+
+private:
+    int32_t saved_level_ = -1;
+};
+
 // The options every subcommand that runs the host shares: --set NAME=VALUE (repeatable) and
 // --log-level LEVEL.
 void AddHostOptions(OptionParser& parser);

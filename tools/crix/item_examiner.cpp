@@ -4,16 +4,19 @@
 
 #include <tinyxml2.h>
 
+#include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
-#include "tools/crix/source_string.h"
+#include "tools/crix/project_paths.h"
 #include "utils/frame_rate.h"
 #include "utils/item_length.h"
+#include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
 {
 
-// The item fields that only the project file holds.
+// The item fields that only the project file holds: the editing interface reports no frame
+// fingerprints, source properties, subtitle file, effects or watermarks of an item.
 struct ItemExaminer::FileFields
 {
     uint32_t trim_start_feture = 0;
@@ -24,6 +27,9 @@ struct ItemExaminer::FileFields
     uint32_t org_samplerate = 0;
     uint64_t org_framerate = 0;
     std::string subtitle_path;
+    std::vector<std::string> watermark_sources;
+    std::vector<std::string> watermark_texts;
+    std::vector<EffectReport> effects;
 };
 
 namespace
@@ -51,7 +57,12 @@ ItemExaminer::ItemExaminer(HostSession& session, Project& project)
 {
 }
 
-void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
+std::string ItemExaminer::Opened(const std::string& stored) const
+{
+    return KeltoBased::ResolveSourcePath(stored, KeltoBased::DirectoryOf(project_.Path()));
+}
+
+void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields)
 {
     tinyxml2::XMLDocument document;
     if (project_.Path().empty() || document.LoadFile(project_.Path().c_str()) != 0)
@@ -60,6 +71,8 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
     const tinyxml2::XMLElement* timeline = root ? root->FirstChildElement("timeline") : nullptr;
     if (!timeline)
         return;
+    const char* replace_audio = timeline->Attribute("replace_audio_source");
+    timeline_replace_audio_ = replace_audio ? replace_audio : "";
     size_t index = 0;
     for (const tinyxml2::XMLElement* item = timeline->FirstChildElement("item");
          item && index < fields.size(); item = item->NextSiblingElement("item"), ++index)
@@ -75,6 +88,34 @@ void ItemExaminer::ReadFileFields(std::vector<FileFields>& fields) const
         f.org_framerate = framerate ? std::strtoull(framerate, nullptr, 10) : 0;
         const char* subtitles = item->Attribute("extern_subtitle_path");
         f.subtitle_path = subtitles ? subtitles : "";
+        const tinyxml2::XMLElement* watermarks = item->FirstChildElement("watermarks");
+        for (const tinyxml2::XMLElement* w = watermarks ? watermarks->FirstChildElement("watermark")
+                                                        : nullptr;
+             w; w = w->NextSiblingElement("watermark"))
+            if (const char* source = w->Attribute("source"))
+            {
+                f.watermark_sources.push_back(source);
+                const char* text = w->Attribute("text");
+                f.watermark_texts.push_back(text ? text : "");
+            }
+        const tinyxml2::XMLElement* effects = item->FirstChildElement("video_effects");
+        for (const tinyxml2::XMLElement* e = effects ? effects->FirstChildElement("effect")
+                                                     : nullptr;
+             e; e = e->NextSiblingElement("effect"))
+            if (const char* name = e->Attribute("name"))
+            {
+                EffectReport effect;
+                effect.name = name;
+                effect.start = e->IntAttribute("start", 0);
+                effect.duration = e->IntAttribute("duration", -1);
+                for (const tinyxml2::XMLElement* p = e->FirstChildElement("param"); p;
+                     p = p->NextSiblingElement("param"))
+                    if (p->Attribute("name"))
+                        effect.params.emplace_back(p->Attribute("name"), p->Attribute("value")
+                                                                             ? p->Attribute("value")
+                                                                             : "");
+                f.effects.push_back(effect);
+            }
     }
 }
 
@@ -97,6 +138,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         ItemReport r;
         r.index = i;
         r.source = desc.source ? desc.source : "";
+        r.opened_source = Opened(r.source);
         r.source_importer = desc.source_importer ? desc.source_importer : "";
         r.replace_audio_source = desc.replace_audio_source ? desc.replace_audio_source : "";
         r.replace_audio_loop = desc.replace_audio_loop != 0;
@@ -120,6 +162,9 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.trim_start_feture = f.trim_start_feture;
         r.trim_end_feture = f.trim_end_feture;
         r.subtitle_path = f.subtitle_path;
+        r.watermark_sources = f.watermark_sources;
+        r.watermark_texts = f.watermark_texts;
+        r.effects = f.effects;
         r.source_duration = f.org_duration;
         r.source_framerate = f.org_framerate;
         // The reader probes exactly the items whose video size and sample rate are unknown.
@@ -131,6 +176,8 @@ std::vector<ItemReport> ItemExaminer::Inspect()
                 EndFrameMs(desc.trim_end, r.trim_end_feture, r.source_framerate));
         r.timeline_start = timeline_position;
         timeline_position += r.play_duration;
+        if (!r.missing)
+            FindProblems(r);
         reports.push_back(r);
     }
     return reports;
@@ -138,8 +185,10 @@ std::vector<ItemReport> ItemExaminer::Inspect()
 
 void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
 {
-    SourceString source(report.source);
+    // The string read as the host reads it when it opens the clip.
+    const HostServices::CSourceDescription source(report.opened_source);
     Zentro::IAVHost* host = session_.Host();
+    QuietHost quiet;
     Zentro::BoundaryPtr<Zentro::IAVImporter> importer(
         host->CreateImporterByFile(source.Path().c_str()));
     if (!importer)
@@ -172,10 +221,12 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
         }
         return nullptr;
     };
-    const Zentro::AVStreamInfo* video =
-        mode == 2 || source.VideoStreamId() == -1 ? nullptr : choose(source.VideoStreamId(), 1);
-    const Zentro::AVStreamInfo* audio =
-        mode == 1 || source.AudioStreamId() == -1 ? nullptr : choose(source.AudioStreamId(), 2);
+    const Zentro::AVStreamInfo* video = mode == 2 || source.StreamId(Zentro::kStreamVideo) == -1
+                                            ? nullptr
+                                            : choose(source.StreamId(Zentro::kStreamVideo), 1);
+    const Zentro::AVStreamInfo* audio = mode == 1 || source.StreamId(Zentro::kStreamAudio) == -1
+                                            ? nullptr
+                                            : choose(source.StreamId(Zentro::kStreamAudio), 2);
     if (video)
     {
         report.source_duration = static_cast<uint32_t>(video->duration * 1000.0);
@@ -193,6 +244,30 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
     }
 }
 
+void ItemExaminer::FindProblems(ItemReport& report) const
+{
+    QuietHost quiet;
+    for (const EffectReport& effect : report.effects)
+    {
+        const std::string& name = effect.name;
+        BoundaryPtr<Zentro::IAVVideoObject> object(session_.Host()->CreateObject(name.c_str()));
+        if (!object)
+            report.problems.push_back({Zentro::kErrHostUnsupported,
+                                       "unknown effect '" + name + "' (crix effects lists them)"});
+        else if (object->GetKind() != 2)
+            report.problems.push_back(
+                {Zentro::kErrHostUnsupported, "'" + name + "' is not a video effect"});
+    }
+    for (size_t w = 0; w < report.watermark_sources.size(); ++w)
+        if (NamesMissingFile(Opened(report.watermark_sources[w])))
+            report.problems.push_back(
+                {Zentro::kErrHostOpenFailed, "watermark " + std::to_string(w) +
+                                                 ": no such file: " + report.watermark_sources[w]});
+    if (NamesMissingFile(Opened(report.subtitle_path)))
+        report.problems.push_back(
+            {Zentro::kErrHostOpenFailed, "no such subtitle file: " + report.subtitle_path});
+}
+
 void ItemExaminer::ExplainMissing(ItemReport& report) const
 {
     ExplainFromHost(session_, Zentro::kErrHostOpenFailed, "the host has no importer for the file",
@@ -202,13 +277,14 @@ void ItemExaminer::ExplainMissing(ItemReport& report) const
 void ItemExaminer::ExplainFromHost(const HostSession& session, uint32_t opened_code,
                                    const char* opened_message, ItemReport& report)
 {
+    QuietHost quiet;
     ClearErrorObject();
     int32_t first = 0;
     int32_t video_id = -1;
     int32_t audio_id = -1;
     Zentro::BoundaryPtr<Zentro::IAVSource> source(
-        session.Host()->OpenSource(report.source.c_str(), report.source_importer.c_str(), &first,
-                                   &video_id, &audio_id, nullptr));
+        session.Host()->OpenSource(report.opened_source.c_str(), report.source_importer.c_str(),
+                                   &first, &video_id, &audio_id, nullptr));
     if (source)
     {
         report.missing_code = opened_code;

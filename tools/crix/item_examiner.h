@@ -1,6 +1,8 @@
 // What crix tells about each item of a project: the source and its settings as the editing
 // interface reports them, the fields it does not report (frame fingerprints, source
-// properties, subtitle file) from the project file, and whether the item is missing.
+// properties, subtitle file, effects, watermarks) from the project file, and whether the item
+// is missing or plays without something it names. Source strings are read by the host's own
+// parser (CSourceDescription), as the host reads them when it opens the clip.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,28 @@
 namespace Crix
 {
 
+// Something of an item that will be left out when it plays: an effect the host does not
+// have, a watermark picture or subtitle file that is not there.
+struct ItemProblem
+{
+    uint32_t code = 0;
+    std::string message;
+};
+
+// A video effect of an item as the project gives it.
+struct EffectReport
+{
+    std::string name;
+    int32_t start = 0;
+    int32_t duration = -1; // ms; -1: to the clip's end
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
 struct ItemReport
 {
     int32_t index = 0;
-    std::string source;
+    std::string source;        // as the project names it
+    std::string opened_source; // as the plug-in opens it (relative paths from the project's)
     std::string source_importer;
     std::string replace_audio_source;
     bool replace_audio_loop = false;
@@ -33,6 +53,10 @@ struct ItemReport
     int32_t effect_count = 0;
     int32_t watermark_count = 0;
     std::string subtitle_path;
+    std::vector<std::string> watermark_sources; // as the project names them
+    std::vector<std::string> watermark_texts;   // in the same order
+    std::vector<EffectReport> effects;
+    std::vector<ItemProblem> problems;
     uint32_t source_duration = 0;  // ms, as given in the file or found by probing
     uint64_t source_framerate = 0; // packed (denominator, numerator), likewise; 0 unknown
     uint32_t play_duration = 0;    // ms on the timeline; 0 for a missing item
@@ -51,6 +75,13 @@ public:
     // refuses an index it reported.
     std::vector<ItemReport> Inspect();
 
+    // The timeline's replacement audio as the project file names it (after Inspect).
+    const std::string& TimelineReplaceAudio() const { return timeline_replace_audio_; }
+
+    // A path the project names as the plug-in opens it: relative to the project's directory,
+    // or to the working directory where only that file exists.
+    std::string Opened(const std::string& stored) const;
+
     // Fills report's missing_code and missing_message by opening its source through the host:
     // the error object the failure leaves (kErrHostOpenFailed "cannot open the source" when it
     // leaves none), or opened_code and opened_message when the source does open.
@@ -59,12 +90,14 @@ public:
 
 private:
     struct FileFields;
-    void ReadFileFields(std::vector<FileFields>& fields) const;
+    void ReadFileFields(std::vector<FileFields>& fields);
     void Probe(ItemReport& report, int32_t mode) const;
     void ExplainMissing(ItemReport& report) const;
+    void FindProblems(ItemReport& report) const;
 
     HostSession& session_;
     Project& project_;
+    std::string timeline_replace_audio_;
 };
 
 } // namespace Crix

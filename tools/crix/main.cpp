@@ -23,8 +23,10 @@ const char kUsage[] =
     "  feature MEDIA --at MS           the frame fingerprint for a frame-accurate trim\n"
     "  thumbs PROJECT -o SHEET.png     a contact sheet, one row per item\n"
     "  edit PROJECT ACTION ...         create or change a project\n"
+    "  effects                         the video effects and their parameters\n"
     "\n"
-    "crix COMMAND --help describes each command. Exit status: 0 success, 1 failure\n"
+    "crix COMMAND --help describes each command; crix --version gives the versions of crix,\n"
+    "the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
     "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
 
 // A failed command: what it printed so far, then "error CODE: MESSAGE".
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
     static const std::map<std::string, int (*)(const Arguments&)> commands = {
         {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
         {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
+        {"effects", RunEffects},
     };
     if (argc < 2)
     {
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (name == "--version" || name == "version")
+        return RunVersion(Arguments(argv + 2, argv + argc));
     auto command = commands.find(name);
     if (command == commands.end())
     {

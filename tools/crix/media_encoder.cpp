@@ -36,23 +36,44 @@ int ClosestRate(const AVCodec* codec, int wanted)
     return best;
 }
 
+// Refuses an encoder whose codec the container cannot store (libavformat knows for most).
+void RequireContainerHolds(const AVFormatContext* output, const AVCodec* codec, const char* kind,
+                           const char* option)
+{
+    if (avformat_query_codec(output->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        throw CommandError(Zentro::kErrHostUnsupported,
+                           std::string("the ") + output->oformat->name + " container cannot hold " +
+                               codec->name + " " + kind + "; " + option +
+                               " chooses another encoder");
+}
+
 } // namespace
 
 MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket())
 {
+    // Standard output is FFmpeg's pipe protocol; a container that seeks back to finish its
+    // index (mp4, mov) is written fragmented there.
+    const bool to_pipe = settings.path == kStandardOutput;
+    const std::string url = to_pipe ? "pipe:1" : settings.path;
     AVFormatContext* raw = nullptr;
-    FFCheck(avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(),
-                                           settings.path.c_str()),
-            "avformat_alloc_output_context2");
+    FFCheck(
+        avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(), url.c_str()),
+        "avformat_alloc_output_context2");
     output_.reset(raw);
     if (settings.video)
         OpenVideo(settings);
     if (settings.audio)
         OpenAudio(settings);
     if (!(output_->oformat->flags & AVFMT_NOFILE))
-        FFCheck(avio_open(&output_->pb, settings.path.c_str(), AVIO_FLAG_WRITE),
+        FFCheck(avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE),
                 ("avio_open " + settings.path).c_str());
-    FFCheck(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
+    AVDictionary* options = nullptr;
+    const std::string muxer = output_->oformat->name;
+    if (to_pipe && (muxer == "mp4" || muxer == "mov" || muxer == "ipod"))
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int header = avformat_write_header(output_.get(), &options);
+    av_dict_free(&options);
+    FFCheck(header, "avformat_write_header");
     header_written_ = true;
 }
 
@@ -74,6 +95,7 @@ MediaEncoder::~MediaEncoder()
 void MediaEncoder::OpenVideo(const EncoderSettings& settings)
 {
     const AVCodec* codec = FindEncoder(settings.format.video_codec);
+    RequireContainerHolds(output_.get(), codec, "video", "--vcodec");
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
@@ -103,6 +125,7 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
 void MediaEncoder::OpenAudio(const EncoderSettings& settings)
 {
     const AVCodec* codec = FindEncoder(settings.format.audio_codec);
+    RequireContainerHolds(output_.get(), codec, "audio", "--acodec");
     audio_.reset(avcodec_alloc_context3(codec));
     if (!audio_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
@@ -192,6 +215,13 @@ void MediaEncoder::Finish()
         Drain(audio_.get(), audio_stream_);
     }
     FFCheck(av_write_trailer(output_.get()), "av_write_trailer");
+    // A write that failed on the way (a full disk) is only recorded in the I/O context.
+    if (output_->pb && !(output_->oformat->flags & AVFMT_NOFILE))
+    {
+        avio_flush(output_->pb);
+        FFCheck(output_->pb->error, "writing the output");
+        FFCheck(avio_closep(&output_->pb), "closing the output");
+    }
 }
 
 } // namespace Crix

@@ -51,7 +51,8 @@ public:
     // Encodes the next audio frame (nb_samples ≤ AudioFrameSize; only the last may be short).
     void WriteAudio(AVFrame* frame);
 
-    // Drains the encoders and writes the trailer.
+    // Drains the encoders, writes the trailer and closes the file; throws CommandError when
+    // any write failed.
     void Finish();
 
 private:

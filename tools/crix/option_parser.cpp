@@ -1,6 +1,7 @@
 #include "tools/crix/option_parser.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -143,6 +144,16 @@ std::vector<std::string> OptionParser::GetAll(const std::string& name) const
     return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
+void OptionParser::MapValues(const std::string& name,
+                             const std::function<std::string(const std::string&)>& map)
+{
+    auto it = values_.find(name);
+    if (it == values_.end())
+        return;
+    for (std::string& value : it->second)
+        value = map(value);
+}
+
 int64_t OptionParser::GetInt(const std::string& name, int64_t fallback) const
 {
     return Has(name) ? ParseInt(GetString(name), "--" + name) : fallback;
@@ -155,10 +166,130 @@ double OptionParser::GetDouble(const std::string& name, double fallback) const
 
 int64_t OptionParser::GetMs(const std::string& name, int64_t fallback) const
 {
-    const int64_t ms = GetInt(name, fallback);
+    const int64_t ms = Has(name) ? ParseTime(GetString(name), "--" + name) : fallback;
     if (ms < 0 || ms > 0x7FFFFFFF)
         throw UsageError("--" + name + ": must be between 0 and 2147483647 ms");
     return ms;
+}
+
+int32_t OptionParser::GetTime(const std::string& name, int32_t fallback) const
+{
+    const int64_t ms = Has(name) ? ParseTime(GetString(name), "--" + name) : fallback;
+    if (ms < INT32_MIN || ms > INT32_MAX)
+        throw UsageError("--" + name + ": must be between -2147483648 and 2147483647 ms");
+    return static_cast<int32_t>(ms);
+}
+
+const char kTimeForms[] = "times are 1500 (ms), 1500ms, 1.5s or [HH:]MM:SS[.mmm]";
+
+namespace
+{
+
+bool AllDigits(const std::string& text, size_t max_digits = 12)
+{
+    if (text.empty() || text.size() > max_digits)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// "12" or "12.345": a non-negative decimal without exponent or sign.
+bool IsDecimal(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        return AllDigits(text);
+    return AllDigits(text.substr(0, dot)) && AllDigits(text.substr(dot + 1), 9);
+}
+
+[[noreturn]] void BadTime(const std::string& text, const std::string& what)
+{
+    throw UsageError(what + ": '" + text + "' is not a time; " + kTimeForms);
+}
+
+// "[HH:]MM:SS[.mmm]" in ms.
+int64_t ParseClock(const std::string& text, const std::string& what)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() > 3)
+        BadTime(text, what);
+    const std::string& last = parts.back();
+    const size_t dot = last.find('.');
+    const std::string seconds = last.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : last.substr(dot + 1);
+    if (seconds.size() != 2 || !AllDigits(seconds) ||
+        (dot != std::string::npos && (fraction.empty() || !AllDigits(fraction, 3))))
+        BadTime(text, what);
+    int64_t ms = std::stoll(seconds) * 1000;
+    if (std::stoll(seconds) >= 60)
+        BadTime(text, what);
+    if (!fraction.empty())
+        ms += std::stoll(fraction) * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
+    const std::string& minutes = parts[parts.size() - 2];
+    if (!AllDigits(minutes, 8) ||
+        (parts.size() == 3 && (minutes.size() != 2 || std::stoll(minutes) >= 60)))
+        BadTime(text, what);
+    ms += std::stoll(minutes) * 60000;
+    if (parts.size() == 3)
+    {
+        if (!AllDigits(parts[0], 6))
+            BadTime(text, what);
+        ms += std::stoll(parts[0]) * 3600000;
+    }
+    return ms;
+}
+
+} // namespace
+
+int64_t ParseTime(const std::string& text, const std::string& what)
+{
+    if (AllDigits(text) || (text.size() > 1 && text[0] == '-' && AllDigits(text.substr(1))))
+        return std::stoll(text);
+    if (text.find(':') != std::string::npos)
+        return ParseClock(text, what);
+    const bool has_ms = text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0;
+    const bool has_s = !has_ms && text.size() > 1 && text.back() == 's';
+    const std::string number = text.substr(0, text.size() - (has_ms ? 2 : has_s ? 1 : 0));
+    if ((!has_ms && !has_s) || !IsDecimal(number))
+        BadTime(text, what);
+    return std::llround(std::strtod(number.c_str(), nullptr) * (has_s ? 1000.0 : 1.0));
+}
+
+void ParseTimeRange(const std::string& text, const std::string& what, bool open_end, int64_t* start,
+                    int64_t* end)
+{
+    const size_t dots = text.find("..");
+    if (dots == std::string::npos)
+    {
+        const size_t colon = text.find(':');
+        if (colon != std::string::npos && text.find(':', colon + 1) == std::string::npos)
+            throw UsageError(what + ": '" + text + "' is the old START:END form; write " +
+                             text.substr(0, colon) + ".." + text.substr(colon + 1) +
+                             " (START..END; a time with ':' is a clock time, 1:30 is 90 s)");
+        throw UsageError(what + ": '" + text + "' is not START..END (" + kTimeForms + ")");
+    }
+    const std::string first = text.substr(0, dots);
+    const std::string last = text.substr(dots + 2);
+    *start = ParseTime(first, what);
+    *end = open_end && (last == "end" || last == "-1") ? -1 : ParseTime(last, what);
+}
+
+double ParseFrameRate(const std::string& text, const std::string& what)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return ParseDouble(text, what);
+    const int64_t num = ParseInt(text.substr(0, slash), what);
+    const int64_t den = ParseInt(text.substr(slash + 1), what);
+    if (num < 0 || den <= 0)
+        throw UsageError(what + ": '" + text + "' is not a frame rate (e.g. 25 or 30000/1001)");
+    return static_cast<double>(num) / static_cast<double>(den);
 }
 
 int64_t ParseInt(const std::string& text, const std::string& what)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,11 +43,18 @@ public:
     // The last value given, or fallback when the option is absent.
     std::string GetString(const std::string& name, const std::string& fallback = "") const;
     std::vector<std::string> GetAll(const std::string& name) const;
+    // Replaces every value given for name with map(value) (paths turned into another form).
+    void MapValues(const std::string& name,
+                   const std::function<std::string(const std::string&)>& map);
     // The last value as a number; throws UsageError when it does not parse completely.
     int64_t GetInt(const std::string& name, int64_t fallback) const;
     double GetDouble(const std::string& name, double fallback) const;
-    // GetInt for a time in ms; throws UsageError unless it is between 0 and 2147483647.
+    // The last value as a time (ParseTime) in ms; throws UsageError unless it is between 0
+    // and 2147483647.
     int64_t GetMs(const std::string& name, int64_t fallback) const;
+    // The same for a signed 32-bit time, where negative values are the editing interface's
+    // sentinels (-1, -2).
+    int32_t GetTime(const std::string& name, int32_t fallback) const;
 
 private:
     struct Option
@@ -68,6 +76,21 @@ private:
 // Number parsing that rejects trailing text; `what` names the value in the error message.
 int64_t ParseInt(const std::string& text, const std::string& what);
 double ParseDouble(const std::string& text, const std::string& what);
+// The forms ParseTime accepts, for messages.
+extern const char kTimeForms[];
+
+// A time in ms: "1500" (ms; a sign allowed), "1500ms", "1.5s" or "[HH:]MM:SS[.mmm]" ("1:30"
+// is 90 s). Throws UsageError naming `what` and the accepted forms otherwise.
+int64_t ParseTime(const std::string& text, const std::string& what);
+
+// "START..END" of two times (ParseTime); with open_end, END may be "end" or -1 (given back as
+// -1). The old "START:END" is refused with a message that shows the new form.
+void ParseTimeRange(const std::string& text, const std::string& what, bool open_end, int64_t* start,
+                    int64_t* end);
+
+// A frame rate: a decimal ("29.97") or a fraction ("30000/1001").
+double ParseFrameRate(const std::string& text, const std::string& what);
+
 // "A<sep>B<sep>..." split into exactly `count` integers ("1280x720", "0:3000", "8,0,8,0").
 std::vector<int64_t> ParseIntList(const std::string& text, char separator, size_t count,
                                   const std::string& what);

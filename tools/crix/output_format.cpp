@@ -7,6 +7,12 @@
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
 
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace Crix
 {
 
@@ -30,12 +36,63 @@ const ContainerEntry kContainers[] = {
     {".flac", "flac", nullptr, "flac"},
     // yuv4mpegpipe takes frames as they are, through the wrapped-frame "encoder".
     {".y4m", "yuv4mpegpipe", "wrapped_avframe", nullptr},
+    // Uncompressed, for pipes into players.
+    {".nut", "nut", "rawvideo", "pcm_s16le"},
 };
+
+OutputFormat FromEntry(const ContainerEntry& entry)
+{
+    OutputFormat format;
+    format.muxer = entry.muxer;
+    format.holds_video = entry.video_codec != nullptr;
+    format.holds_audio = entry.audio_codec != nullptr;
+    format.video_codec = entry.video_codec ? entry.video_codec : "";
+    format.audio_codec = entry.audio_codec ? entry.audio_codec : "";
+    return format;
+}
+
+// The encoder FFmpeg has for a codec, by name ("" for none).
+std::string EncoderName(AVCodecID id)
+{
+    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+    return codec ? codec->name : "";
+}
+
+// A container as libavformat knows it, with its default codecs.
+OutputFormat FromMuxer(const AVOutputFormat* muxer)
+{
+    for (const ContainerEntry& entry : kContainers)
+        if (std::string(entry.muxer) == muxer->name)
+            return FromEntry(entry);
+    OutputFormat format;
+    format.muxer = muxer->name;
+    format.video_codec = EncoderName(muxer->video_codec);
+    format.audio_codec = EncoderName(muxer->audio_codec);
+    format.holds_video = !format.video_codec.empty();
+    format.holds_audio = !format.audio_codec.empty();
+    if (!format.holds_video && !format.holds_audio)
+        throw UsageError(std::string("the ") + muxer->name +
+                         " container holds neither video nor "
+                         "audio that crix can encode");
+    return format;
+}
 
 } // namespace
 
-OutputFormat OutputFormatForPath(const std::string& path)
+OutputFormat OutputFormatForPath(const std::string& path, const std::string& forced)
 {
+    if (!forced.empty())
+    {
+        const std::string name = forced == "y4m" ? "yuv4mpegpipe" : forced;
+        const AVOutputFormat* muxer = av_guess_format(name.c_str(), nullptr, nullptr);
+        if (!muxer || name != muxer->name)
+            throw UsageError("-f: no container format named '" + forced +
+                             "' (e.g. y4m, nut, matroska, mp4, mpegts, webm)");
+        return FromMuxer(muxer);
+    }
+    if (path == kStandardOutput)
+        throw UsageError("writing to standard output (-) needs -f FORMAT, e.g. -f nut, -f y4m, "
+                         "-f matroska or -f mp4");
     size_t dot = path.rfind('.');
     size_t slash = path.rfind('/');
     std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
@@ -44,19 +101,14 @@ OutputFormat OutputFormatForPath(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const ContainerEntry& entry : kContainers)
-    {
-        if (extension != entry.extension)
-            continue;
-        OutputFormat format;
-        format.muxer = entry.muxer;
-        format.holds_video = entry.video_codec != nullptr;
-        format.holds_audio = entry.audio_codec != nullptr;
-        format.video_codec = entry.video_codec ? entry.video_codec : "";
-        format.audio_codec = entry.audio_codec ? entry.audio_codec : "";
-        return format;
-    }
+        if (extension == entry.extension)
+            return FromEntry(entry);
+    if (const AVOutputFormat* muxer = av_guess_format(nullptr, path.c_str(), nullptr))
+        if (!extension.empty())
+            return FromMuxer(muxer);
     throw UsageError("cannot tell the container from '" + path +
-                     "'; use .mp4, .mkv, .mov, .m4a, .wav, .flac or .y4m");
+                     "'; use .mp4, .mkv, .mov, .m4a, .wav, .flac, .y4m, .nut, another "
+                     "extension FFmpeg knows, or -f FORMAT");
 }
 
 int64_t ParseBitrate(const std::string& text)

@@ -19,9 +19,15 @@ struct OutputFormat
     int64_t audio_bitrate = 0; // bits per second; 0: the encoder's default
 };
 
-// The format for path: .mp4 .mkv .mov (H.264 + AAC), .m4a (AAC), .wav (16-bit PCM),
-// .flac, .y4m (raw video). Throws UsageError for any other extension.
-OutputFormat OutputFormatForPath(const std::string& path);
+// The output "-": standard output.
+constexpr char kStandardOutput[] = "-";
+
+// The format for path, or for the container named by forced (-f: a libavformat name, "y4m" or
+// "mp4"; required for standard output): .mp4 .mkv .mov (H.264 + AAC), .m4a (AAC), .wav (16-bit
+// PCM), .flac, .y4m (raw video), nut (raw video + 16-bit PCM); any other name as libavformat
+// guesses it, with its default codecs (.ts, .webm, ...). Throws UsageError when neither tells
+// a container.
+OutputFormat OutputFormatForPath(const std::string& path, const std::string& forced = "");
 
 // "128000", "128k" or "1.5M" as bits per second; throws UsageError otherwise.
 int64_t ParseBitrate(const std::string& text);

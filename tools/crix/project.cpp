@@ -1,6 +1,14 @@
 #include "tools/crix/project.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <tinyxml2.h>
+#include <unistd.h>
 
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -26,7 +34,62 @@ Project::Project(HostSession& session, const std::string& path)
     if (!importer_->Open(path.c_str()))
         RaiseFromErrorObject(path, Zentro::kErrHostOpenFailed, "cannot open the project");
     if (ErrorObjectCode() == Zentro::kErrBadFile && timeline_->GetItemCount() == 0)
-        RaiseFromErrorObject(path, Zentro::kErrBadFile, "Bad crix file");
+        RaiseFromErrorObject(path + WhyNotAProject(path), Zentro::kErrBadFile, "Bad crix file");
+}
+
+ProjectArgument::ProjectArgument(const std::string& argument) : path_(argument)
+{
+    if (argument != "-")
+        return;
+    char pattern[] = "/tmp/crix-stdin-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw CommandError(Zentro::kErrHostOpenFailed,
+                           std::string("cannot keep the project from standard input: ") +
+                               std::strerror(errno));
+    temp_dir_ = pattern;
+    path_ = temp_dir_ + "/project.crix";
+    FILE* out = std::fopen(path_.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[65536];
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;)
+        ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(stdin);
+    if (out && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        throw CommandError(Zentro::kErrHostOpenFailed,
+                           "cannot read the project from standard input");
+}
+
+ProjectArgument::~ProjectArgument()
+{
+    if (temp_dir_.empty())
+        return;
+    std::remove(path_.c_str());
+    rmdir(temp_dir_.c_str());
+}
+
+std::string WhyNotAProject(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return std::string(": ") + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return ": is a directory";
+    if (!S_ISREG(st.st_mode))
+        return ": not a regular file";
+    if (st.st_size == 0)
+        return ": empty";
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        return ": XML error at line " + std::to_string(document.ErrorLineNum()) + ": " +
+               document.ErrorName();
+    const tinyxml2::XMLElement* root = document.FirstChildElement("crix");
+    if (!root)
+        return ": no <crix> element";
+    if (!root->FirstChildElement("timeline"))
+        return ": no <timeline> element in <crix>";
+    return std::string();
 }
 
 const Zentro::AVMovieInfo& Project::Movie()

@@ -55,6 +55,30 @@ private:
     Zentro::ICliprowTimeLine* timeline_ = nullptr; // a view of importer_, never released
 };
 
+// A project as the command line names it: a path, or "-" for the project text on standard
+// input, which is copied into a file of its own in a new directory (so the relative paths in
+// it are taken from the working directory) and removed with this object.
+class ProjectArgument
+{
+public:
+    // Throws CommandError when standard input cannot be copied.
+    explicit ProjectArgument(const std::string& argument);
+    ~ProjectArgument();
+    ProjectArgument(const ProjectArgument&) = delete;
+    ProjectArgument& operator=(const ProjectArgument&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string temp_dir_; // empty: path_ is the user's
+};
+
+// What is wrong with the file at path as a project, for the message that adds it to the
+// reader's "Bad crix file": ": no such file", ": is a directory", ": empty", ": XML error at
+// line N: ..." or a missing element; empty when it looks like a project.
+std::string WhyNotAProject(const std::string& path);
+
 // The first stream of that kind in movie, or null.
 const Zentro::AVStreamInfo* FindStream(const Zentro::AVMovieInfo& movie, uint32_t kind);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/item_watch.h"
 #include "tools/crix/progress_bar.h"
@@ -28,32 +29,57 @@ void WarnSkipped(const ItemReport& item)
     throw CommandError(item.missing_code, item.missing_message + " (" + ItemName(item) + ")");
 }
 
+// Nothing of the project could be played: the error of the first item, naming all of them.
+[[noreturn]] void FailNothingPlayed(const std::vector<ItemReport>& skipped)
+{
+    std::string names;
+    for (const ItemReport& item : skipped)
+        names += (names.empty() ? "" : ", ") + ItemName(item);
+    throw CommandError(skipped.front().missing_code,
+                       "nothing to render: no item could be played: " +
+                           skipped.front().missing_message + " (" + names + ")");
+}
+
+// The items that contribute to [from_ms, to_ms) of the timeline.
+size_t ItemsInRange(const std::vector<ItemReport>& items, uint32_t from_ms, uint32_t to_ms)
+{
+    size_t count = 0;
+    for (const ItemReport& item : items)
+        if (item.missing || (item.play_duration > 0 && item.timeline_start < to_ms &&
+                             item.timeline_start + item.play_duration > from_ms))
+            ++count;
+    return count;
+}
+
 } // namespace
 
-RenderSession::RenderSession(HostSession& session, RenderOptions options)
-    : session_(session), options_(std::move(options))
+RenderSession::RenderSession(HostSession& session, RenderOptions options,
+                             ProgressReport* progress_report)
+    : session_(session), options_(std::move(options)), progress_report_(progress_report)
 {
 }
 
 RenderResult RenderSession::Run()
 {
+    const bool to_pipe = options_.output == kStandardOutput;
+    if (!to_pipe)
+        CheckOverwrite(options_.output, options_.overwrite);
     Project project(session_, options_.project);
     movie_ = project.Format();
+    ItemExaminer inspector(session_, project);
+    ItemWatch watch(project, inspector.Inspect());
+    if (!to_pipe)
+        RefuseInputAsOutput(options_.output, Inputs(inspector, watch.Items()));
+
+    ReportItems(watch.Items());
+
     to_ms_ = options_.to_ms >= 0 ? static_cast<uint32_t>(options_.to_ms) : movie_.DurationMs();
+    if (to_ms_ <= options_.from_ms && options_.from_ms == 0)
+        throw CommandError(Zentro::kErrEndOfTimeline, "nothing to render: the timeline of " +
+                                                          options_.project + " is empty (0 ms)");
     if (to_ms_ <= options_.from_ms)
         throw UsageError("nothing to render: --from " + std::to_string(options_.from_ms) +
                          " is not before the end " + std::to_string(to_ms_) + " ms");
-
-    ItemExaminer inspector(session_, project);
-    ItemWatch watch(project, inspector.Inspect());
-    for (const ItemReport& item : watch.Items())
-    {
-        if (!item.missing)
-            continue;
-        if (options_.strict)
-            FailSkipped(item);
-        WarnSkipped(item);
-    }
 
     const bool video = movie_.has_video && options_.format.holds_video;
     const bool audio = movie_.has_audio && options_.format.holds_audio;
@@ -70,8 +96,12 @@ RenderResult RenderSession::Run()
     if (video && (movie_.rate_num == 0 || movie_.rate_den == 0))
         throw CommandError(Zentro::kErrHostUnsupported, "the movie has no frame rate");
 
+    // A pipe is written as it goes; a file beside the output takes the output's place at the end.
+    std::unique_ptr<OutputFile> output;
+    if (!to_pipe)
+        output = std::make_unique<OutputFile>(options_.output);
     EncoderSettings settings;
-    settings.path = options_.output;
+    settings.path = output ? output->WritePath() : options_.output;
     settings.format = options_.format;
     settings.video = video;
     settings.width = static_cast<int>(movie_.width);
@@ -88,9 +118,10 @@ RenderResult RenderSession::Run()
     {
         video_converter_ =
             std::make_unique<VideoFrameConverter>(Zentro::kPixYUV420P, movie_.width, movie_.height);
-        // The plug-in numbers its grid from trunc(from × fps); so does the output.
+        // The plug-in numbers its grid from trunc(from × fps); so does the output, which holds
+        // as many frames as the range's length does.
         base_slot_ = static_cast<int64_t>(std::floor(options_.from_ms * rate / 1000.0));
-        end_slot_ = std::llround(to_ms_ * rate / 1000.0) - base_slot_;
+        end_slot_ = std::llround((to_ms_ - options_.from_ms) * rate / 1000.0);
         video_done_ = false;
     }
     if (audio)
@@ -103,12 +134,13 @@ RenderResult RenderSession::Run()
     }
 
     RenderResult result;
+    int audio_rate = 0;
     {
         TimelineReader reader(project, options_.extended);
         if (options_.from_ms > 0)
             reader.Seek(options_.from_ms);
         StopSignal stop;
-        ProgressBar progress(to_ms_ - options_.from_ms);
+        ProgressBar progress(to_ms_ - options_.from_ms, progress_report_);
         Zentro::AVReadResult frame{};
         while (!(video_done_ && audio_done_))
         {
@@ -130,6 +162,8 @@ RenderResult RenderSession::Run()
         if (!result.interrupted_by)
             result.interrupted_by = StopSignal::Received();
         Finish(result.interrupted_by != 0);
+        audio_rate = encoder_->AudioRate();
+        encoder_.reset(); // closes the file
         progress.Finish();
     }
 
@@ -137,10 +171,14 @@ RenderResult RenderSession::Run()
     result.audio_samples = audio_written_;
     result.rendered_ms =
         video ? static_cast<uint32_t>(next_slot_ * 1000.0 / rate)
-              : static_cast<uint32_t>(audio_written_ * 1000 / std::max(1, encoder_->AudioRate()));
+              : static_cast<uint32_t>(audio_written_ * 1000 / std::max(1, audio_rate));
     if (!options_.extended && !result.interrupted_by)
     {
-        for (const ItemReport& item : watch.Skipped(session_, options_.from_ms, to_ms_))
+        const std::vector<ItemReport> skipped = watch.Skipped(session_, options_.from_ms, to_ms_);
+        if (!skipped.empty() &&
+            skipped.size() == ItemsInRange(watch.Items(), options_.from_ms, to_ms_))
+            FailNothingPlayed(skipped);
+        for (const ItemReport& item : skipped)
         {
             if (item.missing)
                 continue; // reported before the render
@@ -149,7 +187,57 @@ RenderResult RenderSession::Run()
             WarnSkipped(item);
         }
     }
+    if (output)
+        output->Commit();
     return result;
+}
+
+void RenderSession::ReportItems(const std::vector<ItemReport>& items) const
+{
+    std::vector<ItemReport> missing;
+    for (const ItemReport& item : items)
+    {
+        if (!item.missing)
+            continue;
+        if (options_.strict)
+            FailSkipped(item);
+        missing.push_back(item);
+    }
+    if (!missing.empty() && missing.size() == items.size())
+        FailNothingPlayed(missing);
+    for (const ItemReport& item : missing)
+        WarnSkipped(item);
+    for (const ItemReport& item : items)
+        for (const ItemProblem& problem : item.problems)
+        {
+            if (options_.strict)
+                throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
+            std::fprintf(stderr, "warning: %s: %s; it is left out\n", ItemName(item).c_str(),
+                         problem.message.c_str());
+        }
+}
+
+std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,
+                                              const std::vector<ItemReport>& items) const
+{
+    std::vector<NamedInput> inputs;
+    auto add = [&](const std::string& stored, const std::string& what)
+    {
+        if (!stored.empty())
+            inputs.push_back(
+                {HostServices::CSourceDescription(examiner.Opened(stored)).Path(), what});
+    };
+    inputs.push_back({options_.project, "the project file"});
+    add(examiner.TimelineReplaceAudio(), "the timeline's replacement audio");
+    for (const ItemReport& item : items)
+    {
+        add(item.source, ItemName(item));
+        add(item.replace_audio_source, ItemName(item) + " replacement audio");
+        add(item.subtitle_path, ItemName(item) + " subtitles");
+        for (size_t w = 0; w < item.watermark_sources.size(); ++w)
+            add(item.watermark_sources[w], ItemName(item) + " watermark " + std::to_string(w));
+    }
+    return inputs;
 }
 
 void RenderSession::OnVideo(Zentro::IRawVideoFrame* frame)
@@ -233,17 +321,36 @@ void RenderSession::WriteAudioFrames(bool final)
 
 void RenderSession::Finish(bool interrupted)
 {
-    if (video_converter_ && last_frame_ && !interrupted)
-        WriteSlots(last_frame_.get(), end_slot_);
+    const bool both = video_converter_ && audio_converter_;
+    if (video_converter_ && last_frame_)
+    {
+        int64_t video_end = end_slot_;
+        if (interrupted)
+        {
+            // Both tracks end together: the video covers the audio already encoded (with its
+            // last frame), and the audio is cut or filled to where the video ends.
+            video_end = next_slot_;
+            if (both)
+                video_end = std::max<int64_t>(
+                    video_end,
+                    static_cast<int64_t>(
+                        std::ceil(static_cast<double>(audio_written_) * movie_.rate_num /
+                                  (static_cast<double>(movie_.rate_den) * encoder_->AudioRate()))));
+        }
+        WriteSlots(last_frame_.get(), video_end);
+    }
     if (audio_converter_)
     {
         audio_converter_->Flush();
-        if (!interrupted)
-            audio_converter_->PushSilence(static_cast<int>(std::max<int64_t>(
-                0, audio_target_ - audio_written_ - audio_converter_->Available())));
-        else
+        if (interrupted && both)
+            audio_target_ = std::min<int64_t>(
+                audio_target_, std::llround(static_cast<double>(next_slot_) * movie_.rate_den *
+                                            encoder_->AudioRate() / movie_.rate_num));
+        else if (interrupted)
             audio_target_ =
                 std::min<int64_t>(audio_target_, audio_written_ + audio_converter_->Available());
+        audio_converter_->PushSilence(static_cast<int>(
+            std::max<int64_t>(0, audio_target_ - audio_written_ - audio_converter_->Available())));
         WriteAudioFrames(true);
     }
     encoder_->Finish();

@@ -8,7 +8,9 @@
 
 #include "tools/crix/audio_converter.h"
 #include "tools/crix/host_session.h"
+#include "tools/crix/item_examiner.h"
 #include "tools/crix/media_encoder.h"
+#include "tools/crix/output_file.h"
 #include "tools/crix/output_format.h"
 #include "tools/crix/project.h"
 #include "tools/crix/video_frame_converter.h"
@@ -25,7 +27,10 @@ struct RenderOptions
     int64_t to_ms = -1; // -1: the end of the timeline
     bool extended = false;
     bool strict = false;
+    OverwritePolicy overwrite = OverwritePolicy::kRefuse;
 };
+
+class ProgressReport;
 
 struct RenderResult
 {
@@ -38,9 +43,15 @@ struct RenderResult
 class RenderSession
 {
 public:
-    RenderSession(HostSession& session, RenderOptions options);
+    // progress_report, when not null, receives the machine-readable progress as well.
+    RenderSession(HostSession& session, RenderOptions options,
+                  ProgressReport* progress_report = nullptr);
 
-    // Renders; throws CommandError on failure (the file is finalised with what was written).
+    // Renders into a temporary file beside the output and renames it over the output when the
+    // render succeeded or was interrupted (finalised with what was written). Throws
+    // CommandError on failure, leaving an existing output as it was; also when the output
+    // exists and the options do not allow replacing it, or when it is one of the project's
+    // inputs, or when no item of the project could be played.
     RenderResult Run();
 
 private:
@@ -49,9 +60,15 @@ private:
     void WriteSlots(AVFrame* frame, int64_t end_slot);
     void WriteAudioFrames(bool final);
     void Finish(bool interrupted);
+    // Warns about (or with --strict, fails on) missing items and what items play without;
+    // fails when no item can play.
+    void ReportItems(const std::vector<ItemReport>& items) const;
+    std::vector<NamedInput> Inputs(const ItemExaminer& examiner,
+                                   const std::vector<ItemReport>& items) const;
 
     HostSession& session_;
     RenderOptions options_;
+    ProgressReport* progress_report_ = nullptr;
     MovieFormat movie_;
     uint32_t to_ms_ = 0;
 

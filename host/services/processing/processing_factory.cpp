@@ -1,6 +1,7 @@
 #include "host/services/processing/processing_factory.h"
 
 #include <string>
+#include <vector>
 
 #include "host/services/processing/blur_effect.h"
 #include "host/services/processing/fade_effect.h"
@@ -15,6 +16,51 @@
 namespace HostServices
 {
 
+namespace
+{
+
+struct EffectEntry
+{
+    VideoEffectInfo info;
+    Zentro::IAVVideoObject* (*create)();
+};
+
+const EffectEntry kEffects[] = {
+    {{"fadefromblack", "duration", "ms of the fade, from black to the picture"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CFadeEffect("fadefromblack", true)); }},
+    {{"fadetoblack", "duration", "ms of the fade, from the picture to black"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CFadeEffect("fadetoblack", false)); }},
+    {{"grayscale", "-", "colour removed"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CGrayscaleEffect()); }},
+    {{"brightness", "value", "-1.0 .. 1.0 of full scale added to luma (RGB)"},
+     [] {
+         return static_cast<Zentro::IAVVideoObject*>(
+             new CToneEffect(CToneEffect::Kind::Brightness));
+     }},
+    {{"contrast", "value", "factor >= 0 around mid-grey (1 = unchanged)"},
+     [] {
+         return static_cast<Zentro::IAVVideoObject*>(new CToneEffect(CToneEffect::Kind::Contrast));
+     }},
+    {{"blur", "radius", "integer pixels 0 .. 100 (0 = unchanged)"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CBlurEffect()); }},
+    {{"lavfi", "graph",
+      "libavfilter description (\"hflip\", \"eq=gamma=1.5\"); file, network and plug-in "
+      "filters are refused"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CLavfiEffect()); }},
+    {{"title", "titlePath", "path of a still item's title picture; draws nothing"},
+     [] { return static_cast<Zentro::IAVVideoObject*>(new CTitleEffect()); }},
+};
+
+} // namespace
+
+std::vector<VideoEffectInfo> VideoEffects()
+{
+    std::vector<VideoEffectInfo> infos;
+    for (const EffectEntry& entry : kEffects)
+        infos.push_back(entry.info);
+    return infos;
+}
+
 Zentro::IAVVideoObject* CreateProcessingObject(const char* name, Zentro::IAVHost* host)
 {
     return Zentro::HostGuarded<Zentro::IAVVideoObject*>(
@@ -24,27 +70,14 @@ Zentro::IAVVideoObject* CreateProcessingObject(const char* name, Zentro::IAVHost
             if (!name)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
             const std::string n = name;
-            Zentro::IAVVideoObject* object = nullptr;
             if (n == "VideoComposite")
-                object = new CVideoCompositor(host);
-            else if (n == "fadefromblack" || n == "fadetoblack")
-                object = new CFadeEffect(n, n == "fadefromblack");
-            else if (n == "grayscale")
-                object = new CGrayscaleEffect();
-            else if (n == "brightness")
-                object = new CToneEffect(CToneEffect::Kind::Brightness);
-            else if (n == "contrast")
-                object = new CToneEffect(CToneEffect::Kind::Contrast);
-            else if (n == "blur")
-                object = new CBlurEffect();
-            else if (n == "lavfi")
-                object = new CLavfiEffect();
-            else if (n == "title")
-                object = new CTitleEffect();
-            else
-                Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "unknown processing object: %s",
-                                       name);
-            return object;
+                return static_cast<Zentro::IAVVideoObject*>(new CVideoCompositor(host));
+            for (const EffectEntry& entry : kEffects)
+                if (n == entry.info.name)
+                    return entry.create();
+            Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "unknown processing object: %s",
+                                   name);
+            return static_cast<Zentro::IAVVideoObject*>(nullptr);
         });
 }
 

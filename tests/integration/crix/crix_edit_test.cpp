@@ -1,6 +1,8 @@
 // crix edit, feature and thumbs: a project built through the editing interface reads back as
 // built, frame fingerprints are those of the generated pictures, and the contact sheet is a
 // picture.
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "crix_fixture.h"
@@ -79,10 +81,10 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     const std::string png = Media(TestMedia::kStillPng);
 
     Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
-    Crix({"edit", project, "add", mov, "--trim", "500:1500", "--accurate"});
-    Crix({"edit", project, "add", mp4, "--trim", "0:1000", "--crop", "8,0,8,0", "--pad", "0,8,0,8",
-          "--fade", "200:300", "--volume", "0.5"});
-    Crix({"edit", project, "insert", "0", mp4, "--trim", "0:400"});
+    Crix({"edit", project, "add", mov, "--trim", "500..1500", "--accurate"});
+    Crix({"edit", project, "add", mp4, "--trim", "0..1000", "--crop", "8,0,8,0", "--pad", "0,8,0,8",
+          "--fade", "200..300", "--volume", "0.5"});
+    Crix({"edit", project, "insert", "0", mp4, "--trim", "0..400"});
     Crix({"edit", project, "effect", "2", "grayscale", "--param", "a=1", "--param", "a=2"});
     Crix({"edit", project, "watermark", "2", png, "--x", "10", "--y", "-10", "--width", "64",
           "--height", "48"});
@@ -94,7 +96,7 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     ASSERT_EQ(0, info.exit_code) << info.err;
     const std::string& json = info.out;
     // The frame-accurate item ends with its end frame, 40 ms long at 25 fps.
-    EXPECT_DOUBLE_EQ(2.04, JsonNumber(json, "duration"));
+    EXPECT_DOUBLE_EQ(2040.0, JsonNumber(json, "duration_ms"));
     EXPECT_EQ(std::string::npos, json.find("\"index\": 2")) << "the inserted item was removed";
 
     const size_t first = JsonItem(json, 0);
@@ -118,8 +120,23 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
     EXPECT_EQ(200.0, JsonNumber(json, "fade_in", second));
     EXPECT_EQ(300.0, JsonNumber(json, "fade_out", second));
     EXPECT_DOUBLE_EQ(0.5, JsonNumber(json, "volume", second));
-    EXPECT_EQ(1.0, JsonNumber(json, "effects", second));
-    EXPECT_EQ(1.0, JsonNumber(json, "watermarks", second));
+    // Effects with their parameters and times, watermarks with their sources.
+    EXPECT_NE(std::string::npos,
+              json.find("\"effects\": [\n        {\n          \"name\": \"grayscale\",\n"
+                        "          \"start_ms\": 0,\n          \"duration_ms\": -1,\n"
+                        "          \"params\": {\n            \"a\": \"1\"\n",
+                        second))
+        << json;
+    EXPECT_NE(
+        std::string::npos,
+        json.find("\"watermarks\": [\n        {\n          \"source\": \"" + png + "\"", second))
+        << json;
+    CrixRun text = RunCrix({"info", project});
+    ASSERT_EQ(0, text.exit_code) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("video    rawvideo 320x240, 25 fps (")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("     effect grayscale a=1 at 0 ms to the end\n"))
+        << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("     watermark " + png + "\n")) << text.out;
     EXPECT_NE(std::string::npos, json.find("\"subtitles\": \"" + srt + "\"", second));
 
     // What only the file shows: the first parameter value of a name wins, the watermark keeps
@@ -164,6 +181,154 @@ TEST(CrixThumbs, ContactSheetIsAPictureWithARowPerItem)
     EXPECT_GE(picture.width, 4 * 80);
     EXPECT_GE(picture.height, 3 * 60); // three items, thumbnails 80x60
     EXPECT_EQ(1, picture.video_frames);
+}
+
+} // namespace
+} // namespace CrixTest
+
+namespace CrixTest
+{
+namespace
+{
+
+// A new project given a rate and channels delivers its audio in them, from a clip in other
+// ones (mono 44.1 kHz here), because crix chooses a sample format and says so; one given
+// explicitly is kept.
+TEST(CrixEdit, NewProjectWithRateAndChannelsConvertsTheAudio)
+{
+    struct Case
+    {
+        std::vector<std::string> format;
+        const char* saved;
+        const char* frames; // every audio line of the listing has it
+        bool note;
+    };
+    const Case cases[] = {
+        {{"--samplerate", "48000", "--channels", "2"},
+         "sampleformat=\"3\"",
+         "ch=2 rate=48000 fmt=3",
+         true},
+        {{"--samplerate", "48000", "--channels", "2", "--sampleformat", "f32"},
+         "sampleformat=\"9\"",
+         "ch=2 rate=48000 fmt=9",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.saved);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        std::vector<std::string> args = {"edit", project, "new"};
+        args.insert(args.end(), c.format.begin(), c.format.end());
+        CrixRun created = RunCrix(args);
+        ASSERT_EQ(0, created.exit_code) << created.err;
+        EXPECT_EQ(c.note, created.out.find("note: audio is converted to 48000 Hz, 2 channels") !=
+                              std::string::npos)
+            << created.out;
+        EXPECT_NE(std::string::npos, ReadFile(project).find(c.saved)) << ReadFile(project);
+        Crix({"edit", project, "add", Media(TestMedia::kTwoProgramsTs.file) + "?movieid=2"});
+        CrixRun frames = RunCrix({"frames", project, "--max", "40"});
+        ASSERT_EQ(0, frames.exit_code) << frames.err;
+        size_t audio_lines = 0;
+        std::istringstream lines(frames.out);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.compare(0, 6, "audio ") != 0)
+                continue;
+            ++audio_lines;
+            EXPECT_NE(std::string::npos, line.find(c.frames)) << line;
+        }
+        EXPECT_GT(audio_lines, 10u) << frames.out;
+    }
+}
+
+} // namespace
+} // namespace CrixTest
+
+namespace CrixTest
+{
+namespace
+{
+
+// The luma of the first frame of a .y4m file at (x, y).
+int LumaAt(const std::string& y4m, int width, int x, int y)
+{
+    const size_t frame = y4m.find("FRAME\n");
+    EXPECT_NE(std::string::npos, frame);
+    return static_cast<unsigned char>(y4m.at(frame + 6 + static_cast<size_t>(y * width + x)));
+}
+
+// --fit and --fill store pad or crop margins computed from the clip's size (320x240, 4:3)
+// and the timeline's (640x360, 16:9): the project stays an ordinary one, and --fit plays as
+// a pillarbox.
+TEST(CrixEdit, FitAndFillComputeTheMargins)
+{
+    struct Case
+    {
+        const char* option;
+        const char* saved;
+        bool pillarbox;
+    };
+    const Case cases[] = {
+        {"--fit",
+         "crop_left=\"0\" crop_top=\"0\" crop_right=\"0\" crop_bottom=\"0\" pad_left=\"53\" "
+         "pad_top=\"0\" pad_right=\"54\" pad_bottom=\"0\"",
+         true},
+        {"--fill",
+         "crop_left=\"0\" crop_top=\"30\" crop_right=\"0\" crop_bottom=\"30\" pad_left=\"0\" "
+         "pad_top=\"0\" pad_right=\"0\" pad_bottom=\"0\"",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        Crix({"edit", project, "new", "--size", "640x360", "--fps", "25"});
+        Crix({"edit", project, "add", Media(TestMedia::kPcmPositionMov.file), c.option});
+        EXPECT_NE(std::string::npos, ReadFile(project).find(c.saved)) << ReadFile(project);
+
+        const std::string frame = dir.File("frame.y4m");
+        Crix({"render", project, frame, "--to", "40"});
+        const std::string y4m = ReadFile(frame);
+        for (int x : {2, 40, 600, 637})
+        {
+            const int luma = LumaAt(y4m, 640, x, 180);
+            EXPECT_EQ(c.pillarbox, luma <= 20) << "x " << x << ": " << luma;
+        }
+        EXPECT_GT(LumaAt(y4m, 640, 320, 180), 20);
+    }
+}
+
+TEST(CrixEdit, FitAndFillRefusals)
+{
+    struct Case
+    {
+        std::vector<std::string> new_options;
+        std::vector<std::string> add_options;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, {"--fit"}, 1, "--fit/--fill need the timeline's size"},
+        {{"--size", "640x360"}, {"--fit", "--pad", "1,1,1,1"}, 2, "exclude each other"},
+        {{"--size", "640x360"}, {"--fit", "--fill"}, 2, "exclude each other"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ScratchDir dir;
+        const std::string project = dir.File("p.crix");
+        std::vector<std::string> create = {"edit", project, "new"};
+        create.insert(create.end(), c.new_options.begin(), c.new_options.end());
+        Crix(create);
+        std::vector<std::string> add = {"edit", project, "add",
+                                        Media(TestMedia::kPcmPositionMov.file)};
+        add.insert(add.end(), c.add_options.begin(), c.add_options.end());
+        CrixRun run = RunCrix(add);
+        EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +58,8 @@ void WriteFile(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string& work_dir)
+CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string& work_dir,
+                         const RunOptions& options)
 {
     const int id = g_run_counter++;
     out_path_ = work_dir + "/crix_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".out";
@@ -78,6 +80,27 @@ CrixProcess::CrixProcess(const std::vector<std::string>& args, const std::string
             _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (!options.run_dir.empty() && chdir(options.run_dir.c_str()) != 0)
+            _exit(125);
+        if (options.file_size_limit > 0)
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(125);
+        }
+        for (const std::string& variable : options.environment)
+        {
+            const size_t eq = variable.find('=');
+            setenv(variable.substr(0, eq).c_str(), variable.substr(eq + 1).c_str(), 1);
+        }
+        if (!options.stdin_path.empty())
+        {
+            const int in = open(options.stdin_path.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(125);
+        }
         std::vector<char*> argv;
         for (std::string& a : argv_text)
             argv.push_back(&a[0]);
@@ -119,8 +142,13 @@ CrixRun CrixProcess::Wait()
 
 CrixRun RunCrix(const std::vector<std::string>& args)
 {
+    return RunCrix(args, RunOptions());
+}
+
+CrixRun RunCrix(const std::vector<std::string>& args, const RunOptions& options)
+{
     TestSupport::TempDir dir;
-    CrixProcess process(args, dir.Path());
+    CrixProcess process(args, dir.Path(), options);
     return process.Wait();
 }
 

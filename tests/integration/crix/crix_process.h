@@ -17,14 +17,27 @@ struct CrixRun
     std::string err;
 };
 
+// How crix is started besides its arguments.
+struct RunOptions
+{
+    std::string run_dir;      // its working directory (empty: the current one)
+    long file_size_limit = 0; // bytes any file it writes may reach (0: no limit), as a full
+                              // disk would stop it; writes beyond fail instead of killing it
+    std::string stdin_path;   // a file for its standard input (empty: none)
+    std::vector<std::string> environment; // "NAME=VALUE" set for it in addition
+};
+
 // Runs crix with args (without the program name) in the current directory and waits.
 CrixRun RunCrix(const std::vector<std::string>& args);
+// The same, started as options say.
+CrixRun RunCrix(const std::vector<std::string>& args, const RunOptions& options);
 
 // A crix started in the background; its output goes to files under work_dir.
 class CrixProcess
 {
 public:
-    CrixProcess(const std::vector<std::string>& args, const std::string& work_dir);
+    CrixProcess(const std::vector<std::string>& args, const std::string& work_dir,
+                const RunOptions& options = RunOptions());
     ~CrixProcess(); // kills and reaps the process when Wait was not called
     CrixProcess(const CrixProcess&) = delete;
     CrixProcess& operator=(const CrixProcess&) = delete;

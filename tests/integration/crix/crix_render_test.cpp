@@ -2,6 +2,7 @@
 // (duration, frame rate, size, audio format), also when cut with --from/--to or interrupted.
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ MovieFacts Info(const std::string& project)
     CrixRun run = RunCrix({"info", project, "--json"});
     EXPECT_EQ(0, run.exit_code) << run.err;
     MovieFacts facts;
-    facts.duration = JsonNumber(run.out, "duration");
+    facts.duration = JsonNumber(run.out, "duration_ms") / 1000.0;
     if (run.out.find("\"kind\": \"video\"") != std::string::npos)
     {
         facts.width = static_cast<int>(JsonNumber(run.out, "width"));
@@ -146,13 +147,20 @@ TEST(CrixRender, InterruptLeavesAPlayableFile)
     const std::string project = Fixture(dir, "long.crix");
     const std::string output = dir.File("interrupted.mkv");
     CrixProcess process({"render", project, output}, dir.Path());
-    // Wait until encoding is well under way, then press Ctrl-C.
+    // Wait until encoding is well under way (in the file that takes the output's place at the
+    // end), then press Ctrl-C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    struct stat info = {};
-    while (std::chrono::steady_clock::now() < deadline &&
-           (stat(output.c_str(), &info) != 0 || info.st_size < 20000))
+    off_t written = 0;
+    while (std::chrono::steady_clock::now() < deadline && written < 20000)
+    {
+        ASSERT_NE(0, access(output.c_str(), F_OK)) << "the output appeared before the end";
+        for (const std::filesystem::directory_entry& entry :
+             std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind(".interrupted.crix-partial", 0) == 0)
+                written = static_cast<off_t>(entry.file_size());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(info.st_size, 20000) << "the render wrote nothing";
+    }
+    ASSERT_GE(written, 20000) << "the render wrote nothing";
     process.Signal(SIGINT);
     CrixRun run = process.Wait();
 
@@ -163,6 +171,9 @@ TEST(CrixRender, InterruptLeavesAPlayableFile)
     EXPECT_GT(file.video_frames, 0);
     EXPECT_LT(file.video_frames, 1000); // stopped before the 40 s end
     EXPECT_GT(file.audio_samples, 0);
+    // Both tracks end together (within a frame of each).
+    EXPECT_NEAR(file.video_frames / file.frame_rate,
+                static_cast<double>(file.audio_samples) / file.sample_rate, 0.045);
 }
 
 struct SkipCase
@@ -223,14 +234,14 @@ TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
     const std::string project = Fixture(dir, "missing_clip.crix");
     CrixRun run = RunCrix({"info", project, "--json"});
     ASSERT_EQ(0, run.exit_code) << run.err;
-    EXPECT_DOUBLE_EQ(2.0, JsonNumber(run.out, "duration"));
+    EXPECT_DOUBLE_EQ(2000.0, JsonNumber(run.out, "duration_ms"));
     const size_t missing = JsonItem(run.out, 1);
     EXPECT_NE(std::string::npos, run.out.find("\"missing\": true", missing));
-    EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration", missing));
+    EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration_ms", missing));
     EXPECT_NE(0.0, JsonNumber(run.out, "error_code", missing));
     EXPECT_NE(std::string::npos, run.out.find("can not read", missing)) << run.out;
-    EXPECT_EQ(1000.0, JsonNumber(run.out, "play_duration", JsonItem(run.out, 2)));
-    EXPECT_EQ(1000.0, JsonNumber(run.out, "timeline_start", JsonItem(run.out, 2)));
+    EXPECT_EQ(1000.0, JsonNumber(run.out, "play_duration_ms", JsonItem(run.out, 2)));
+    EXPECT_EQ(1000.0, JsonNumber(run.out, "timeline_start_ms", JsonItem(run.out, 2)));
 
     CrixRun text = RunCrix({"info", project});
     ASSERT_EQ(0, text.exit_code) << text.err;

@@ -1,0 +1,72 @@
+// The file a command writes, made safe against losing what is already there: existing files
+// are replaced only when the user allows it, never when the file is one the command reads, and
+// the new contents go to a temporary file beside the target that is renamed over it only when
+// the command succeeded (so a failed or refused write leaves the old file as it was).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "tools/crix/option_parser.h"
+
+namespace Crix
+{
+
+// What to do when the target exists: ask nobody and refuse (the default), replace it
+// (-y/--overwrite) or refuse without even trying (-n/--no-overwrite).
+enum class OverwritePolicy
+{
+    kRefuse,
+    kReplace,
+    kNever,
+};
+
+// Declares -y/--overwrite and -n/--no-overwrite.
+void AddOverwriteOptions(OptionParser& parser);
+// The policy the options ask for; throws UsageError when both are given.
+OverwritePolicy OverwriteFrom(const OptionParser& parser);
+
+// Throws CommandError (kErrSaveFailed) when path exists and policy does not allow replacing it.
+void CheckOverwrite(const std::string& path, OverwritePolicy policy);
+
+// An input a command reads, to refuse it as the output: the path as the user or the project
+// names it, and what crix shows for it in messages ("item 1 (a.mp4)").
+struct NamedInput
+{
+    std::string path;
+    std::string what;
+};
+
+// Throws CommandError (kErrSaveFailed) when output is the same file (device and inode, so
+// another spelling or a hard link is caught) as one of inputs.
+void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput>& inputs);
+
+class OutputFile
+{
+public:
+    // Creates an empty temporary file beside output (same directory, so the rename stays on one
+    // file system; beside the file a symbolic link leads to, which stays). Throws CommandError
+    // when it cannot be created.
+    explicit OutputFile(const std::string& output);
+    // Removes the temporary file unless Commit succeeded.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Where to write.
+    const std::string& WritePath() const { return temp_path_; }
+    const std::string& Target() const { return target_; }
+
+    // Gives the written file the permission bits the target had (a new target: 0666 less the
+    // umask) and renames it over the target. Throws CommandError when the rename fails.
+    void Commit();
+
+private:
+    std::string target_;
+    std::string temp_path_;
+    bool committed_ = false;
+};
+
+} // namespace Crix
