@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/crix/boundary_ptr.h"
+#include "host/zentro/boundary_ptr.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/frame_feature_probe.h"
@@ -51,7 +51,7 @@ void SourcePictureSize(HostSession& session, const std::string& source, const st
     int32_t video_id = -1;
     int32_t audio_id = -1;
     Zentro::AVMovieInfo* movie = nullptr;
-    BoundaryPtr<Zentro::IAVSource> opened(session.Host()->OpenSource(
+    Zentro::BoundaryPtr<Zentro::IAVSource> opened(session.Host()->OpenSource(
         source.c_str(), importer.c_str(), &first, &video_id, &audio_id, &movie));
     if (!opened)
         RaiseFromErrorObject(source, Zentro::kErrHostOpenFailed, "cannot open the source");

@@ -216,7 +216,7 @@ TEST(CrixEdit, NewProjectWithRateAndChannelsConvertsTheAudio)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.saved);
-        ScratchDir dir;
+        TempDir dir;
         const std::string project = dir.File("p.crix");
         std::vector<std::string> args = {"edit", project, "new"};
         args.insert(args.end(), c.format.begin(), c.format.end());
@@ -282,7 +282,7 @@ TEST(CrixEdit, FitAndFillComputeTheMargins)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.option);
-        ScratchDir dir;
+        TempDir dir;
         const std::string project = dir.File("p.crix");
         Crix({"edit", project, "new", "--size", "640x360", "--fps", "25"});
         Crix({"edit", project, "add", Media(TestMedia::kPcmPositionMov.file), c.option});
@@ -317,7 +317,7 @@ TEST(CrixEdit, FitAndFillRefusals)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
-        ScratchDir dir;
+        TempDir dir;
         const std::string project = dir.File("p.crix");
         std::vector<std::string> create = {"edit", project, "new"};
         create.insert(create.end(), c.new_options.begin(), c.new_options.end());

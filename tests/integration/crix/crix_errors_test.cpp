@@ -216,7 +216,7 @@ TEST(CrixLeftOut, WarnedOnceWithTheItemOrRefusedWithStrict)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.option ? c.option : "without options");
-        ScratchDir dir;
+        TempDir dir;
         std::vector<std::string> args = {"render", Fixture(dir, "left_out.crix"),
                                          dir.File("out.mkv")};
         if (c.option)
@@ -239,7 +239,7 @@ TEST(CrixLeftOut, WarnedOnceWithTheItemOrRefusedWithStrict)
     }
 
     // With only the decorations missing, --strict names the item.
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "left_out.crix");
     std::string text = ReadFile(project);
     text.erase(text.find("        <item source=\"" CLIPROW_TEST_MEDIA_DIR "/no_such_clip.mp4"),
@@ -272,7 +272,7 @@ TEST(CrixLogLevel, NamesWorkInTheEnvironmentAndOnTheCommandLine)
         {"debug", {"-v", "warning"}, 0, false, false}, // the command line wins
         {nullptr, {"-v", "loud"}, 2, false, false},
     };
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "missing_clip.crix");
     for (const Case& c : cases)
     {

@@ -72,7 +72,7 @@ protected:
     std::string Reel() const { return dir_.File("reel"); }
     std::string ReelProject() const { return Reel() + "/reel.crix"; }
 
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 TEST_F(ReelFixture, ClipsAreFoundFromTheProjectsDirectoryWhereverCrixRuns)
@@ -187,7 +187,7 @@ TEST(CrixRenderNothing, FailsNamingTheItems)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TempDir dir;
         const std::string project = dir.File("p.crix");
         WriteFile(project, Project("width=\"320\" height=\"240\" fps=\"25\"", c.items, c.mode));
         CrixRun run = RunCrix({"render", project, dir.File("out.mkv")});
@@ -227,7 +227,7 @@ TEST(CrixOverwrite, ExistingFilesAreReplacedOnlyWhenAllowed)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TempDir dir;
         const std::string project = Fixture(dir, "two_clips.crix");
         const std::string existing = dir.File("existing");
         const std::string old_text = "<crix><timeline/></crix> the old contents\n";
@@ -254,7 +254,7 @@ TEST(CrixOverwrite, ExistingFilesAreReplacedOnlyWhenAllowed)
     }
 
     // Editing a project in place is what edit is for.
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     CrixRun run = RunCrix({"edit", project, "set", "--fps", "30"});
     EXPECT_EQ(0, run.exit_code) << run.err;
@@ -263,7 +263,7 @@ TEST(CrixOverwrite, ExistingFilesAreReplacedOnlyWhenAllowed)
 
 TEST(CrixOverwrite, AnInputOfTheProjectIsNeverTheOutput)
 {
-    ScratchDir dir;
+    TempDir dir;
     // Copies, so that a refusal that does not hold cannot damage the generated media.
     fs::copy_file(Media(TestMedia::kPcmPositionMov.file), dir.File("clip.mov"));
     fs::copy_file(Media(TestMedia::kShortGopMp4.file), dir.File("voice.mp4"));
@@ -308,7 +308,7 @@ TEST(CrixOverwrite, AnInputOfTheProjectIsNeverTheOutput)
 
 TEST(CrixOverwrite, ALinkedOutputReplacesTheFileItLeadsTo)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     fs::create_directories(dir.File("renders"));
     WriteFile(dir.File("renders/take.mkv"), "an older take\n");
@@ -322,7 +322,7 @@ TEST(CrixOverwrite, ALinkedOutputReplacesTheFileItLeadsTo)
 
 TEST(CrixOverwrite, AFailedRenderLeavesTheOldFile)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "long.crix");
     const std::string output = dir.File("out.mkv");
     const std::string old_text = "an older render\n";
@@ -351,7 +351,7 @@ TEST(CrixRenderRange, WritesExactlyTheRangesLength)
         {"25", 1020, 2000, 25}, // 24.5 frames
         {"30", 100, 2900, 84},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.fps) + " fps, " + std::to_string(c.from) + ".." +

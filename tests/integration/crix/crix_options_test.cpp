@@ -32,7 +32,7 @@ class CrixOptionTest : public ::testing::TestWithParam<OptionCase>
 TEST_P(CrixOptionTest, SavedOrRefused)
 {
     const OptionCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     const std::string before = ReadFile(project);
     std::vector<std::string> args = {"edit", project};
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrixTimes, RenderAndFeatureTakeEveryForm)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     // 0.5 s of a 25 fps timeline from 0:00.4: 12.5 frames, rounded to 13.
     CrixRun run =

@@ -38,7 +38,7 @@ TEST(CrixPipe, RendersToStandardOutputInEachPipeContainer)
         bool audio;
     };
     const Case cases[] = {{"nut", true}, {"y4m", false}, {"matroska", true}, {"mp4", true}};
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     for (const Case& c : cases)
     {
@@ -82,7 +82,7 @@ TEST(CrixPipe, ContainersAsLibavformatGuessesThem)
         {"-", {}, 2, "", "writing to standard output (-) needs -f FORMAT"},
         {"-", {"-f", "nut", "--progress", "-"}, 2, "", "standard output already carries"},
     };
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     for (const Case& c : cases)
     {
@@ -107,7 +107,7 @@ TEST(CrixPipe, ContainersAsLibavformatGuessesThem)
 
 TEST(CrixPipe, ProjectFromStandardInput)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     RunOptions from_stdin;
     from_stdin.stdin_path = project;
@@ -146,7 +146,7 @@ std::vector<std::pair<std::string, std::string>> Block(std::istringstream& in)
 
 TEST(CrixProgress, BlocksOfKeysEndingWithProgressEnd)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "two_clips.crix");
     const std::string report = dir.File("progress.txt");
     CrixRun to_file = RunCrix({"render", project, dir.File("o.mkv"), "--progress", report});
