@@ -65,7 +65,7 @@ TEST(CrixFeature, WarnsWhenTheFingerprintIsNotUnique)
     TempDir dir;
     const std::string project = dir.File("lead_in.crix");
     Crix({"edit", project, "new", "--mode", "0", "--size", "320x240", "--fps", "25"});
-    CrixRun edit = RunCrix({"edit", project, "add", still, "--trim", "1000:2400", "--accurate"});
+    CrixRun edit = RunCrix({"edit", project, "add", still, "--trim", "1000..2400", "--accurate"});
     ASSERT_EQ(0, edit.exit_code) << edit.err;
     EXPECT_NE(std::string::npos, edit.err.find("at 1000 ms is not unique: 39 other frames"))
         << edit.err;
@@ -101,8 +101,8 @@ TEST(CrixEdit, BuiltProjectReadsBackAsBuilt)
 
     const size_t first = JsonItem(json, 0);
     // The listing counts the item's length as the movie does.
-    EXPECT_EQ(1040.0, JsonNumber(json, "play_duration", first));
-    EXPECT_EQ(1040.0, JsonNumber(json, "timeline_start", JsonItem(json, 1)));
+    EXPECT_EQ(1040.0, JsonNumber(json, "play_duration_ms", first));
+    EXPECT_EQ(1040.0, JsonNumber(json, "timeline_start_ms", JsonItem(json, 1)));
     EXPECT_EQ(500.0, JsonNumber(json, "trim_start", first));
     EXPECT_EQ(1500.0, JsonNumber(json, "trim_end", first));
     const TestMedia::ClipInfo& clip = TestMedia::kPcmPositionMov;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ProjectIsADirectory",
                   {"render", "/tmp", "out:o.mkv"},
                   1,
-                  "error 10021017: Bad crix file (/tmp: is a directory)"},
+                  "error 10021017: Bad crix file: /tmp is not a regular file (/tmp: is a directory)"},
         ErrorCase{"ProjectEmpty", {"info", "media:empty.mp4"}, 1, "empty.mp4: empty)"},
         ErrorCase{"ProjectNotXml",
                   {"info", "fixture:not_xml.crix"},
