@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/guard.h"
 #include "composite/cliprow_av_source.h"
 #include "composite/cliprow_av_source2.h"
-#include "base/guard.h"
 #include "plugin/movie_info_builder.h"
 
 namespace Zentro
