@@ -4,8 +4,8 @@
 #include <string>
 
 #include "composite/host_object_ptr.h"
-#include "utils/source_url.h"
 #include "utils/decimal.h"
+#include "utils/source_url.h"
 
 namespace Zentro
 {

@@ -1,6 +1,6 @@
 // The plug-in library's only export.
-#include "plugin/cliprow_importer.h"
 #include "base/guard.h"
+#include "plugin/cliprow_importer.h"
 #include "zentro/importer.h"
 
 extern "C" __attribute__((visibility("default"))) Zentro::IAVImporter*

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/source_url.h"
 #include "timeline/cliprow_timeline.h"
+#include "utils/source_url.h"
 
 namespace Zentro
 {

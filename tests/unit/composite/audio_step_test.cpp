@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base_exception.h"
 #include "composite/audio_fader.h"
 #include "composite/audio_step.h"
 #include "composite/sample_scaler.h"
-#include "base/base_exception.h"
 #include "unit/composite/composite_test_support.h"
 
 namespace cliprow_test

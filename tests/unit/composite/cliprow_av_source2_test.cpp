@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "composite/cliprow_av_source2.h"
 #include "base/base_exception.h"
+#include "composite/cliprow_av_source2.h"
 #include "unit/composite/composite_test_support.h"
 #include "unit/composite/ext_clip_double.h"
 
