@@ -26,13 +26,15 @@ CLoadingProject::CLoadingProject(const std::string& path)
     struct stat info
     {
     };
-    // A file that cannot be examined cannot be read either; the reader reports that.
-    const FileIdentity identity = stat(path.c_str(), &info) == 0
+    // A file that cannot be examined cannot be read either; the reader reports that. Where the
+    // system gives no inode numbers (they read 0), files are told apart by nothing here.
+    const bool examined = stat(path.c_str(), &info) == 0;
+    const FileIdentity identity = examined && info.st_ino != 0
                                       ? FileIdentity(uint64_t(info.st_dev), uint64_t(info.st_ino))
                                       : FileIdentity(0, 0);
-    if (identity != FileIdentity(0, 0) && !S_ISREG(info.st_mode))
+    if (examined && !S_ISREG(info.st_mode))
         CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is not a regular file", path.c_str());
-    if (identity != FileIdentity(0, 0) && info.st_size > kMaxProjectFileBytes)
+    if (examined && info.st_size > kMaxProjectFileBytes)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is larger than %lld bytes", path.c_str(),
                       static_cast<long long>(kMaxProjectFileBytes));
     if (identity != FileIdentity(0, 0) &&

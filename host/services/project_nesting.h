@@ -21,7 +21,7 @@ struct FileIdentity
 {
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool Known() const { return device != 0 || inode != 0; }
+    bool Known() const { return inode != 0; }
     bool operator==(const FileIdentity& other) const
     {
         return device == other.device && inode == other.inode;

@@ -197,6 +197,32 @@ TEST(NestedProjectTest, NestingDeeperThanTheLimitIsMissing)
     EXPECT_EQ(VideoFrames(ReadAll(source.get(), 0)), 25u * 8);
 }
 
+// A tree of projects each naming the next level several times: the number of nested projects
+// one outermost open may load is bounded, so the work stays linear in the file's items.
+TEST(NestedProjectTest, FanOutOfNestedProjectsIsBounded)
+{
+    HostPtr host = MakeHost();
+    ASSERT_TRUE(host);
+    ProjectDir dir;
+    // level0 names level1 once; every further level names the next seven times: 1 + 7 + 49 +
+    // 343 projects to load without the bound.
+    const int levels = 5;
+    for (int level = levels - 1; level >= 0; --level)
+    {
+        std::string items;
+        const int copies = level == 0 ? 1 : 7;
+        for (int i = 0; level + 1 < levels && i < copies; ++i)
+            items += "<item source=\"" + dir.Detour("level" + std::to_string(level + 1) + ".crix") +
+                     "\"/>";
+        dir.Write("level" + std::to_string(level) + ".crix",
+                  "<crix><timeline>" + items + "</timeline></crix>");
+    }
+    ClearError();
+    ImporterPtr importer(host->CreateImporterByFile(dir.Detour("level0.crix").c_str()));
+    ASSERT_TRUE(importer) << ErrorMessage();
+    EXPECT_NE(ErrorMessage().find("too many nested projects"), std::string::npos) << ErrorMessage();
+}
+
 // An embedder opens the outermost project with the plug-in itself, outside the host: the plug-in
 // still finds its own project among the items it loads.
 TEST(NestedProjectTest, PluginOpenedDirectlyFindsItsOwnProject)
