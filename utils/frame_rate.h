@@ -20,10 +20,7 @@ public:
     // A timeline's fps may be 0 (no rate) or kMinFps to kMaxFps; anything else (negative, not
     // finite, tiny, larger) is not a frame rate a timeline can hold. Written so that a
     // not-a-number fails too: every comparison with it is false.
-    static bool IsValidFps(double fps)
-    {
-        return fps == 0.0 || (fps >= kMinFps && fps <= kMaxFps);
-    }
+    static bool IsValidFps(double fps) { return fps == 0.0 || (fps >= kMinFps && fps <= kMaxFps); }
     // Frames per second as a timeline gives them; outside (0, kMaxFps] gives no rate.
     static CFrameRate FromFps(double fps);
     // A source's rate packed as the boundary records do (denominator low, numerator high).

@@ -9,7 +9,8 @@ namespace TestSupport
 class TempDir
 {
 public:
-    // A fresh directory in the system temporary directory; throws std::runtime_error when none can be made.
+    // A fresh directory in the system temporary directory; throws std::runtime_error when none can
+    // be made.
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;

@@ -276,7 +276,8 @@ std::vector<ItemProblem> CheckNamedInputs(const std::string& action, const Optio
     {
         const std::string& name = args.at(static_cast<size_t>(named->second.effect));
         QuietHost quiet;
-        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(session.Host()->CreateObject(name.c_str()));
+        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(
+            session.Host()->CreateObject(name.c_str()));
         if (!object || object->GetKind() != 2)
             problems.push_back({Zentro::kErrHostUnsupported,
                                 "unknown effect '" + name + "'; effects: " + EffectNames()});

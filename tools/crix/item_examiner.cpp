@@ -250,7 +250,8 @@ void ItemExaminer::FindProblems(ItemReport& report) const
     for (const EffectReport& effect : report.effects)
     {
         const std::string& name = effect.name;
-        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(session_.Host()->CreateObject(name.c_str()));
+        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(
+            session_.Host()->CreateObject(name.c_str()));
         if (!object)
             report.problems.push_back({Zentro::kErrHostUnsupported,
                                        "unknown effect '" + name + "' (crix effects lists them)"});
