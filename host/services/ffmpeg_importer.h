@@ -24,7 +24,9 @@ class CFFmpegImporter final : public CHostImporter
 {
 public:
     static constexpr const char* kName = "FFmpegImporter";
-    CFFmpegImporter();
+    // decode_threads: the decoding threads of sources whose description asks for multithreaded
+    // decoding (DecodeThreadCount; 0: one per core, capped).
+    explicit CFFmpegImporter(int decode_threads = 0);
 
     uint32_t GetMovieCount() override;
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
@@ -47,13 +49,14 @@ private:
             std::vector<Zentro::AVStreamSelection> wanted) const;
     class CFFmpegAVSource* MakeSource(int32_t movie_id,
                                       const std::vector<Zentro::AVStreamSelection>& wanted,
-                                      bool frame_threads,
+                                      int decode_threads,
                                       std::vector<Zentro::AVStreamSelection>* used);
     // The source of that movie reading `input`, whose movies `catalog` lists.
     class CFFmpegAVSource* Build(InputPtr input, const CMovieCatalog& catalog, int32_t movie_id,
                                  const std::vector<Zentro::AVStreamSelection>& wanted,
-                                 bool frame_threads, std::vector<Zentro::AVStreamSelection>* used);
+                                 int decode_threads, std::vector<Zentro::AVStreamSelection>* used);
 
+    int decode_threads_;
     std::string target_;
     InputPtr input_; // the probed container until the first source takes it over
     std::unique_ptr<CMovieCatalog> catalog_;

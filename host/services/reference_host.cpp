@@ -1,12 +1,14 @@
 // The host services object.
 #include "host/services/reference_host.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/services/ffmpeg_importer.h"
 #include "host/services/image_importer.h"
 #include "host/services/importer_probe.h"
 #include "host/services/nested_project_source.h"
+#include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -41,10 +43,23 @@ void* CReferenceHost::Unsupported(int slot)
     return nullptr;
 }
 
+int CReferenceHost::DecodeThreads() const
+{
+    const auto it = settings_.find(kDecodeThreadsSetting);
+    if (it == settings_.end())
+        return 0;
+    char* end = nullptr;
+    const long count = std::strtol(it->second.c_str(), &end, 10);
+    // A setting that is not a count keeps the machine's choice.
+    return end != it->second.c_str() && *end == '\0' && count > 0 && count <= kMaxDecodeThreads
+               ? static_cast<int>(count)
+               : 0;
+}
+
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
 {
     if (name == CFFmpegImporter::kName)
-        return std::make_unique<CFFmpegImporter>();
+        return std::make_unique<CFFmpegImporter>(DecodeThreads());
     if (name == CImageImporter::kName)
         return std::make_unique<CImageImporter>();
     return nullptr;

@@ -14,6 +14,14 @@
 namespace Crix
 {
 
+namespace
+{
+
+constexpr char kDecodeThreadsSetting[] = "decodeThreads"; // the reference host's own
+constexpr int64_t kMaxDecodeThreads = 64;
+
+} // namespace
+
 HostSession::HostSession() : host_(CreateReferenceHost())
 {
     if (!host_)
@@ -31,6 +39,13 @@ void HostSession::SetSetting(const std::string& name, const std::string& value)
         throw UsageError("cannot set host setting '" + name + "'");
 }
 
+void HostSession::SetDecodeThreads(int threads)
+{
+    decode_threads_ = threads;
+    if (threads > 1)
+        SetSetting(kDecodeThreadsSetting, std::to_string(threads));
+}
+
 BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
 {
     BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
@@ -46,6 +61,8 @@ void AddHostOptions(OptionParser& parser)
                "/etc/fonts/fonts.conf");
     parser.Add("log-level", "LEVEL",
                "log threshold: quiet, error, warning, notice, info, debug or 0..5");
+    parser.Add("threads", "N",
+               "decoding threads per clip (default: one per core, at most 16; 1: none)");
 }
 
 namespace
@@ -78,6 +95,14 @@ void ApplyHostOptions(const OptionParser& parser, HostSession& session)
         logger->SetLevel(ParseLogLevel(parser.GetString("log-level")));
     else if (logger && !std::getenv("KELTO_LOG_LEVEL"))
         logger->SetLevel(kDefaultLogLevel);
+    if (parser.Has("threads"))
+    {
+        const int64_t threads = parser.GetInt("threads", 0);
+        if (threads < 1 || threads > kMaxDecodeThreads)
+            throw UsageError("--threads: must be between 1 and " +
+                             std::to_string(kMaxDecodeThreads));
+        session.SetDecodeThreads(static_cast<int>(threads));
+    }
     bool font_config_given = false;
     for (const std::string& setting : parser.GetAll("set"))
     {
