@@ -48,7 +48,7 @@ void DropLeadingSamples(AVFrame* frame, int skip)
 CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
                                  const MovieEntry& movie,
                                  const std::vector<Zentro::AVStreamSelection>& selections,
-                                 int decode_threads)
+                                 const DecodeOptions& decode)
 {
     catalog.Describe(movie, &movie_.info);
     std::map<int32_t, CStreamDecoder*> by_stream;
@@ -65,7 +65,7 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
             if (found == by_stream.end())
             {
                 decoders_.push_back(
-                    std::make_unique<CStreamDecoder>(input->streams[choice.id], decode_threads));
+                    std::make_unique<CStreamDecoder>(input->streams[choice.id], decode.threads));
                 found = by_stream.emplace(choice.id, decoders_.back().get()).first;
                 streams.push_back(choice.id);
             }
@@ -85,6 +85,7 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
         selections_.push_back(s);
     }
     in_flight_.resize(decoders_.size());
+    cheap_preroll_ = decode.cheap_preroll;
     duration_ms_ = static_cast<uint32_t>(duration_s * 1000.0);
     reader_ = std::make_unique<CDemuxReader>(std::move(input), streams, movie.origin_us);
 }
@@ -252,6 +253,8 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
             in_flight.pop_front();
         in_flight.push_back(InFlight{packet->dts, packets_read_});
     }
+    if (packet && cheap_preroll_ && decoder->Type() == AVMEDIA_TYPE_VIDEO)
+        decoder->SkipNonReference(Preroll(decoder, packet));
     std::vector<FramePtr> frames;
     std::vector<SubtitleCueText> cues;
     decoder->Decode(packet, &frames, &cues);
@@ -288,6 +291,24 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
                 Enqueue(std::move(item));
         }
     }
+}
+
+bool CFFmpegAVSource::Preroll(const CStreamDecoder* decoder, const AVPacket* packet) const
+{
+    // A picture's time is its packet's; what lies before the target is dropped when it comes
+    // out, so a picture there that nothing references need not be decoded.
+    if (packet->pts == AV_NOPTS_VALUE)
+        return false;
+    bool chosen = false;
+    for (const Selection& s : selections_)
+    {
+        if (s.decoder != decoder)
+            continue;
+        if (!s.before_target)
+            return false;
+        chosen = true;
+    }
+    return chosen && reader_->TicksToMs(decoder->Stream(), packet->pts) < target_ms_;
 }
 
 uint64_t CFFmpegAVSource::OriginOf(size_t d, const AVFrame* frame)

@@ -9,8 +9,9 @@
 // - The read result's stream_index is the position of the frame's selection.
 // - Times count from the movie origin: video in ms, audio in 100 ns, subtitles in ms.
 // - Seek(t) is frame-exact: the first video frame read afterwards is the first whose time is
-//   >= t; the first audio frame starts with the sample at t (a decoded frame across t is cut
-//   there); subtitle cues that ended before t are dropped.
+//   >= t (on the way there, pictures that nothing references are not decoded when the decode
+//   options allow); the first audio frame starts with the sample at t (a decoded frame across t is
+//   cut there); subtitle cues that ended before t are dropped.
 // - GetPosition is the time of the last video frame delivered (of the last audio frame when
 //   there is no video), or the position sought to until a frame is read.
 // - Frames are references to the decoder's pictures and samples, not copies; each stays valid
@@ -38,9 +39,10 @@ class CFFmpegAVSource final : public Zentro::IAVSource, public Zentro::IAVSource
 public:
     // input: an opened and probed container that nothing has read from since; catalog: its
     // movies; selections: validated choices of streams of `movie` (id -1 = nothing of that kind);
-    // decode_threads: as DecodeThreadCount takes it.
+    // decode: the decoding threads and whether pre-roll skips non-reference pictures.
     CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog, const MovieEntry& movie,
-                    const std::vector<Zentro::AVStreamSelection>& selections, int decode_threads);
+                    const std::vector<Zentro::AVStreamSelection>& selections,
+                    const DecodeOptions& decode);
 
     // The movie description handed out by OpenSource; owned by the source.
     Zentro::AVMovieInfo* MovieInfo() { return &movie_.info; }
@@ -92,6 +94,8 @@ private:
     bool HasKind(uint32_t kind) const;
     bool Pump();
     void Decode(size_t decoder, const AVPacket* packet);
+    // Whether a video packet is decoded while positioning before the seek target.
+    bool Preroll(const CStreamDecoder* decoder, const AVPacket* packet) const;
     // The packet a frame of a frame-threaded decoder came out after (without threads).
     uint64_t OriginOf(size_t decoder, const AVFrame* frame);
     // The first packet index whose items must wait for a frame-threaded decoder.
@@ -106,6 +110,7 @@ private:
     std::vector<std::unique_ptr<CStreamDecoder>> decoders_;
     std::vector<std::deque<InFlight>> in_flight_; // per decoder; empty unless frame-threaded
     uint64_t packets_read_ = 0;
+    bool cheap_preroll_ = true;
     std::vector<Selection> selections_;
     std::deque<Queued> queue_;
     MovieInfoHolder movie_;

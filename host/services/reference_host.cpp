@@ -59,7 +59,13 @@ int CReferenceHost::DecodeThreads() const
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
 {
     if (name == CFFmpegImporter::kName)
-        return std::make_unique<CFFmpegImporter>(DecodeThreads());
+    {
+        DecodeOptions decode;
+        decode.threads = DecodeThreads();
+        const auto skip = settings_.find(kCheapPrerollSetting);
+        decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
+        return std::make_unique<CFFmpegImporter>(decode);
+    }
     if (name == CImageImporter::kName)
         return std::make_unique<CImageImporter>();
     return nullptr;

@@ -7,9 +7,10 @@
 // (-1 switches a kind off; unnamed video and audio get the movie's first stream of the kind;
 // subtitles only when named) and "usemultithreaddecode=1" (frame- and slice-threaded decoding,
 // with the thread count of the host's own setting "decodeThreads", or one per core, capped, when
-// it is not set or not a count). *first receives the movie's stream count. CreateObject hands
-// processing objects out by name. Settings are a name -> text map (SetReferenceHostSetting).
-// The unused slots fail with kErrHostUnsupported.
+// it is not set or not a count). After a seek, video decoders leave out the non-reference pictures
+// before the target unless the host's setting "cheapPreroll" is "0". *first receives the movie's
+// stream count. CreateObject hands processing objects out by name. Settings are a name -> text map
+// (SetReferenceHostSetting). The unused slots fail with kErrHostUnsupported.
 #pragma once
 
 #include <map>
@@ -27,6 +28,7 @@ class CReferenceHost final : public Zentro::IAVHost
 {
 public:
     static constexpr const char* kDecodeThreadsSetting = "decodeThreads";
+    static constexpr const char* kCheapPrerollSetting = "cheapPreroll";
 
     // Sets (value not null) or removes a setting.
     void SetSetting(const std::string& name, const char* value);

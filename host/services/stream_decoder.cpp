@@ -153,6 +153,11 @@ void CStreamDecoder::DecodeSubtitle(const AVPacket* packet, std::vector<Subtitle
         cues->push_back(std::move(cue));
 }
 
+void CStreamDecoder::SkipNonReference(bool skip)
+{
+    context_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 bool CStreamDecoder::FrameThreaded() const
 {
     return (context_->active_thread_type & FF_THREAD_FRAME) != 0 && context_->thread_count > 1;

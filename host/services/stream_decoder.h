@@ -25,6 +25,15 @@ constexpr int kMaxAutoDecodeThreads = 16;
 constexpr int kMaxDecodeThreads = 64;
 int DecodeThreadCount(int wanted);
 
+// How a decoded source decodes.
+struct DecodeOptions
+{
+    int threads = 0; // as DecodeThreadCount takes it
+    // After a seek, pictures that no other picture references and that lie before the target
+    // are not decoded at all (they would be dropped anyway).
+    bool cheap_preroll = true;
+};
+
 class CStreamDecoder
 {
 public:
@@ -44,6 +53,8 @@ public:
     // decoder refuses is dropped with a log line: damaged data does not end the stream.
     void Decode(const AVPacket* packet, std::vector<FramePtr>* frames,
                 std::vector<SubtitleCueText>* cues);
+    // Whether the decoder leaves out pictures that no other picture references (video only).
+    void SkipNonReference(bool skip);
     // Forgets buffered data after a seek.
     void Flush();
     bool Drained() const { return drained_; }

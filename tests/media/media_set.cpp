@@ -158,6 +158,7 @@ void GenerateAll(const std::string& dir)
     av_log_set_level(AV_LOG_ERROR);
     for (const ClipInfo* clip : AllClips())
         GenerateClip(*clip, MediaPath(dir, clip->file));
+    GenerateClip(kBFramesMkv, MediaPath(dir, kBFramesMkv.file));
     WriteStill(MediaPath(dir, kStillPng), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
     WriteStill(MediaPath(dir, kStillJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteStill(MediaPath(dir, kStillBmp), AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24);

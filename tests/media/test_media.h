@@ -71,7 +71,8 @@ struct ClipInfo
     bool lossless;          // video coded lossless (all test clips; benchmark clips are not)
     uint32_t program_count; // 1, or the number of programs (movies) of an MPEG-TS
     ProgramInfo programs[2];
-    bool subtitles; // a SubRip stream holding kSubtitleCues after the other streams
+    bool subtitles;               // a SubRip stream holding kSubtitleCues after the other streams
+    bool forced_b_frames = false; // b_frames B-frames between every two reference pictures
 };
 
 // ---- the generated clips -----------------------------------------------------------------
@@ -82,6 +83,10 @@ extern const ClipInfo kShortGopMkv;
 extern const ClipInfo kLongGopMp4;
 // The same picture with the position PCM track: for exact seek checks on audio.
 extern const ClipInfo kLongGopMkv;
+// 10 s, one GOP, three B-frames with pyramid in every group (only the middle one is a
+// reference), position PCM: for pre-roll that skips non-reference pictures. Lossy (lossless
+// coding keeps no B-frames), so not among AllClips.
+extern const ClipInfo kBFramesMkv;
 // 4 s, position PCM in QuickTime.
 extern const ClipInfo kPcmPositionMov;
 // 4 s MPEG-TS with two programs: 1 (320x240, AAC 48 kHz stereo), 2 (160x120, AAC 44.1 kHz
