@@ -6,8 +6,12 @@
 // 1, the very frames the items-only loop scales); the video and audio timeline (mode 0) is
 // printed beside it, its audio decoding and resampling included.
 //
+// The sides alternate run by run; each run gives the ratio of the plug-in's time to the
+// items-only loop's, printed as the median with its spread. Both clocks start before the
+// first file is opened (the plug-in's before Open, which probes the items).
+//
 //   bench_playback [--runs N] [--only bare|items|video|both] [media directory]
-//     (default: 3 runs, every measurement, ./bench_playback_media)
+//     (default: 5 runs, every measurement, ./bench_playback_media)
 // --only runs one measurement and skips the memory figures: for instruction counts, e.g.
 //   valgrind --tool=callgrind bench_playback --runs 1 --only video DIR
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -32,6 +37,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include "bench/bench_support.h"
 #include "media/test_media.h"
 #include "zentro/importer.h"
 #include "zentro/reference_host.h"
@@ -91,8 +97,6 @@ struct ScaleFree
 // of the comparison do the same work per frame.
 constexpr int kDecoderThreads = 1;
 constexpr int kResizeFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-// Each side runs this often and its fastest run counts: a busy machine slows single runs.
-constexpr int kRuns = 3;
 
 // Decodes the clip's video three times and scales its pictures to 1280x720: the floor any
 // player of this timeline pays. item_ms 0: every picture of the clip, each pass a whole clip;
@@ -195,11 +199,12 @@ PlayResult PlayProject(const std::string& project, const std::string& lib_dir)
         std::exit(1);
     }
     auto create = reinterpret_cast<CreateImporterFn>(dlsym(library, ZENTRO_PLUGIN_FACTORY));
+    // The clock starts where the bare loop's does: before anything opens or probes a file.
+    const auto start = Clock::now();
     Zentro::IAVImporter* importer = create(host);
     importer->Open(project.c_str());
     Zentro::IAVSource* source = importer->CreateSource(0, 0, 0);
     PlayResult result;
-    const auto start = Clock::now();
     Zentro::AVReadResult read;
     for (;;)
     {
@@ -260,7 +265,7 @@ std::string LibDir(const char* argv0)
 struct Options
 {
     std::string dir = "bench_playback_media";
-    int runs = 3;
+    int runs = 5;
     std::string only; // empty: everything
 };
 
@@ -286,13 +291,6 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
-void PrintRate(const char* name, uint64_t frames, double seconds, const char* extra = "")
-{
-    std::printf("  %-32s %6llu frames %8.3f s %8.1f fps%s\n", name,
-                static_cast<unsigned long long>(frames), seconds,
-                seconds > 0.0 ? frames / seconds : 0.0, extra);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -311,8 +309,8 @@ int main(int argc, char** argv)
 
     // The sides alternate run by run, so that a change in the machine's load hits them alike.
     uint64_t bare_frames = 0, item_frames = 0;
-    double bare_seconds = 0.0, item_seconds = 0.0;
     PlayResult video_only, both;
+    std::vector<double> bare_s, item_s, video_s, both_s, video_ratio, both_ratio;
     const std::string video_project =
         WriteFile(dir + "/three_video.crix", Timeline(clip, 3, 2000, 1));
     const std::string both_project = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000, 0));
@@ -322,55 +320,51 @@ int main(int argc, char** argv)
         {
             const auto start = Clock::now();
             bare_frames = BareDecodeAndScale(clip, 0);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (run == 0 || seconds < bare_seconds)
-                bare_seconds = seconds;
+            bare_s.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         if (wanted("items"))
         {
             const auto start = Clock::now();
             item_frames = BareDecodeAndScale(clip, 2000);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (run == 0 || seconds < item_seconds)
-                item_seconds = seconds;
+            item_s.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         if (wanted("video"))
         {
-            const PlayResult result = PlayProject(video_project, lib_dir);
-            if (run == 0 || result.seconds < video_only.seconds)
-                video_only = result;
+            video_only = PlayProject(video_project, lib_dir);
+            video_s.push_back(video_only.seconds);
         }
         if (wanted("both"))
         {
-            const PlayResult result = PlayProject(both_project, lib_dir);
-            if (run == 0 || result.seconds < both.seconds)
-                both = result;
+            both = PlayProject(both_project, lib_dir);
+            both_s.push_back(both.seconds);
         }
+        if (!item_s.empty() && !video_s.empty())
+            video_ratio.push_back(video_s.back() / item_s.back());
+        if (!item_s.empty() && !both_s.empty())
+            both_ratio.push_back(both_s.back() / item_s.back());
     }
 
-    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720 (fastest of %d runs)\n",
-                options.runs);
+    BenchSupport::PrintHeader("three 2 s items of 1080p H.264 scaled to 1280x720: the plug-in's "
+                              "sequential source against a bare decode + swscale loop",
+                              options.runs);
     if (wanted("bare"))
-        PrintRate("bare decode + swscale, whole clip", bare_frames, bare_seconds);
+        BenchSupport::PrintSpread("bare, whole clip (" + std::to_string(bare_frames) + " frames)",
+                                  bare_s, " s");
     if (wanted("items"))
-        PrintRate("bare, the items' frames only", item_frames, item_seconds);
+        BenchSupport::PrintSpread("bare, items' frames (" + std::to_string(item_frames) + ")",
+                                  item_s, " s");
     if (wanted("video"))
-        PrintRate("CCliprowAVSource, mode 1", video_only.video, video_only.seconds);
+        BenchSupport::PrintSpread("CCliprowAVSource mode 1 (" + std::to_string(video_only.video) +
+                                      " frames)",
+                                  video_s, " s");
     if (wanted("both"))
-    {
-        const std::string extra = " (+" + std::to_string(both.audio) + " audio frames)";
-        PrintRate("CCliprowAVSource, mode 0", both.video, both.seconds, extra.c_str());
-    }
+        BenchSupport::PrintSpread("CCliprowAVSource mode 0 (" + std::to_string(both.video) + " + " +
+                                      std::to_string(both.audio) + " audio frames)",
+                                  both_s, " s");
     if (!options.only.empty())
         return 0;
-
-    const double item_fps = item_frames / item_seconds;
-    std::printf("  %-32s %6.1f %% of the items-only loop (the requirement's figure)\n",
-                "mode 1 (video only) rate",
-                100.0 * video_only.video / video_only.seconds / item_fps);
-    std::printf("  %-32s %6.1f %% of the items-only loop, %.1f %% of the whole-clip loop\n",
-                "mode 0 (video and audio) rate", 100.0 * both.video / both.seconds / item_fps,
-                100.0 * both.video / both.seconds / (bare_frames / bare_seconds));
+    BenchSupport::PrintSpread("ratio mode 1 / items-only loop (time)", video_ratio);
+    BenchSupport::PrintSpread("ratio mode 0 / items-only loop (time)", both_ratio);
     if (video_only.video != item_frames)
         std::printf("  warning: mode 1 delivered %llu frames, the items-only loop %llu\n",
                     static_cast<unsigned long long>(video_only.video),
