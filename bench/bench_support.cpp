@@ -93,6 +93,34 @@ Run InChild(const std::function<long()>& work)
     return run;
 }
 
+Run RunProgram(const std::vector<std::string>& argv)
+{
+    Run run;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    if (child > 0)
+        wait4(child, &status, 0, &usage);
+    run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.peak_kib = usage.ru_maxrss;
+    run.count = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    return run;
+}
+
 int Cores()
 {
     cpu_set_t set;
@@ -187,7 +215,13 @@ void PrintPairs(const Pairs& pairs, const std::string& a_name, const std::string
     if (peaks)
         PrintSpread("ratio B/A peak memory", pairs.RatiosOfPeak());
     for (size_t i = 0; i < pairs.a.size() && i < pairs.b.size(); ++i)
-        if (pairs.a[i].count != pairs.b[i].count)
+        if (pairs.a[i].count < 0 || pairs.b[i].count < 0)
+        {
+            std::printf("  warning: pair %zu failed (%s)\n", i, pairs.a[i].count < 0 ? "A" : "B");
+            break;
+        }
+    for (size_t i = 0; i < pairs.a.size() && i < pairs.b.size(); ++i)
+        if (pairs.a[i].count > 0 && pairs.b[i].count > 0 && pairs.a[i].count != pairs.b[i].count)
         {
             std::printf("  note: pair %zu produced %ld (A) and %ld (B)\n", i, pairs.a[i].count,
                         pairs.b[i].count);

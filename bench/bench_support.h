@@ -20,9 +20,14 @@ struct Run
 
 // Runs work in this process: wall and CPU time around it (peak_kib stays 0).
 Run InProcess(const std::function<long()>& work);
-// Runs work in a child process of its own: its wall and CPU time and its own peak memory. A
-// child that fails (non-zero exit or signal) gives count -1.
+// Runs work in a child process of its own: its wall and CPU time and its own peak memory (which
+// starts from what the parent held when it forked: keep the parent small). A child that fails
+// (non-zero exit or signal) gives count -1.
 Run InChild(const std::function<long()>& work);
+
+// Runs a program (argv[0] is its path) with its output thrown away, in a child process: the
+// child's wall and CPU time and peak memory. count: 0 when it exited with status 0, else -1.
+Run RunProgram(const std::vector<std::string>& argv);
 
 // The cores the machine offers this process.
 int Cores();
