@@ -502,7 +502,10 @@ int main(int argc, char** argv)
         const std::vector<Cut> three = {
             {long_gop, 2000, 7000}, {hd, 1000, 4000}, {long_gop, 10000, 12000}};
         const std::string three_project = WriteFile(dir + "/three.crix", Project(three));
-        const std::string out = dir + "/out.mkv";
+        // Both sides write into /dev/null: the disk's speed is not what is compared.
+        const std::string out = dir + "/null.mkv";
+        std::filesystem::remove(out);
+        std::filesystem::create_symlink("/dev/null", out);
         BenchSupport::Pairs crix_three;
         if (wanted("3"))
         {
@@ -566,7 +569,6 @@ int main(int argc, char** argv)
                     }),
                 "3 items", "5000 items");
         }
-        std::remove(out.c_str());
         return 0;
     }
     catch (const std::exception& e)

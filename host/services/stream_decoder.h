@@ -21,7 +21,7 @@ struct SubtitleCueText
 
 // The decoding threads to use for a wish: 1 or less than 0 means none; 0 one per core, at
 // most kMaxAutoDecodeThreads; any other count is capped at kMaxDecodeThreads.
-constexpr int kMaxAutoDecodeThreads = 16;
+constexpr int kMaxAutoDecodeThreads = 8;
 constexpr int kMaxDecodeThreads = 64;
 int DecodeThreadCount(int wanted);
 

@@ -62,7 +62,7 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("log-level", "LEVEL",
                "log threshold: quiet, error, warning, notice, info, debug or 0..5");
     parser.Add("threads", "N",
-               "decoding threads per clip (default: one per core, at most 16; 1: none)");
+               "decoding threads per clip (default: one per core, at most 8; 1: none)");
 }
 
 namespace
