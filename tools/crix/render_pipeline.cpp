@@ -8,10 +8,20 @@ namespace Crix
 namespace
 {
 
-AvFramePtr Reference(AVFrame* frame)
+// A frame with buffers of its own: the encoding thread shares nothing with the caller, whose
+// frames (the one repeated to fill the grid, for one) stay in use after they are queued.
+AvFramePtr Copy(const AVFrame* frame)
 {
     AvFramePtr copy = AllocFrame();
-    CheckAv(av_frame_ref(copy.get(), frame), "av_frame_ref");
+    copy->format = frame->format;
+    copy->width = frame->width;
+    copy->height = frame->height;
+    copy->nb_samples = frame->nb_samples;
+    copy->sample_rate = frame->sample_rate;
+    CheckAv(av_channel_layout_copy(&copy->ch_layout, &frame->ch_layout), "av_channel_layout_copy");
+    CheckAv(av_frame_get_buffer(copy.get(), 0), "av_frame_get_buffer");
+    CheckAv(av_frame_copy(copy.get(), frame), "av_frame_copy");
+    CheckAv(av_frame_copy_props(copy.get(), frame), "av_frame_copy_props");
     return copy;
 }
 
@@ -32,7 +42,7 @@ EncoderPipeline::~EncoderPipeline()
 void EncoderPipeline::WriteVideo(AVFrame* frame, int64_t index)
 {
     Job job;
-    job.frame = Reference(frame);
+    job.frame = Copy(frame);
     job.index = index;
     job.video = true;
     Push(std::move(job));
@@ -41,7 +51,7 @@ void EncoderPipeline::WriteVideo(AVFrame* frame, int64_t index)
 void EncoderPipeline::WriteAudio(AVFrame* frame)
 {
     Job job;
-    job.frame = Reference(frame);
+    job.frame = Copy(frame);
     Push(std::move(job));
 }
 

@@ -44,11 +44,9 @@ public:
     int AudioChannels() const { return encoder_->AudioChannels(); }
     int AudioFrameSize() const { return encoder_->AudioFrameSize(); }
 
-    // Queues frame as grid frame `index`; the frame stays the caller's (the queue holds a
-    // reference to its buffers, which nobody may write to afterwards).
+    // Queues a copy of frame as grid frame `index`; the frame stays the caller's.
     void WriteVideo(AVFrame* frame, int64_t index);
-    // Queues the next audio frame (MediaEncoder::WriteAudio's rules); the frame stays the
-    // caller's, as for video.
+    // Queues a copy of the next audio frame (MediaEncoder::WriteAudio's rules).
     void WriteAudio(AVFrame* frame);
     // Waits for the queue to empty, drains the encoders and writes the trailer.
     void Finish();

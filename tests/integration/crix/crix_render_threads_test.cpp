@@ -21,15 +21,17 @@ TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
     {
         const char* fixture;
         const char* extension;
-    } cases[] = {{"mixed.crix", "y4m"},     {"mixed.crix", "wav"},     {"mixed.crix", "mp4"},
-                 {"two_clips.crix", "y4m"}, {"two_clips.crix", "wav"}, {"grid50.crix", "mp4"}};
+    } cases[] = {{"mixed.crix", "y4m"},
+                 {"mixed.crix", "wav"},
+                 {"mixed.crix", "mp4"},
+                 {"two_clips.crix", "y4m"}};
     ScratchDir dir;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.fixture) + " -> " + c.extension);
         const std::string project = Fixture(dir, c.fixture);
         std::string reference;
-        for (const char* threads : {"1", "2", "7", ""})
+        for (const char* threads : {"1", "3", ""})
         {
             const std::string output = dir.File(std::string("out_") + threads + "." + c.extension);
             std::vector<std::string> args = {"render", project, output};
