@@ -34,6 +34,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -93,10 +94,32 @@ struct ScaleFree
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// The settings of the host's decoders and its scaler for a resized picture, so that both sides
-// of the comparison do the same work per frame.
+// The settings of the host's decoders (the plug-in asks for no decoding threads here) and its
+// scaler for a resized picture (slice threads included, ThreadedScaler), so that both sides of
+// the comparison do the same work per frame.
 constexpr int kDecoderThreads = 1;
 constexpr int kResizeFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+// A scaler from the frame's format to 1280x720 yuv420p with the host scaler's slice threads
+// (one per core, at most 8, for pictures of 720p and more).
+SwsContext* ThreadedScaler(const AVFrame* frame)
+{
+    SwsContext* c = sws_alloc_context();
+    av_opt_set_int(c, "srcw", frame->width, 0);
+    av_opt_set_int(c, "srch", frame->height, 0);
+    av_opt_set_int(c, "src_format", frame->format, 0);
+    av_opt_set_int(c, "dstw", 1280, 0);
+    av_opt_set_int(c, "dsth", 720, 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(c, "sws_flags", kResizeFlags, 0);
+    av_opt_set_int(c, "threads", std::clamp(BenchSupport::Cores(), 1, 8), 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0)
+    {
+        std::fprintf(stderr, "sws_init_context failed\n");
+        std::exit(1);
+    }
+    return c;
+}
 
 // Decodes the clip's video three times and scales its pictures to 1280x720: the floor any
 // player of this timeline pays. item_ms 0: every picture of the clip, each pass a whole clip;
@@ -140,11 +163,8 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
                 if (ms < first_ms || ms >= end_ms)
                     continue;
                 if (!scaler)
-                    scaler.reset(sws_getContext(
-                        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                        1280, 720, AV_PIX_FMT_YUV420P, kResizeFlags, nullptr, nullptr, nullptr));
-                sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height,
-                          scaled->data, scaled->linesize);
+                    scaler.reset(ThreadedScaler(frame.get()));
+                Check(sws_scale_frame(scaler.get(), scaled.get(), frame.get()), "sws_scale_frame");
                 ++frames;
             }
         };
