@@ -1,8 +1,9 @@
 // Per-frame cost of the watermark compositor on 1080p frames, next to the cost of decoding
-// those frames: one PNG watermark with alpha, one text watermark, and both together.
+// those frames: one PNG watermark with alpha, one text watermark, and both together. Decoding
+// and the compositor runs alternate pair by pair; each pair gives the ratio compositor / decode
+// per frame, printed as the median with its spread.
 //
-//   bench_composite [frames]   (default 100)
-#include <chrono>
+//   bench_composite [frames] [pairs]   (default 100 frames, 5 pairs)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include "bench/bench_support.h"
 #include "host/services/processing/media_decoder.h"
 #include "host/services/processing/processing_factory.h"
 #include "host/zentro/boundary_ptr.h"
@@ -27,7 +29,6 @@ extern "C"
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
@@ -145,11 +146,27 @@ ObjectPtr MakeCompositor(const std::string& png, bool picture, bool text)
     return object;
 }
 
+// Decodes the clip; the frames are kept when `keep` is not null.
+long Decode(const std::string& clip, std::vector<std::unique_ptr<Zentro::CAVVideoFrame>>* keep)
+{
+    HostServices::CMediaDecoder decoder(clip);
+    int64_t ms = 0;
+    long count = 0;
+    while (AVFrame* frame = decoder.Next(&ms))
+    {
+        ++count;
+        if (keep)
+            keep->push_back(std::make_unique<Zentro::CAVVideoFrame>(Zentro::RefAVFrame(frame)));
+    }
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench-composite-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -159,23 +176,15 @@ int main(int argc, char** argv)
     WriteClip((dir / "logo-%d.png").string(), AV_CODEC_ID_PNG, AV_PIX_FMT_RGBA, 1, 320, 180);
     std::filesystem::rename(dir / "logo-1.png", png);
 
-    // Decoding, and keeping the decoded frames for the compositor runs.
+    // The decoded frames the compositor draws on; the decoder keeps references to the frames
+    // it predicts from, and drawing in place needs them exclusive (done outside the timing).
     std::vector<std::unique_ptr<Zentro::CAVVideoFrame>> decoded;
-    HostServices::CMediaDecoder decoder(clip);
-    const auto decode_start = Clock::now();
-    int64_t ms = 0;
-    while (AVFrame* frame = decoder.Next(&ms))
-        decoded.push_back(std::make_unique<Zentro::CAVVideoFrame>(Zentro::RefAVFrame(frame)));
-    const double decode_ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - decode_start).count();
+    Decode(clip, &decoded);
     if (decoded.empty())
         Fail("nothing decoded");
-    // The decoder keeps references to the frames it predicts from; drawing in place needs
-    // them exclusive (done here, outside the timed loops).
     for (auto& frame : decoded)
         frame->MakeWritable();
-    std::printf("%zu frames of %dx%d yuv420p\n", decoded.size(), kWidth, kHeight);
-    std::printf("%-28s %8.3f ms/frame\n", "decode (mpeg4)", decode_ms / double(decoded.size()));
+    const double count = static_cast<double>(decoded.size());
 
     const struct
     {
@@ -184,22 +193,57 @@ int main(int argc, char** argv)
     } runs[] = {{"PNG watermark (alpha)", true, false},
                 {"text watermark", false, true},
                 {"PNG + text", true, true}};
+    constexpr size_t kRuns = sizeof runs / sizeof runs[0];
+    std::vector<ObjectPtr> compositors;
     for (const auto& run : runs)
+        compositors.push_back(MakeCompositor(png, run.picture, run.text));
+
+    std::vector<double> decode_ms;
+    std::vector<double> in_place_ms[kRuns], copied_ms[kRuns], in_place_ratio[kRuns],
+        copied_ratio[kRuns];
+    for (int pair = 0; pair < pairs; ++pair)
     {
-        ObjectPtr compositor = MakeCompositor(png, run.picture, run.text);
-        auto start = Clock::now();
-        for (size_t i = 0; i < decoded.size(); ++i)
-            if (!compositor->Apply(nullptr, int32_t(i * 40), decoded[i].get()))
-                Fail("Apply failed");
-        const double copied =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        start = Clock::now();
-        for (size_t i = 0; i < decoded.size(); ++i)
-            compositor->ApplyInPlace(nullptr, int32_t(i * 40), decoded[i].get());
-        const double in_place =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::printf("%-28s %8.3f ms/frame in place, %8.3f ms/frame Apply (copy + draw)\n", run.name,
-                    in_place / double(decoded.size()), copied / double(decoded.size()));
+        const BenchSupport::Run decoding =
+            BenchSupport::InProcess([&] { return Decode(clip, nullptr); });
+        decode_ms.push_back(decoding.wall_s * 1000.0 / count);
+        for (size_t r = 0; r < kRuns; ++r)
+        {
+            Zentro::IAVVideoObject* compositor = compositors[r].get();
+            const BenchSupport::Run in_place = BenchSupport::InProcess(
+                [&]
+                {
+                    for (size_t i = 0; i < decoded.size(); ++i)
+                        compositor->ApplyInPlace(nullptr, int32_t(i * 40), decoded[i].get());
+                    return static_cast<long>(decoded.size());
+                });
+            const BenchSupport::Run copied = BenchSupport::InProcess(
+                [&]
+                {
+                    for (size_t i = 0; i < decoded.size(); ++i)
+                        if (!compositor->Apply(nullptr, int32_t(i * 40), decoded[i].get()))
+                            Fail("Apply failed");
+                    return static_cast<long>(decoded.size());
+                });
+            in_place_ms[r].push_back(in_place.wall_s * 1000.0 / count);
+            copied_ms[r].push_back(copied.wall_s * 1000.0 / count);
+            in_place_ratio[r].push_back(in_place_ms[r].back() / decode_ms.back());
+            copied_ratio[r].push_back(copied_ms[r].back() / decode_ms.back());
+        }
+    }
+
+    BenchSupport::PrintHeader(std::to_string(decoded.size()) + " frames of " +
+                                  std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                                  " yuv420p: watermark compositor against decoding (mpeg4)",
+                              pairs);
+    BenchSupport::PrintSpread("decode", decode_ms, " ms/frame");
+    for (size_t r = 0; r < kRuns; ++r)
+    {
+        BenchSupport::PrintSpread(std::string(runs[r].name) + ", in place", in_place_ms[r],
+                                  " ms/frame");
+        BenchSupport::PrintSpread(std::string(runs[r].name) + ", Apply (copy + draw)", copied_ms[r],
+                                  " ms/frame");
+        BenchSupport::PrintSpread("  ratio in place / decode", in_place_ratio[r]);
+        BenchSupport::PrintSpread("  ratio Apply / decode", copied_ratio[r]);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

@@ -1,10 +1,16 @@
-// Decoding every video frame of a 1080p H.264 clip through the reference host's source, beside
-// a bare libavformat/libavcodec loop over the same file: the host's cost per frame on top of
-// FFmpeg's. Usage: bench_host_decode [frames] (default 240).
+// Decoding every video frame of a 1080p H.264 clip (B-frames, one key frame every 240 frames)
+// through the reference host's source, beside a bare libavformat/libavcodec loop over the same
+// file: the host's cost on top of FFmpeg's, without and with decoding threads; and seeking into
+// the clip with pre-roll that decodes every picture against pre-roll that leaves out the
+// pictures nothing references. Each comparison runs in interleaved pairs and prints the median
+// of the pairwise ratios with their spread.
+//
+//   bench_host_decode [frames] [pairs]   (default 240 frames, 5 pairs)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -14,46 +20,106 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include "bench/bench_support.h"
+#include "host/zentro/av_handles.h"
 #include "tests/media/test_media.h"
-#include "tests/support/media/media_reader.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using InputClose = Zentro::InputClose;
+using CodecFree = Zentro::CodecContextFree;
+using FrameFree = Zentro::AVFrameFree;
+using PacketFree = Zentro::PacketFree;
 
-// The bare loop: demux the video stream, decode single-threaded as the host does unless told
-// otherwise, count frames.
-long BareDecode(const std::string& path)
+void Check(int ret, const char* call)
 {
-    TestSupport::MediaReader reader(path, true);
+    if (ret < 0)
+    {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(ret, text, sizeof(text));
+        throw std::runtime_error(std::string(call) + ": " + text);
+    }
+}
+
+// The bare loop: demux the video stream, decode, count frames.
+// threads: the decoder's thread count (0: FFmpeg's choice, one per core).
+long BareDecode(const std::string& path, int threads)
+{
+    AVFormatContext* raw = nullptr;
+    Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+    std::unique_ptr<AVFormatContext, InputClose> input(raw);
+    Check(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    Check(index, "av_find_best_stream");
+    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
+          "avcodec_parameters_to_context");
+    decoder->thread_count = threads;
+    if (threads != 1)
+        decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     long frames = 0;
-    reader.Decode(
-        [&](const AVStream&, AVFrame&)
+    auto drain = [&]
+    {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
         {
             ++frames;
-            return true;
-        });
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0)
+    {
+        if (packet->stream_index == index)
+        {
+            Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
+            drain();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    drain();
     return frames;
 }
 
-long HostDecode(const std::string& path)
+struct HostDeleter
 {
-    Zentro::IAVHost* host = CreateReferenceHost();
-    if (!host)
+    void operator()(Zentro::IAVHost* host) const { DestroyReferenceHost(host); }
+};
+struct SourceRelease
+{
+    void operator()(Zentro::IAVSource* source) const { source->Release(); }
+};
+using HostPtr = std::unique_ptr<Zentro::IAVHost, HostDeleter>;
+using SourcePtr = std::unique_ptr<Zentro::IAVSource, SourceRelease>;
+
+// A host (with "cheapPreroll" as given) and the clip's video through it; query: the
+// description's extra pairs.
+SourcePtr OpenVideo(HostPtr* host, const std::string& path, const std::string& query,
+                    bool cheap_preroll)
+{
+    host->reset(CreateReferenceHost());
+    if (!*host)
         throw std::runtime_error("CreateReferenceHost failed");
+    SetReferenceHostSetting(host->get(), "cheapPreroll", cheap_preroll ? "1" : "0");
     int32_t first = 0, video = 0, audio = 0;
-    const std::string description = path + "?astreamid=-1";
-    Zentro::IAVSource* source =
-        host->OpenSource(description.c_str(), nullptr, &first, &video, &audio, nullptr);
+    const std::string description = path + "?astreamid=-1" + query;
+    SourcePtr source(
+        (*host)->OpenSource(description.c_str(), nullptr, &first, &video, &audio, nullptr));
     if (!source)
-    {
-        const std::string message = GetKeltoException()->GetMessage();
-        DestroyReferenceHost(host);
-        throw std::runtime_error("OpenSource: " + message);
-    }
+        throw std::runtime_error(std::string("OpenSource: ") + GetKeltoException()->GetMessage());
+    return source;
+}
+
+long HostDecode(const std::string& path, const std::string& query)
+{
+    HostPtr host;
+    SourcePtr source = OpenVideo(&host, path, query, true);
     long frames = 0;
     Zentro::AVReadResult result;
     Zentro::InitReadResult(&result);
@@ -62,25 +128,48 @@ long HostDecode(const std::string& path)
         ++frames;
         Zentro::InitReadResult(&result);
     }
-    source->Release();
-    DestroyReferenceHost(host);
     return frames;
 }
 
-template <typename Fn> double Seconds(Fn&& fn, long* frames)
+// Seeks to `seeks` times of a fixed sequence and reads the first frame at each; the frame
+// times are summed, so that both sides can be checked to deliver the same frames.
+long HostSeeks(const std::string& path, uint32_t duration_ms, int seeks, bool cheap_preroll)
 {
-    const auto start = Clock::now();
-    *frames = fn();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    HostPtr host;
+    SourcePtr source = OpenVideo(&host, path, "", cheap_preroll);
+    std::mt19937 random(7u);
+    std::uniform_int_distribution<uint32_t> pick(0, duration_ms - 1);
+    long times = 0;
+    Zentro::AVReadResult result;
+    for (int i = 0; i < seeks; ++i)
+    {
+        if (!source->Seek(pick(random)))
+            throw std::runtime_error("Seek failed");
+        Zentro::InitReadResult(&result);
+        if (source->ReadFrame(&result, Zentro::kStreamVideo, -1))
+            times += static_cast<Zentro::IRawVideoFrame*>(result.frame)->GetTime();
+    }
+    return times;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    using BenchSupport::InProcess;
     const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 240;
-    TestMedia::ClipInfo clip{
-        "bench_1080p.mkv", TestMedia::Container::kMkv, 48, 2, false, false, false, 1, {}, false};
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    TestMedia::ClipInfo clip{"bench_1080p.mkv",
+                             TestMedia::Container::kMkv,
+                             240,
+                             3,
+                             false,
+                             false,
+                             false,
+                             1,
+                             {},
+                             false,
+                             true};
     clip.programs[0] = TestMedia::ProgramInfo{
         0, true, 1920, 1080, 25, 1, frames, TestMedia::AudioCoding::kNone, 0, 0, 0};
     const char* tmp = std::getenv("TMPDIR");
@@ -88,20 +177,47 @@ int main(int argc, char** argv)
     try
     {
         av_log_set_level(AV_LOG_ERROR);
-        std::printf("generating %u frames of 1920x1080 H.264 in %s ...\n", frames, path.c_str());
+        std::printf("generating %u frames of 1920x1080 H.264 (3 B-frames, GOP 240) in %s ...\n",
+                    frames, path.c_str());
         TestMedia::GenerateClip(clip, path);
-        long bare_frames = 0, host_frames = 0;
-        BareDecode(path); // warm the file cache
-        const double bare = Seconds([&] { return BareDecode(path); }, &bare_frames);
-        const double host = Seconds([&] { return HostDecode(path); }, &host_frames);
-        std::printf("%-28s %8s %10s %10s\n", "", "frames", "seconds", "frames/s");
-        std::printf("%-28s %8ld %10.3f %10.1f\n", "libavformat + libavcodec", bare_frames, bare,
-                    bare_frames / bare);
-        std::printf("%-28s %8ld %10.3f %10.1f\n", "reference host source", host_frames, host,
-                    host_frames / host);
-        std::printf("host / bare time ratio: %.3f\n", host / bare);
+        BareDecode(path, 1); // warm the file cache
+
+        BenchSupport::PrintHeader("decode every frame, one thread: A bare loop, B host source",
+                                  pairs);
+        BenchSupport::PrintPairs(
+            BenchSupport::RunPairs(
+                pairs, [&] { return InProcess([&] { return BareDecode(path, 1); }); },
+                [&] { return InProcess([&] { return HostDecode(path, ""); }); }),
+            "bare", "host");
+
+        BenchSupport::PrintHeader(
+            "decode every frame, threads: A bare loop (FFmpeg's count), B host source "
+            "(usemultithreaddecode=1)",
+            pairs);
+        BenchSupport::PrintPairs(
+            BenchSupport::RunPairs(
+                pairs, [&] { return InProcess([&] { return BareDecode(path, 0); }); },
+                [&]
+                { return InProcess([&] { return HostDecode(path, "&usemultithreaddecode=1"); }); }),
+            "bare threaded", "host threaded");
+
+        const uint32_t duration_ms = frames * 40;
+        const int seeks = 40;
+        BenchSupport::PrintHeader(
+            std::to_string(seeks) +
+                " seeks, first frame after each, one thread: A every picture decoded, B "
+                "non-reference pictures before the target left out",
+            pairs);
+        BenchSupport::PrintPairs(
+            BenchSupport::RunPairs(
+                pairs,
+                [&]
+                { return InProcess([&] { return HostSeeks(path, duration_ms, seeks, false); }); },
+                [&]
+                { return InProcess([&] { return HostSeeks(path, duration_ms, seeks, true); }); }),
+            "full pre-roll", "cheap pre-roll");
         std::remove(path.c_str());
-        return bare_frames == host_frames ? 0 : 1;
+        return 0;
     }
     catch (const std::exception& e)
     {

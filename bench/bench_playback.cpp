@@ -6,8 +6,12 @@
 // 1, the very frames the items-only loop scales); the video and audio timeline (mode 0) is
 // printed beside it, its audio decoding and resampling included.
 //
+// The sides alternate run by run; each run gives the ratio of the plug-in's time to the
+// items-only loop's, printed as the median with its spread. Both clocks start before the
+// first file is opened (the plug-in's before Open, which probes the items).
+//
 //   bench_playback [--runs N] [--only bare|items|video|both] [media directory]
-//     (default: 3 runs, every measurement, ./bench_playback_media)
+//     (default: 5 runs, every measurement, ./bench_playback_media)
 // --only runs one measurement and skips the memory figures: for instruction counts, e.g.
 //   valgrind --tool=callgrind bench_playback --runs 1 --only video DIR
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -29,9 +34,11 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
+#include "bench/bench_support.h"
 #include "host/zentro/av_handles.h"
 #include "media/test_media.h"
 #include "zentro/importer.h"
@@ -67,12 +74,38 @@ void Check(int ret, const char* call)
     }
 }
 
-// The settings of the host's decoders and its scaler for a resized picture, so that both sides
-// of the comparison do the same work per frame.
+using FormatClose = Zentro::InputClose;
+using CodecFree = Zentro::CodecContextFree;
+using FrameFree = Zentro::AVFrameFree;
+using PacketFree = Zentro::PacketFree;
+using ScaleFree = Zentro::SwsContextFree;
+
+// The settings of the host's decoders (the plug-in asks for no decoding threads here) and its
+// scaler for a resized picture (slice threads included, ThreadedScaler), so that both sides of
+// the comparison do the same work per frame.
 constexpr int kDecoderThreads = 1;
 constexpr int kResizeFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-// Each side runs this often and its fastest run counts: a busy machine slows single runs.
-constexpr int kRuns = 3;
+
+// A scaler from the frame's format to 1280x720 yuv420p with the host scaler's slice threads
+// (one per core, at most 8, for pictures of 720p and more).
+SwsContext* ThreadedScaler(const AVFrame* frame)
+{
+    SwsContext* c = sws_alloc_context();
+    av_opt_set_int(c, "srcw", frame->width, 0);
+    av_opt_set_int(c, "srch", frame->height, 0);
+    av_opt_set_int(c, "src_format", frame->format, 0);
+    av_opt_set_int(c, "dstw", 1280, 0);
+    av_opt_set_int(c, "dsth", 720, 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(c, "sws_flags", kResizeFlags, 0);
+    av_opt_set_int(c, "threads", std::clamp(BenchSupport::Cores(), 1, 8), 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0)
+    {
+        std::fprintf(stderr, "sws_init_context failed\n");
+        std::exit(1);
+    }
+    return c;
+}
 
 // Decodes the clip's video three times and scales its pictures to 1280x720: the floor any
 // player of this timeline pays. item_ms 0: every picture of the clip, each pass a whole clip;
@@ -88,24 +121,24 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
         bool past_end = false;
         AVFormatContext* raw = nullptr;
         Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
-        Zentro::InputPtr format(raw);
+        std::unique_ptr<AVFormatContext, FormatClose> format(raw);
         Check(avformat_find_stream_info(format.get(), nullptr), "avformat_find_stream_info");
         const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         Check(index, "av_find_best_stream");
         const AVCodecParameters* par = format->streams[index]->codecpar;
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        Zentro::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+        std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
         Check(avcodec_parameters_to_context(decoder.get(), par), "avcodec_parameters_to_context");
         decoder->thread_count = kDecoderThreads;
         Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-        Zentro::PacketPtr packet(av_packet_alloc());
-        Zentro::AVFramePtr frame(av_frame_alloc());
-        Zentro::AVFramePtr scaled(av_frame_alloc());
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+        std::unique_ptr<AVFrame, FrameFree> scaled(av_frame_alloc());
         scaled->format = AV_PIX_FMT_YUV420P;
         scaled->width = 1280;
         scaled->height = 720;
         Check(av_frame_get_buffer(scaled.get(), 0), "av_frame_get_buffer");
-        Zentro::SwsContextPtr scaler;
+        std::unique_ptr<SwsContext, ScaleFree> scaler;
         auto drain = [&]
         {
             while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
@@ -116,11 +149,8 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
                 if (ms < first_ms || ms >= end_ms)
                     continue;
                 if (!scaler)
-                    scaler.reset(sws_getContext(
-                        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                        1280, 720, AV_PIX_FMT_YUV420P, kResizeFlags, nullptr, nullptr, nullptr));
-                sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height,
-                          scaled->data, scaled->linesize);
+                    scaler.reset(ThreadedScaler(frame.get()));
+                Check(sws_scale_frame(scaler.get(), scaled.get(), frame.get()), "sws_scale_frame");
                 ++frames;
             }
         };
@@ -175,11 +205,12 @@ PlayResult PlayProject(const std::string& project, const std::string& lib_dir)
         std::exit(1);
     }
     auto create = reinterpret_cast<CreateImporterFn>(dlsym(library, ZENTRO_PLUGIN_FACTORY));
+    // The clock starts where the bare loop's does: before anything opens or probes a file.
+    const auto start = Clock::now();
     Zentro::IAVImporter* importer = create(host);
     importer->Open(project.c_str());
     Zentro::IAVSource* source = importer->CreateSource(0, 0, 0);
     PlayResult result;
-    const auto start = Clock::now();
     Zentro::AVReadResult read;
     for (;;)
     {
@@ -240,7 +271,7 @@ std::string LibDir(const char* argv0)
 struct Options
 {
     std::string dir = "bench_playback_media";
-    int runs = 3;
+    int runs = 5;
     std::string only; // empty: everything
 };
 
@@ -266,13 +297,6 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
-void PrintRate(const char* name, uint64_t frames, double seconds, const char* extra = "")
-{
-    std::printf("  %-32s %6llu frames %8.3f s %8.1f fps%s\n", name,
-                static_cast<unsigned long long>(frames), seconds,
-                seconds > 0.0 ? frames / seconds : 0.0, extra);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -291,8 +315,8 @@ int main(int argc, char** argv)
 
     // The sides alternate run by run, so that a change in the machine's load hits them alike.
     uint64_t bare_frames = 0, item_frames = 0;
-    double bare_seconds = 0.0, item_seconds = 0.0;
     PlayResult video_only, both;
+    std::vector<double> bare_s, item_s, video_s, both_s, video_ratio, both_ratio;
     const std::string video_project =
         WriteFile(dir + "/three_video.crix", Timeline(clip, 3, 2000, 1));
     const std::string both_project = WriteFile(dir + "/three.crix", Timeline(clip, 3, 2000, 0));
@@ -302,55 +326,51 @@ int main(int argc, char** argv)
         {
             const auto start = Clock::now();
             bare_frames = BareDecodeAndScale(clip, 0);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (run == 0 || seconds < bare_seconds)
-                bare_seconds = seconds;
+            bare_s.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         if (wanted("items"))
         {
             const auto start = Clock::now();
             item_frames = BareDecodeAndScale(clip, 2000);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (run == 0 || seconds < item_seconds)
-                item_seconds = seconds;
+            item_s.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         if (wanted("video"))
         {
-            const PlayResult result = PlayProject(video_project, lib_dir);
-            if (run == 0 || result.seconds < video_only.seconds)
-                video_only = result;
+            video_only = PlayProject(video_project, lib_dir);
+            video_s.push_back(video_only.seconds);
         }
         if (wanted("both"))
         {
-            const PlayResult result = PlayProject(both_project, lib_dir);
-            if (run == 0 || result.seconds < both.seconds)
-                both = result;
+            both = PlayProject(both_project, lib_dir);
+            both_s.push_back(both.seconds);
         }
+        if (!item_s.empty() && !video_s.empty())
+            video_ratio.push_back(video_s.back() / item_s.back());
+        if (!item_s.empty() && !both_s.empty())
+            both_ratio.push_back(both_s.back() / item_s.back());
     }
 
-    std::printf("three 2 s items of 1080p H.264 scaled to 1280x720 (fastest of %d runs)\n",
-                options.runs);
+    BenchSupport::PrintHeader("three 2 s items of 1080p H.264 scaled to 1280x720: the plug-in's "
+                              "sequential source against a bare decode + swscale loop",
+                              options.runs);
     if (wanted("bare"))
-        PrintRate("bare decode + swscale, whole clip", bare_frames, bare_seconds);
+        BenchSupport::PrintSpread("bare, whole clip (" + std::to_string(bare_frames) + " frames)",
+                                  bare_s, " s");
     if (wanted("items"))
-        PrintRate("bare, the items' frames only", item_frames, item_seconds);
+        BenchSupport::PrintSpread("bare, items' frames (" + std::to_string(item_frames) + ")",
+                                  item_s, " s");
     if (wanted("video"))
-        PrintRate("CCliprowAVSource, mode 1", video_only.video, video_only.seconds);
+        BenchSupport::PrintSpread("CCliprowAVSource mode 1 (" + std::to_string(video_only.video) +
+                                      " frames)",
+                                  video_s, " s");
     if (wanted("both"))
-    {
-        const std::string extra = " (+" + std::to_string(both.audio) + " audio frames)";
-        PrintRate("CCliprowAVSource, mode 0", both.video, both.seconds, extra.c_str());
-    }
+        BenchSupport::PrintSpread("CCliprowAVSource mode 0 (" + std::to_string(both.video) + " + " +
+                                      std::to_string(both.audio) + " audio frames)",
+                                  both_s, " s");
     if (!options.only.empty())
         return 0;
-
-    const double item_fps = item_frames / item_seconds;
-    std::printf("  %-32s %6.1f %% of the items-only loop (the requirement's figure)\n",
-                "mode 1 (video only) rate",
-                100.0 * video_only.video / video_only.seconds / item_fps);
-    std::printf("  %-32s %6.1f %% of the items-only loop, %.1f %% of the whole-clip loop\n",
-                "mode 0 (video and audio) rate", 100.0 * both.video / both.seconds / item_fps,
-                100.0 * both.video / both.seconds / (bare_frames / bare_seconds));
+    BenchSupport::PrintSpread("ratio mode 1 / items-only loop (time)", video_ratio);
+    BenchSupport::PrintSpread("ratio mode 0 / items-only loop (time)", both_ratio);
     if (video_only.video != item_frames)
         std::printf("  warning: mode 1 delivered %llu frames, the items-only loop %llu\n",
                     static_cast<unsigned long long>(video_only.video),

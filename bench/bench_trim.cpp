@@ -1,19 +1,22 @@
 // Reads a scripted one-hour clip (25 fps video, 48 kHz stereo audio in 1024-sample frames)
-// through CTrimedAVSource and prints the reader's throughput and the peak resident memory at
-// 10 and at 60 minutes of clip time, which stay flat when the reader keeps nothing per frame.
-#include <chrono>
+// through CTrimedAVSource, in interleaved pairs with the scripted source read on its own: the
+// median ratio of the two times is what the reader adds on top of its source (no subtraction
+// of separately timed runs). Also prints the peak resident memory at 10 and at 60 minutes of
+// clip time, which stays flat when the reader keeps nothing per frame.
+//
+//   bench_trim [pairs]   (default 5)
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <sys/resource.h>
 
+#include "bench/bench_support.h"
 #include "trim/trimmed_av_source.h"
 #include "unit/support/scripted_host.h"
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kClipMs = 60 * 60 * 1000;
 
@@ -35,35 +38,29 @@ long PeakRssKiB()
     return usage.ru_maxrss;
 }
 
-// The scripted source read on its own, to take its share out of the reader's figure.
-double SourceSeconds(uint64_t* frames)
+// The scripted source read on its own.
+long SourceFrames()
 {
     cliprow_test::ScriptedSource source(HourClip());
-    const auto start = Clock::now();
     Zentro::AVReadResult result;
+    long frames = 0;
     for (;;)
     {
         Zentro::InitReadResult(&result);
         if (!source.ReadFrame(&result, 0, -1))
             break;
-        ++*frames;
+        ++frames;
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return frames;
 }
 
-} // namespace
-
-int main()
+// The reader over the scripted source; *rss_10min: the peak resident memory at 10 minutes.
+long ReaderFrames(long* rss_10min)
 {
-    uint64_t source_frames = 0;
-    const double source_seconds = SourceSeconds(&source_frames);
-
     cliprow_test::ScriptedSource source(HourClip());
     auto* reader = new Zentro::CTrimedAVSource(&source, nullptr, 0, -1, 0, true, true, false, 2,
                                                "hour.mp4", 0, -1, 0, false);
-    long rss_10min = 0;
-    uint64_t frames = 0;
-    const auto start = Clock::now();
+    long frames = 0;
     for (;;)
     {
         Zentro::IRawVideoFrame* video = nullptr;
@@ -73,19 +70,40 @@ int main()
         if (!reader->ReadFrame(&video, &audio, &video_time, &audio_time, 0))
             break;
         ++frames;
-        if (rss_10min == 0 && video && video->GetTime() >= 10 * 60 * 1000)
-            rss_10min = PeakRssKiB();
+        if (*rss_10min == 0 && video && video->GetTime() >= 10 * 60 * 1000)
+            *rss_10min = PeakRssKiB();
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const long rss_60min = PeakRssKiB();
     reader->Destroy();
+    return frames;
+}
 
-    const double reader_only = seconds > source_seconds ? seconds - source_seconds : seconds;
-    std::printf("trim: %llu frames of a 60 min clip in %.3f s (%.0f frames/s with the source)\n",
-                static_cast<unsigned long long>(frames), seconds, frames / seconds);
-    std::printf("trim: scripted source alone %.3f s; reader alone %.0f frames/s\n", source_seconds,
-                frames / reader_only);
-    std::printf("trim: peak RSS %ld KiB at 10 min, %ld KiB at 60 min (%+ld KiB)\n", rss_10min,
-                rss_60min, rss_60min - rss_10min);
-    return frames >= source_frames ? 0 : 1;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    long rss_10min = 0;
+    const BenchSupport::Pairs runs = BenchSupport::RunPairs(
+        pairs, [] { return BenchSupport::InProcess(SourceFrames); },
+        [&] { return BenchSupport::InProcess([&] { return ReaderFrames(&rss_10min); }); });
+    const long rss_60min = PeakRssKiB();
+
+    BenchSupport::PrintHeader("60 min scripted clip: A scripted source alone, B CTrimedAVSource "
+                              "reading it",
+                              pairs);
+    BenchSupport::PrintPairs(runs, "source", "reader + source");
+    std::vector<double> source_rate, reader_rate;
+    for (size_t i = 0; i < runs.a.size(); ++i)
+    {
+        source_rate.push_back(runs.a[i].count / runs.a[i].wall_s / 1e6);
+        reader_rate.push_back(runs.b[i].count / runs.b[i].wall_s / 1e6);
+    }
+    std::printf("  A delivers %ld frames, B %ld reads (a read may hand over video and audio)\n",
+                runs.a.front().count, runs.b.front().count);
+    BenchSupport::PrintSpread("A: frames/s", source_rate, " M");
+    BenchSupport::PrintSpread("B: reads/s (reader with its source)", reader_rate, " M");
+    std::printf("  peak RSS %ld KiB at 10 min of the first reader run, %ld KiB after all runs "
+                "(%+ld KiB)\n",
+                rss_10min, rss_60min, rss_60min - rss_10min);
+    return runs.b.front().count >= runs.a.front().count ? 0 : 1;
 }

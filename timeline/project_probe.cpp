@@ -1,8 +1,10 @@
 // Completing a loaded timeline through the host: the sources' own properties for items whose
 // file does not give them, replacement audio formats, and the shared replacement audio.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "timeline/cliprow_timeline.h"
 #include "utils/source_url.h"
@@ -64,20 +66,71 @@ bool ProbeReplaceAudio(IAVHost* host, const std::string& source, const std::stri
     return true;
 }
 
-// The movie the string names, or the importer's first one when it names none.
-AVMovieInfo* ChooseMovie(IAVImporter* importer, int32_t movie_id)
+// What probing learnt of one file: the movies its importer described, kept as plain values
+// (the stream texts are not needed), or that it could not be opened.
+class ProbedFile
 {
-    const uint32_t count = importer->GetMovieCount();
-    if (movie_id == kStreamNotChosen)
-        return count > 0 ? importer->GetMovieInfo(0) : nullptr;
-    for (uint32_t i = 0; i < count; ++i)
+public:
+    // Opens path through the host's importer-by-file service and copies its movies.
+    ProbedFile(IAVHost* host, const std::string& path)
     {
-        AVMovieInfo* movie = importer->GetMovieInfo(i);
-        if (movie && movie->movie_id == movie_id)
-            return movie;
+        ImporterPtr importer(host->CreateImporterByFile(path.c_str()));
+        if (!importer)
+            return;
+        opened_ = true;
+        const uint32_t count = importer->GetMovieCount();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const AVMovieInfo* movie = importer->GetMovieInfo(i);
+            Movie copy;
+            copy.described = movie != nullptr;
+            copy.movie_id = movie ? movie->movie_id : 0;
+            for (uint32_t s = 0; movie && movie->streams && s < movie->stream_count; ++s)
+            {
+                AVStreamInfo stream = movie->streams[s];
+                stream.text0 = stream.codec_name = stream.text20 = nullptr;
+                copy.streams.push_back(stream);
+            }
+            movies_.push_back(std::move(copy));
+        }
     }
-    return nullptr;
-}
+
+    bool Opened() const { return opened_; }
+
+    // The movie the string names, or the first one when it names none; null when there is
+    // no such movie. The view stays valid while this object lives.
+    const AVMovieInfo* ChooseMovie(int32_t movie_id)
+    {
+        for (Movie& movie : movies_)
+        {
+            if (movie_id == kStreamNotChosen && !movie.described)
+                return nullptr; // the first movie has no description
+            if (!movie.described || (movie_id != kStreamNotChosen && movie.movie_id != movie_id))
+                continue;
+            view_ = AVMovieInfo{};
+            view_.movie_id = movie.movie_id;
+            view_.stream_count = static_cast<uint32_t>(movie.streams.size());
+            view_.streams = movie.streams.data();
+            return &view_;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Movie
+    {
+        bool described = false;
+        int32_t movie_id = 0;
+        std::vector<AVStreamInfo> streams;
+    };
+
+    bool opened_ = false;
+    std::vector<Movie> movies_;
+    AVMovieInfo view_{};
+};
+
+// Files probed during one load, by path: items sharing a file open it once.
+using ProbedFiles = std::map<std::string, ProbedFile>;
 
 int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
 {
@@ -85,7 +138,7 @@ int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
 }
 
 // Fills the item's SourceInfo from its source; false when the source cannot be opened.
-bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio,
+bool ProbeItem(IAVHost* host, ProbedFiles& files, int32_t mode, const AudioFormat* shared_audio,
                const std::string& source, TimeLineItem* item)
 {
     item->source_missing = false;
@@ -99,11 +152,15 @@ bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio,
         url.SetAudioStreamId(kStreamOff);
 
     // Probing opens the file itself: source_importer names how to play it, not what it is.
-    ImporterPtr importer(host->CreateImporterByFile(url.GetPath().c_str()));
-    if (!importer)
+    const std::string path = url.GetPath();
+    auto found = files.find(path);
+    if (found == files.end())
+        found = files.emplace(path, ProbedFile(host, path)).first;
+    ProbedFile& file = found->second;
+    if (!file.Opened())
         return false;
 
-    const AVMovieInfo* movie = ChooseMovie(importer.get(), url.GetMovieId());
+    const AVMovieInfo* movie = file.ChooseMovie(url.GetMovieId());
     const int32_t video_id = ChooseStream(url.GetVideoStreamId(), movie, kStreamVideo);
     const int32_t audio_id = ChooseStream(url.GetAudioStreamId(), movie, kStreamAudio);
 
@@ -136,7 +193,7 @@ bool ProbeItem(IAVHost* host, int32_t mode, const AudioFormat* shared_audio,
     }
     // A source without the stream the timeline plays cannot play here (opening it fails the
     // same way): it is missing from the start, so it holds no share of the timeline.
-    const int32_t needed = mode == 2 ? audio_id : video_id;
+    const int32_t needed = mode == kModeAudioOnly ? audio_id : video_id;
     if (needed == kStreamOff || !FindStreamById(movie, needed))
         item->source_missing = true;
     return true;
@@ -156,6 +213,7 @@ void CCliprowTimeLine::ProbeSources()
 
     const bool use_shared_audio = !replace_audio_source.empty() && mode == kModeVideoAudio;
     AudioFormat shared_audio;
+    ProbedFiles files;
     if (use_shared_audio)
         ProbeReplaceAudio(host, ResolveSource(replace_audio_source), replace_audio_importer,
                           &shared_audio);
@@ -165,7 +223,7 @@ void CCliprowTimeLine::ProbeSources()
         const SourceInfo& info = item->info;
         const bool needs_probe =
             (info.org_width == 0 || info.org_height == 0) && info.org_samplerate == 0;
-        if (needs_probe && !ProbeItem(host, mode, use_shared_audio ? &shared_audio : nullptr,
+        if (needs_probe && !ProbeItem(host, files, mode, use_shared_audio ? &shared_audio : nullptr,
                                       ResolveSource(item->source), item.get()))
         {
             item->source_missing = true;

@@ -1,7 +1,9 @@
 // The decoded source of the FFmpeg importer.
 #include "host/services/ffmpeg_av_source.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "host/zentro/host_error.h"
@@ -46,7 +48,7 @@ void DropLeadingSamples(AVFrame* frame, int skip)
 CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
                                  const MovieEntry& movie,
                                  const std::vector<Zentro::AVStreamSelection>& selections,
-                                 bool frame_threads)
+                                 const DecodeOptions& decode)
 {
     catalog.Describe(movie, &movie_.info);
     std::map<int32_t, CStreamDecoder*> by_stream;
@@ -63,7 +65,7 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
             if (found == by_stream.end())
             {
                 decoders_.push_back(
-                    std::make_unique<CStreamDecoder>(input->streams[choice.id], frame_threads));
+                    std::make_unique<CStreamDecoder>(input->streams[choice.id], decode.threads));
                 found = by_stream.emplace(choice.id, decoders_.back().get()).first;
                 streams.push_back(choice.id);
             }
@@ -82,6 +84,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
         }
         selections_.push_back(s);
     }
+    in_flight_.resize(decoders_.size());
+    cheap_preroll_ = decode.cheap_preroll;
     duration_ms_ = static_cast<uint32_t>(duration_s * 1000.0);
     reader_ = std::make_unique<CDemuxReader>(std::move(input), streams, movie.origin_us);
 }
@@ -138,6 +142,8 @@ bool CFFmpegAVSource::Seek(uint32_t ms)
                                    queue_.clear();
                                    for (auto& decoder : decoders_)
                                        decoder->Flush();
+                                   for (auto& packets : in_flight_)
+                                       packets.clear();
                                    std::vector<SeekNeed> needs;
                                    for (Selection& s : selections_)
                                    {
@@ -187,7 +193,8 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
                                        "the source has no stream of kind %u", wanted);
             for (;;)
             {
-                for (auto it = queue_.begin(); it != queue_.end(); ++it)
+                const uint64_t held = HeldFrom();
+                for (auto it = queue_.begin(); it != queue_.end() && it->origin < held; ++it)
                 {
                     if (wanted != 0 && it->kind != wanted)
                         continue;
@@ -209,68 +216,134 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
 
 bool CFFmpegAVSource::Pump()
 {
-    std::vector<FramePtr> frames;
-    std::vector<SubtitleCueText> cues;
     if (!input_done_)
     {
         PacketPtr packet = reader_->Next(&read_error_);
         if (packet)
         {
-            for (auto& decoder : decoders_)
-                if (decoder->Stream()->index == packet->stream_index)
-                {
-                    decoder->Decode(packet.get(), &frames, &cues);
-                    Enqueue(decoder.get(), frames, cues);
-                }
+            ++packets_read_;
+            for (size_t d = 0; d < decoders_.size(); ++d)
+                if (decoders_[d]->Stream()->index == packet->stream_index)
+                    Decode(d, packet.get());
             return true;
         }
         input_done_ = true;
     }
     bool any = false;
-    for (auto& decoder : decoders_)
+    for (size_t d = 0; d < decoders_.size(); ++d)
     {
-        if (decoder->Drained())
+        if (decoders_[d]->Drained())
             continue;
-        decoder->Decode(nullptr, &frames, &cues);
-        Enqueue(decoder.get(), frames, cues);
+        Decode(d, nullptr);
+        in_flight_[d].clear(); // drained: every packet's result is out
         any = true;
     }
     return any;
 }
 
-void CFFmpegAVSource::Enqueue(CStreamDecoder* decoder, std::vector<FramePtr>& frames,
-                              std::vector<SubtitleCueText>& cues)
+void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
 {
+    CStreamDecoder* decoder = decoders_[d].get();
+    std::deque<InFlight>& in_flight = in_flight_[d];
+    if (packet && decoder->FrameThreaded() && packet->dts != AV_NOPTS_VALUE)
+    {
+        // Bounded: a decoder that stops giving frames (damaged data) no longer holds others.
+        const size_t limit = static_cast<size_t>(decoder->Context()->thread_count) + 16;
+        if (in_flight.size() >= limit)
+            in_flight.pop_front();
+        in_flight.push_back(InFlight{packet->dts, packets_read_});
+    }
+    if (packet && cheap_preroll_ && decoder->Type() == AVMEDIA_TYPE_VIDEO)
+        decoder->SkipNonReference(Preroll(decoder, packet));
+    std::vector<FramePtr> frames;
+    std::vector<SubtitleCueText> cues;
+    decoder->Decode(packet, &frames, &cues);
+    std::vector<uint64_t> origins;
+    for (const FramePtr& frame : frames)
+        origins.push_back(decoder->FrameThreaded() ? OriginOf(d, frame.get()) : packets_read_);
     for (uint32_t i = 0; i < selections_.size(); ++i)
     {
         Selection& s = selections_[i];
         if (s.decoder != decoder)
             continue;
-        for (FramePtr& decoded : frames)
+        for (size_t f = 0; f < frames.size(); ++f)
         {
             Queued item;
             item.selection = i;
             item.kind = s.choice.kind;
             // A stream chosen twice hands each selection its own reference.
             item.frame = Zentro::NewAVFrame();
-            Zentro::FFCheck(av_frame_ref(item.frame.get(), decoded.get()), "av_frame_ref");
+            Zentro::FFCheck(av_frame_ref(item.frame.get(), frames[f].get()), "av_frame_ref");
             const bool keep = s.choice.kind == Zentro::kStreamVideo
                                   ? TimeVideo(s, item.frame.get(), &item)
                                   : TimeAudio(s, item.frame.get(), &item);
+            item.origin = origins[f];
             if (keep)
-                queue_.push_back(std::move(item));
+                Enqueue(std::move(item));
         }
         for (SubtitleCueText& cue : cues)
         {
             Queued item;
             item.selection = i;
             item.kind = Zentro::kStreamSubtitle;
+            item.origin = packets_read_;
             if (TimeCue(s, cue, &item))
-                queue_.push_back(std::move(item));
+                Enqueue(std::move(item));
         }
     }
-    frames.clear();
-    cues.clear();
+}
+
+bool CFFmpegAVSource::Preroll(const CStreamDecoder* decoder, const AVPacket* packet) const
+{
+    // A picture's time is its packet's; what lies before the target is dropped when it comes
+    // out, so a picture there that nothing references need not be decoded.
+    if (packet->pts == AV_NOPTS_VALUE)
+        return false;
+    bool chosen = false;
+    for (const Selection& s : selections_)
+    {
+        if (s.decoder != decoder)
+            continue;
+        if (!s.before_target)
+            return false;
+        chosen = true;
+    }
+    return chosen && reader_->TicksToMs(decoder->Stream(), packet->pts) < target_ms_;
+}
+
+uint64_t CFFmpegAVSource::OriginOf(size_t d, const AVFrame* frame)
+{
+    // A frame-threaded decoder stamps each frame with the decoding time of the packet that
+    // brought it out; results come out in packet order, so the packets before it are done.
+    std::deque<InFlight>& in_flight = in_flight_[d];
+    if (frame->pkt_dts == AV_NOPTS_VALUE)
+        return packets_read_; // drained from the decoder's own delay
+    for (size_t i = 0; i < in_flight.size(); ++i)
+    {
+        if (in_flight[i].dts != frame->pkt_dts)
+            continue;
+        const uint64_t index = in_flight[i].index;
+        in_flight.erase(in_flight.begin(), in_flight.begin() + static_cast<ptrdiff_t>(i) + 1);
+        return index;
+    }
+    return packets_read_;
+}
+
+uint64_t CFFmpegAVSource::HeldFrom() const
+{
+    uint64_t held = UINT64_MAX;
+    for (const std::deque<InFlight>& in_flight : in_flight_)
+        if (!in_flight.empty())
+            held = std::min(held, in_flight.front().index);
+    return held;
+}
+
+void CFFmpegAVSource::Enqueue(Queued item)
+{
+    auto at = queue_.end();
+    while (at != queue_.begin() && std::prev(at)->origin > item.origin)
+        --at;
+    queue_.insert(at, std::move(item));
 }
 
 bool CFFmpegAVSource::TimeVideo(Selection& s, AVFrame* frame, Queued* out)

@@ -2,11 +2,16 @@
 // chosen streams ("selections") in decoding order, each kind in presentation order:
 // - ReadFrame with a wanted kind (1 video, 2 audio, 3 subtitle; 0 any) delivers the next frame of
 //   that kind; frames of other kinds read meanwhile wait, in order, for a later call.
+// - The delivery order does not depend on decoding threads: a frame-threaded decoder gives each
+//   frame some packets later than a plain one would, so frames are ordered by the packet that
+//   brought them out, and nothing read after a packet still inside such a decoder is delivered
+//   before that packet's frame.
 // - The read result's stream_index is the position of the frame's selection.
 // - Times count from the movie origin: video in ms, audio in 100 ns, subtitles in ms.
 // - Seek(t) is frame-exact: the first video frame read afterwards is the first whose time is
-//   >= t; the first audio frame starts with the sample at t (a decoded frame across t is cut
-//   there); subtitle cues that ended before t are dropped.
+//   >= t (on the way there, pictures that nothing references are not decoded when the decode
+//   options allow); the first audio frame starts with the sample at t (a decoded frame across t is
+//   cut there); subtitle cues that ended before t are dropped.
 // - GetPosition is the time of the last video frame delivered (of the last audio frame when
 //   there is no video), or the position sought to until a frame is read.
 // - Frames are references to the decoder's pictures and samples, not copies; each stays valid
@@ -33,9 +38,11 @@ class CFFmpegAVSource final : public Zentro::IAVSource, public Zentro::IAVSource
 {
 public:
     // input: an opened and probed container that nothing has read from since; catalog: its
-    // movies; selections: validated choices of streams of `movie` (id -1 = nothing of that kind).
+    // movies; selections: validated choices of streams of `movie` (id -1 = nothing of that kind);
+    // decode: the decoding threads and whether pre-roll skips non-reference pictures.
     CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog, const MovieEntry& movie,
-                    const std::vector<Zentro::AVStreamSelection>& selections, bool frame_threads);
+                    const std::vector<Zentro::AVStreamSelection>& selections,
+                    const DecodeOptions& decode);
 
     // The movie description handed out by OpenSource; owned by the source.
     Zentro::AVMovieInfo* MovieInfo() { return &movie_.info; }
@@ -70,17 +77,30 @@ private:
     {
         uint32_t selection = 0;
         uint32_t kind = 0;
-        FramePtr frame;                      // video or audio
+        uint64_t origin = 0; // the packet (in reading order) after which the frame came out
+        FramePtr frame;      // video or audio
         std::unique_ptr<CSubtitleFrame> cue; // subtitle
         int32_t time_ms = 0;
         int64_t time_100ns = 0;
         uint32_t duration_ms = 0;
     };
+    // A packet inside a frame-threaded decoder whose result has not come out yet.
+    struct InFlight
+    {
+        int64_t dts = AV_NOPTS_VALUE;
+        uint64_t index = 0;
+    };
 
     bool HasKind(uint32_t kind) const;
     bool Pump();
-    void Enqueue(CStreamDecoder* decoder, std::vector<FramePtr>& frames,
-                 std::vector<SubtitleCueText>& cues);
+    void Decode(size_t decoder, const AVPacket* packet);
+    // Whether a video packet is decoded while positioning before the seek target.
+    bool Preroll(const CStreamDecoder* decoder, const AVPacket* packet) const;
+    // The packet a frame of a frame-threaded decoder came out after (without threads).
+    uint64_t OriginOf(size_t decoder, const AVFrame* frame);
+    // The first packet index whose items must wait for a frame-threaded decoder.
+    uint64_t HeldFrom() const;
+    void Enqueue(Queued item);
     bool TimeVideo(Selection& s, AVFrame* frame, Queued* out);
     bool TimeAudio(Selection& s, AVFrame* frame, Queued* out);
     bool TimeCue(Selection& s, SubtitleCueText& cue, Queued* out);
@@ -88,6 +108,9 @@ private:
 
     std::unique_ptr<CDemuxReader> reader_;
     std::vector<std::unique_ptr<CStreamDecoder>> decoders_;
+    std::vector<std::deque<InFlight>> in_flight_; // per decoder; empty unless frame-threaded
+    uint64_t packets_read_ = 0;
+    bool cheap_preroll_ = true;
     std::vector<Selection> selections_;
     std::deque<Queued> queue_;
     MovieInfoHolder movie_;

@@ -15,7 +15,10 @@ const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CFFmpegImport
 
 } // namespace
 
-CFFmpegImporter::CFFmpegImporter() : CHostImporter(kInfo) {}
+CFFmpegImporter::CFFmpegImporter(const DecodeOptions& decode)
+    : CHostImporter(kInfo), decode_(decode)
+{
+}
 
 void CFFmpegImporter::OpenFile(const std::string& target)
 {
@@ -91,7 +94,7 @@ CFFmpegImporter::Resolve(const CMovieCatalog& catalog, const MovieEntry& movie,
 
 CFFmpegAVSource* CFFmpegImporter::MakeSource(int32_t movie_id,
                                              const std::vector<Zentro::AVStreamSelection>& wanted,
-                                             bool frame_threads,
+                                             const DecodeOptions& decode,
                                              std::vector<Zentro::AVStreamSelection>* used)
 {
     RequireOpen();
@@ -100,16 +103,16 @@ CFFmpegAVSource* CFFmpegImporter::MakeSource(int32_t movie_id,
     // the importer probed (nothing has read from it since, so it reads as a fresh handle would).
     // Every later source reads through a handle of its own, since sources outlive the importer.
     if (input_)
-        return Build(std::move(input_), *catalog_, movie_id, wanted, frame_threads, used);
+        return Build(std::move(input_), *catalog_, movie_id, wanted, decode, used);
     InputPtr input = OpenInput(target_);
     const CMovieCatalog catalog(input.get());
-    return Build(std::move(input), catalog, movie_id, wanted, frame_threads, used);
+    return Build(std::move(input), catalog, movie_id, wanted, decode, used);
 }
 
 CFFmpegAVSource* CFFmpegImporter::Build(InputPtr input, const CMovieCatalog& catalog,
                                         int32_t movie_id,
                                         const std::vector<Zentro::AVStreamSelection>& wanted,
-                                        bool frame_threads,
+                                        const DecodeOptions& decode,
                                         std::vector<Zentro::AVStreamSelection>* used)
 {
     const MovieEntry* movie = catalog.Find(movie_id);
@@ -117,7 +120,14 @@ CFFmpegAVSource* CFFmpegImporter::Build(InputPtr input, const CMovieCatalog& cat
         Zentro::RaiseHostError(Zentro::kErrHostNoStream, "%s has no movie %d", target_.c_str(),
                                movie_id);
     *used = Resolve(catalog, *movie, wanted);
-    return new CFFmpegAVSource(std::move(input), catalog, *movie, *used, frame_threads);
+    return new CFFmpegAVSource(std::move(input), catalog, *movie, *used, decode);
+}
+
+DecodeOptions CFFmpegImporter::Unthreaded() const
+{
+    DecodeOptions options = decode_;
+    options.threads = 1;
+    return options;
 }
 
 Zentro::IAVSource* CFFmpegImporter::CreateSource(int32_t movie_id, int32_t video_id,
@@ -131,7 +141,7 @@ Zentro::IAVSource* CFFmpegImporter::CreateSource(int32_t movie_id, int32_t video
             return MakeSource(
                 movie_id,
                 {{video_id, Zentro::kStreamVideo, false}, {audio_id, Zentro::kStreamAudio, false}},
-                false, &used);
+                Unthreaded(), &used);
         });
 }
 
@@ -149,7 +159,7 @@ Zentro::IAVSource* CFFmpegImporter::CreateSourceExt(int32_t movie_id,
             for (int32_t i = 0; i < count; ++i)
                 wanted.push_back(selections[i]);
             std::vector<Zentro::AVStreamSelection> used;
-            return MakeSource(movie_id, wanted, false, &used);
+            return MakeSource(movie_id, wanted, Unthreaded(), &used);
         });
 }
 
@@ -163,9 +173,9 @@ OpenedSource CFFmpegImporter::OpenDescribed(const CSourceDescription& descriptio
     if (description.StreamId(Zentro::kStreamAudio) == Zentro::kStreamNotChosen)
         wanted.push_back({Zentro::kStreamNotChosen, Zentro::kStreamAudio, false});
     std::vector<Zentro::AVStreamSelection> used;
-    std::unique_ptr<CFFmpegAVSource> source(
-        MakeSource(description.MovieId(), wanted,
-                   description.IntParam("usemultithreaddecode", 0) != 0, &used));
+    std::unique_ptr<CFFmpegAVSource> source(MakeSource(
+        description.MovieId(), wanted,
+        description.IntParam("usemultithreaddecode", 0) != 0 ? decode_ : Unthreaded(), &used));
     OpenedSource opened;
     opened.movie = source->MovieInfo();
     opened.stream_count = static_cast<int32_t>(opened.movie->stream_count);

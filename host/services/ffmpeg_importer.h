@@ -16,6 +16,7 @@
 
 #include "host/services/host_importer.h"
 #include "host/services/movie_catalog.h"
+#include "host/services/stream_decoder.h"
 
 namespace HostServices
 {
@@ -24,7 +25,9 @@ class CFFmpegImporter final : public CHostImporter
 {
 public:
     static constexpr const char* kName = "FFmpegImporter";
-    CFFmpegImporter();
+    // decode: how sources decode; its thread count applies to sources whose description asks
+    // for multithreaded decoding (the others decode without threads).
+    explicit CFFmpegImporter(const DecodeOptions& decode = DecodeOptions());
 
     uint32_t GetMovieCount() override;
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
@@ -41,19 +44,23 @@ protected:
 
 private:
     void RequireOpen() const;
+    // decode_ without threads, for sources that do not ask for them.
+    DecodeOptions Unthreaded() const;
     // Resolves -2 choices and checks every id against the movie.
     std::vector<Zentro::AVStreamSelection>
     Resolve(const CMovieCatalog& catalog, const MovieEntry& movie,
             std::vector<Zentro::AVStreamSelection> wanted) const;
     class CFFmpegAVSource* MakeSource(int32_t movie_id,
                                       const std::vector<Zentro::AVStreamSelection>& wanted,
-                                      bool frame_threads,
+                                      const DecodeOptions& decode,
                                       std::vector<Zentro::AVStreamSelection>* used);
     // The source of that movie reading `input`, whose movies `catalog` lists.
     class CFFmpegAVSource* Build(InputPtr input, const CMovieCatalog& catalog, int32_t movie_id,
                                  const std::vector<Zentro::AVStreamSelection>& wanted,
-                                 bool frame_threads, std::vector<Zentro::AVStreamSelection>* used);
+                                 const DecodeOptions& decode,
+                                 std::vector<Zentro::AVStreamSelection>* used);
 
+    DecodeOptions decode_;
     std::string target_;
     InputPtr input_; // the probed container until the first source takes it over
     std::unique_ptr<CMovieCatalog> catalog_;

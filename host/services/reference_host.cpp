@@ -1,6 +1,7 @@
 // The host services object.
 #include "host/services/reference_host.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/services/ffmpeg_importer.h"
@@ -8,6 +9,7 @@
 #include "host/services/importer_probe.h"
 #include "host/services/nested_project_importer.h"
 #include "host/services/nested_project_source.h"
+#include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
@@ -42,10 +44,29 @@ void* CReferenceHost::Unsupported(int slot)
     return nullptr;
 }
 
+int CReferenceHost::DecodeThreads() const
+{
+    const auto it = settings_.find(kDecodeThreadsSetting);
+    if (it == settings_.end())
+        return 0;
+    char* end = nullptr;
+    const long count = std::strtol(it->second.c_str(), &end, 10);
+    // A setting that is not a count keeps the machine's choice.
+    return end != it->second.c_str() && *end == '\0' && count > 0 && count <= kMaxDecodeThreads
+               ? static_cast<int>(count)
+               : 0;
+}
+
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
 {
     if (name == CFFmpegImporter::kName)
-        return std::make_unique<CFFmpegImporter>();
+    {
+        DecodeOptions decode;
+        decode.threads = DecodeThreads();
+        const auto skip = settings_.find(kCheapPrerollSetting);
+        decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
+        return std::make_unique<CFFmpegImporter>(decode);
+    }
     if (name == CImageImporter::kName)
         return std::make_unique<CImageImporter>();
     return nullptr;

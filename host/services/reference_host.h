@@ -5,10 +5,12 @@
 // the file's content (ChooseImporterForFile) and returned holding the file open.
 // OpenSource reads the source description (CSourceDescription): the movie, the stream choices
 // (-1 switches a kind off; unnamed video and audio get the movie's first stream of the kind;
-// subtitles only when named) and "usemultithreaddecode=1" (frame-threaded decoding). *first
-// receives the movie's stream count. CreateObject hands processing objects out by name. Settings
-// are a name -> text map (SetReferenceHostSetting). The unused slots fail with
-// kErrHostUnsupported.
+// subtitles only when named) and "usemultithreaddecode=1" (frame- and slice-threaded decoding,
+// with the thread count of the host's own setting "decodeThreads", or one per core, capped, when
+// it is not set or not a count). After a seek, video decoders leave out the non-reference pictures
+// before the target unless the host's setting "cheapPreroll" is "0". *first receives the movie's
+// stream count. CreateObject hands processing objects out by name. Settings are a name -> text map
+// (SetReferenceHostSetting). The unused slots fail with kErrHostUnsupported.
 #pragma once
 
 #include <map>
@@ -25,6 +27,9 @@ namespace HostServices
 class CReferenceHost final : public Zentro::IAVHost
 {
 public:
+    static constexpr const char* kDecodeThreadsSetting = "decodeThreads";
+    static constexpr const char* kCheapPrerollSetting = "cheapPreroll";
+
     // Sets (value not null) or removes a setting.
     void SetSetting(const std::string& name, const char* value);
 
@@ -52,6 +57,8 @@ public:
 
 private:
     void* Unsupported(int slot);
+    // The decoding threads the "decodeThreads" setting asks for; 0 when it asks for none.
+    int DecodeThreads() const;
     // A new, unopened importer of that name; raises kErrHostUnsupported for unknown names.
     Zentro::IAVImporter* MakeImporter(const std::string& name);
     std::unique_ptr<CHostImporter> MakeHostImporter(const std::string& name);

@@ -1,6 +1,9 @@
 // Decoding of one stream.
 #include "host/services/stream_decoder.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "host/zentro/host_error.h"
 #include "host/zentro/picture_limits.h"
 #include "zentro/error_codes.h"
@@ -23,7 +26,17 @@ void LogDropped(const AVStream* stream, int error)
 
 } // namespace
 
-CStreamDecoder::CStreamDecoder(AVStream* stream, bool frame_threads) : stream_(stream)
+int DecodeThreadCount(int wanted)
+{
+    if (wanted == 0)
+    {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(cores, 1, kMaxAutoDecodeThreads);
+    }
+    return wanted < 0 ? 1 : std::min(wanted, kMaxDecodeThreads);
+}
+
+CStreamDecoder::CStreamDecoder(AVStream* stream, int threads) : stream_(stream)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -36,10 +49,13 @@ CStreamDecoder::CStreamDecoder(AVStream* stream, bool frame_threads) : stream_(s
                     "avcodec_parameters_to_context");
     context_->pkt_timebase = stream->time_base;
     Zentro::LimitDecoderPictures(context_.get());
-    if (frame_threads && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS))
+    const int count = DecodeThreadCount(threads);
+    const int kinds = (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS ? FF_THREAD_FRAME : 0) |
+                      (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS ? FF_THREAD_SLICE : 0);
+    if (count > 1 && kinds != 0)
     {
-        context_->thread_type = FF_THREAD_FRAME;
-        context_->thread_count = 0; // one per core
+        context_->thread_type = kinds;
+        context_->thread_count = count;
     }
     else
     {
@@ -137,6 +153,16 @@ void CStreamDecoder::DecodeSubtitle(const AVPacket* packet, std::vector<Subtitle
     }
     if (!cue.text.empty())
         cues->push_back(std::move(cue));
+}
+
+void CStreamDecoder::SkipNonReference(bool skip)
+{
+    context_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+bool CStreamDecoder::FrameThreaded() const
+{
+    return (context_->active_thread_type & FF_THREAD_FRAME) != 0 && context_->thread_count > 1;
 }
 
 void CStreamDecoder::Flush()

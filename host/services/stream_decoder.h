@@ -19,12 +19,28 @@ struct SubtitleCueText
     std::string text;
 };
 
+// The decoding threads to use for a wish: 1 or less than 0 means none; 0 one per core, at
+// most kMaxAutoDecodeThreads; any other count is capped at kMaxDecodeThreads.
+constexpr int kMaxAutoDecodeThreads = 8;
+constexpr int kMaxDecodeThreads = 64;
+int DecodeThreadCount(int wanted);
+
+// How a decoded source decodes.
+struct DecodeOptions
+{
+    int threads = 0; // as DecodeThreadCount takes it
+    // After a seek, pictures that no other picture references and that lie before the target
+    // are not decoded at all (they would be dropped anyway).
+    bool cheap_preroll = true;
+};
+
 class CStreamDecoder
 {
 public:
-    // Opens the stream's decoder; frame threads when frame_threads. Raises kErrHostDecoder
-    // when there is no decoder or it does not open.
-    CStreamDecoder(AVStream* stream, bool frame_threads);
+    // Opens the stream's decoder with `threads` decoding threads (DecodeThreadCount); frame
+    // and slice threads where the codec has them, whose output equals single-threaded
+    // decoding's. Raises kErrHostDecoder when there is no decoder or it does not open.
+    CStreamDecoder(AVStream* stream, int threads);
 
     AVStream* Stream() const { return stream_; }
     AVCodecContext* Context() const { return context_.get(); }
@@ -37,9 +53,13 @@ public:
     // decoder refuses is dropped with a log line: damaged data does not end the stream.
     void Decode(const AVPacket* packet, std::vector<FramePtr>* frames,
                 std::vector<SubtitleCueText>* cues);
+    // Whether the decoder leaves out pictures that no other picture references (video only).
+    void SkipNonReference(bool skip);
     // Forgets buffered data after a seek.
     void Flush();
     bool Drained() const { return drained_; }
+    // Whether frames come out of worker threads, some packets later than they would without.
+    bool FrameThreaded() const;
 
 private:
     void DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues);

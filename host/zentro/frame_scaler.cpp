@@ -1,11 +1,15 @@
 #include "host/zentro/frame_scaler.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "host/zentro/host_error.h"
 #include "host/zentro/pixel_format_map.h"
 #include "zentro/error_codes.h"
 
 extern "C"
 {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -35,7 +39,41 @@ bool IsYuv(AVPixelFormat format)
     return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
 }
 
+// Slice threads pay off from about a 720p picture on either side; at most this many.
+constexpr int kMaxScaleThreads = 8;
+constexpr int64_t kThreadedPixels = 1280 * 720;
+
 } // namespace
+
+bool CFrameScaler::Geometry::operator==(const Geometry& other) const
+{
+    return src_width == other.src_width && src_height == other.src_height &&
+           src_format == other.src_format && dst_width == other.dst_width &&
+           dst_height == other.dst_height && dst_format == other.dst_format && flags == other.flags;
+}
+
+SwsContext* CFrameScaler::MakeContext(const Geometry& g)
+{
+    SwsContextPtr context(sws_alloc_context());
+    if (!context)
+        return nullptr;
+    const int64_t pixels =
+        std::max(int64_t{g.src_width} * g.src_height, int64_t{g.dst_width} * g.dst_height);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = pixels >= kThreadedPixels ? std::clamp(cores, 1, kMaxScaleThreads) : 1;
+    SwsContext* c = context.get();
+    const bool set = av_opt_set_int(c, "srcw", g.src_width, 0) >= 0 &&
+                     av_opt_set_int(c, "srch", g.src_height, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", g.src_format, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", g.dst_width, 0) >= 0 &&
+                     av_opt_set_int(c, "dsth", g.dst_height, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", g.dst_format, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", g.flags, 0) >= 0 &&
+                     av_opt_set_int(c, "threads", threads, 0) >= 0;
+    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    return context.release();
+}
 
 bool IsFullRange(const AVFrame* frame)
 {
@@ -58,10 +96,14 @@ void CFrameScaler::Scale(const AVFrame* src, AVFrame* dst)
     const bool resized = src->width != dst->width || src->height != dst->height;
     const int flags =
         SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | (resized ? 0 : SWS_ACCURATE_RND);
-    SwsContext* context =
-        sws_getCachedContext(context_.release(), src->width, src->height, src_format, dst->width,
-                             dst->height, dst_format, flags, nullptr, nullptr, nullptr);
-    context_.reset(context);
+    const Geometry wanted{src->width,  src->height, src_format, dst->width,
+                          dst->height, dst_format,  flags};
+    if (!context_ || !(wanted == geometry_))
+    {
+        context_.reset(MakeContext(wanted));
+        geometry_ = wanted;
+    }
+    SwsContext* context = context_.get();
     if (!context)
         RaiseHostError(kErrHostUnsupported, "cannot convert %s %dx%d to %s %dx%d",
                        PixelFormatName(src_format), src->width, src->height,
@@ -76,8 +118,8 @@ void CFrameScaler::Scale(const AVFrame* src, AVFrame* dst)
         sws_setColorspaceDetails(context, sws_getCoefficients(matrix), src_range,
                                  sws_getCoefficients(matrix), dst_range, 0, 1 << 16, 1 << 16);
     }
-    FFCheck(sws_scale(context, src->data, src->linesize, 0, src->height, dst->data, dst->linesize),
-            "sws_scale");
+    // The frame interface is the one that runs swscale's threads.
+    FFCheck(sws_scale_frame(context, dst, src), "sws_scale_frame");
 }
 
 } // namespace Zentro

@@ -1,5 +1,6 @@
 // CFrameScaler: swscale between two pictures, with one context kept and reused while the
-// input and output formats and sizes stay the same.
+// input and output formats and sizes stay the same. Large pictures are scaled by swscale's own
+// slice threads, which give the same picture as one thread does.
 #pragma once
 
 #include "host/zentro/av_handles.h"
@@ -17,7 +18,18 @@ public:
     void Scale(const AVFrame* src, AVFrame* dst);
 
 private:
+    struct Geometry
+    {
+        int src_width = 0, src_height = 0, src_format = -1;
+        int dst_width = 0, dst_height = 0, dst_format = -1;
+        int flags = 0;
+        bool operator==(const Geometry& other) const;
+    };
+    // A context for the geometry with its threads; null when swscale refuses it.
+    static SwsContext* MakeContext(const Geometry& geometry);
+
     SwsContextPtr context_;
+    Geometry geometry_;
 };
 
 // The range Scale gives pictures of that format: limited for YUV other than YUVJ, full

@@ -113,6 +113,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             v.time_base = clip.vfr ? AVRational{1, 1000} : av_inv_q(v.frame_rate);
             v.gop = static_cast<int>(clip.gop);
             v.b_frames = static_cast<int>(clip.b_frames);
+            v.forced_b_frames = clip.forced_b_frames;
             v.interlaced = clip.interlaced;
             v.lossless = clip.lossless;
             tracks.push_back(writer.AddVideo(v));

@@ -34,7 +34,16 @@ constexpr ClipInfo Clip(const char* file, Container container, uint32_t gop, uin
                     true,
                     second.frames > 0 ? 2u : 1u,
                     {first, second},
+                    false,
                     false};
+}
+
+// B-frames in every group; lossy, since lossless coding keeps none.
+constexpr ClipInfo ForcedBFrames(ClipInfo clip)
+{
+    clip.forced_b_frames = true;
+    clip.lossless = false;
+    return clip;
 }
 
 constexpr ClipInfo Interlaced(ClipInfo clip)
@@ -82,6 +91,9 @@ const ClipInfo kLongGopMp4 =
     Clip("long_gop.mp4", Container::kMp4, 250, 3, Program(250, kAac, 10000));
 const ClipInfo kLongGopMkv =
     Clip("long_gop.mkv", Container::kMkv, 250, 3, Program(250, kPcm, 10000));
+// Lossy, so not among AllClips.
+const ClipInfo kBFramesMkv =
+    ForcedBFrames(Clip("b_frames.mkv", Container::kMkv, 250, 3, Program(250, kPcm, 10000)));
 const ClipInfo kPcmPositionMov =
     Clip("pcm_position.mov", Container::kMov, 25, 2, Program(100, kPcm, 4000));
 const ClipInfo kTwoProgramsTs =

@@ -152,6 +152,7 @@ void GenerateAll(const std::string& dir)
     for (const ClipInfo* clip : SoundRateClips())
         GenerateClip(*clip, MediaPath(dir, clip->file));
     GenerateClip(kStillLeadInMkv, MediaPath(dir, kStillLeadInMkv.file));
+    GenerateClip(kBFramesMkv, MediaPath(dir, kBFramesMkv.file));
     WriteStill(MediaPath(dir, kStillPng), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
     WriteStill(MediaPath(dir, kStillJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteStill(MediaPath(dir, kStillBmp), AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24);

@@ -92,6 +92,8 @@ int CMediaWriter::AddVideo(const VideoTrackParams& p)
     std::string params = "scenecut=0:open-gop=0";
     if (p.b_frames >= 2)
         params += ":b-pyramid=normal";
+    if (p.forced_b_frames)
+        params += ":b-adapt=0";
     if (p.interlaced)
         params += ":tff=1";
     av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);

@@ -24,6 +24,7 @@ struct VideoTrackParams
     AVRational frame_rate{25, 1};
     int gop = 12;
     int b_frames = 2;
+    bool forced_b_frames = false; // every group has b_frames B-frames (no adaptive choice)
     bool interlaced = false;
     bool lossless = true;
 };

@@ -75,6 +75,7 @@ struct ClipInfo
     // The first frames repeat frame 0's picture (number and fingerprint), as a still title or
     // colour bars do before a programme starts.
     uint32_t still_lead_in = 0;
+    bool forced_b_frames = false; // b_frames B-frames between every two reference pictures
 };
 
 // ---- the generated clips -----------------------------------------------------------------
@@ -85,6 +86,10 @@ extern const ClipInfo kShortGopMkv;
 extern const ClipInfo kLongGopMp4;
 // The same picture with the position PCM track: for exact seek checks on audio.
 extern const ClipInfo kLongGopMkv;
+// 10 s, one GOP, three B-frames with pyramid in every group (only the middle one is a
+// reference), position PCM: for pre-roll that skips non-reference pictures. Lossy (lossless
+// coding keeps no B-frames), so not among AllClips.
+extern const ClipInfo kBFramesMkv;
 // 4 s, position PCM in QuickTime.
 extern const ClipInfo kPcmPositionMov;
 // 4 s MPEG-TS with two programs: 1 (320x240, AAC 48 kHz stereo), 2 (160x120, AAC 44.1 kHz

@@ -15,6 +15,14 @@
 namespace Crix
 {
 
+namespace
+{
+
+constexpr char kDecodeThreadsSetting[] = "decodeThreads"; // the reference host's own
+constexpr int64_t kMaxDecodeThreads = 64;
+
+} // namespace
+
 HostSession::HostSession() : host_(CreateReferenceHost())
 {
     if (!host_)
@@ -32,6 +40,13 @@ void HostSession::SetSetting(const std::string& name, const std::string& value)
         throw UsageError("cannot set host setting '" + name + "'");
 }
 
+void HostSession::SetDecodeThreads(int threads)
+{
+    decode_threads_ = threads;
+    if (threads > 1)
+        SetSetting(kDecodeThreadsSetting, std::to_string(threads));
+}
+
 Zentro::BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
 {
     Zentro::BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
@@ -47,6 +62,8 @@ void AddHostOptions(OptionParser& parser)
                "/etc/fonts/fonts.conf");
     parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
     parser.AddShort('v', "log-level");
+    parser.Add("threads", "N",
+               "decoding threads per clip (default: one per core, at most 8; 1: none)");
 }
 
 namespace
@@ -93,6 +110,14 @@ void ApplyHostOptions(const OptionParser& parser, HostSession& session)
         logger->SetLevel(LogLevelOption(parser.GetString("log-level")));
     else if (logger && !std::getenv("KELTO_LOG_LEVEL"))
         logger->SetLevel(kDefaultLogLevel);
+    if (parser.Has("threads"))
+    {
+        const int64_t threads = parser.GetInt("threads", 0);
+        if (threads < 1 || threads > kMaxDecodeThreads)
+            throw UsageError("--threads: must be between 1 and " +
+                             std::to_string(kMaxDecodeThreads));
+        session.SetDecodeThreads(static_cast<int>(threads));
+    }
     bool font_config_given = false;
     for (const std::string& setting : parser.GetAll("set"))
     {

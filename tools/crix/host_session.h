@@ -27,6 +27,11 @@ public:
     // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
     void SetSetting(const std::string& name, const std::string& value);
 
+    // Decoding threads per clip: 0 lets the host choose (one per core, capped), 1 decodes
+    // without threads. Sources made by TimelineReader ask for threaded decoding unless 1.
+    void SetDecodeThreads(int threads);
+    int DecodeThreads() const { return decode_threads_; }
+
     // A new importer of the plug-in, owned by the caller; throws CommandError with the
     // error object's code when CreateImporter gives null.
     Zentro::BoundaryPtr<Zentro::IAVImporter> CreateImporter();
@@ -34,6 +39,7 @@ public:
 private:
     PluginLibrary plugin_;
     Zentro::IAVHost* host_ = nullptr;
+    int decode_threads_ = 0;
 };
 
 // While it lives, the logger shows warnings and worse only: crix looks at files again on its own
@@ -51,8 +57,8 @@ private:
     int32_t saved_level_ = -1;
 };
 
-// The options every subcommand that runs the host shares: --set NAME=VALUE (repeatable) and
-// --log-level LEVEL.
+// The options every subcommand that runs the host shares: --set NAME=VALUE (repeatable),
+// --log-level LEVEL and --threads N.
 void AddHostOptions(OptionParser& parser);
 // Applies them: the logger's threshold and the host settings. Throws UsageError for a bad
 // level or a --set without "=".

@@ -1,6 +1,7 @@
 #include "tools/crix/item_examiner.h"
 
 #include <cstdlib>
+#include <map>
 
 #include <tinyxml2.h>
 
@@ -127,6 +128,14 @@ std::vector<ItemReport> ItemExaminer::Inspect()
     ReadFileFields(fields);
     int32_t mode = timeline->GetMode();
 
+    struct Probed
+    {
+        bool missing;
+        uint32_t missing_code;
+        std::string missing_message;
+        uint32_t source_duration;
+    };
+    std::map<std::string, Probed> probed;
     std::vector<ItemReport> reports;
     uint32_t timeline_position = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -168,8 +177,25 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         r.source_duration = f.org_duration;
         r.source_framerate = f.org_framerate;
         // The reader probes exactly the items whose video size and sample rate are unknown.
+        // Items of the same source probe once: what it gives depends on nothing else.
         if ((f.org_width == 0 || f.org_height == 0) && f.org_samplerate == 0)
-            Probe(r, mode);
+        {
+            const std::string key = r.source + '\n' + r.source_importer + '\n' +
+                                    std::to_string(mode) + '\n' + std::to_string(r.source_duration);
+            auto found = probed.find(key);
+            if (found == probed.end())
+            {
+                Probe(r, mode);
+                found = probed
+                            .emplace(key, Probed{r.missing, r.missing_code, r.missing_message,
+                                                 r.source_duration})
+                            .first;
+            }
+            r.missing = found->second.missing;
+            r.missing_code = found->second.missing_code;
+            r.missing_message = found->second.missing_message;
+            r.source_duration = found->second.source_duration;
+        }
         if (!r.missing)
             r.play_duration = Zentro::ItemShareLength(
                 r.trim_start, desc.trim_end, r.source_duration,

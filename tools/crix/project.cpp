@@ -17,7 +17,7 @@ namespace Crix
 {
 
 Project::Project(HostSession& session, const std::string& path)
-    : path_(path), importer_(session.CreateImporter())
+    : path_(path), session_(session), importer_(session.CreateImporter())
 {
     timeline_ =
         static_cast<Zentro::ICliprowTimeLine*>(importer_->QueryInterface("ICliprowTimeLine"));

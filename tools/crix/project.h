@@ -36,6 +36,7 @@ public:
     Project(HostSession& session, const std::string& path);
 
     const std::string& Path() const { return path_; }
+    HostSession& Session() const { return session_; }
     Zentro::IAVImporter* Importer() const { return importer_.get(); }
     Zentro::ICliprowTimeLine* Timeline() const { return timeline_; }
 
@@ -51,6 +52,7 @@ public:
 
 private:
     std::string path_;
+    HostSession& session_;
     Zentro::BoundaryPtr<Zentro::IAVImporter> importer_;
     Zentro::ICliprowTimeLine* timeline_ = nullptr; // a view of importer_, never released
 };

@@ -111,7 +111,7 @@ RenderResult RenderSession::Run()
     settings.audio = audio;
     settings.sample_rate = static_cast<int>(movie_.sample_rate);
     settings.channels = static_cast<int>(movie_.channels);
-    encoder_ = std::make_unique<MediaEncoder>(settings);
+    encoder_ = std::make_unique<EncoderPipeline>(settings);
 
     const double rate = movie_.FrameRate();
     if (video)

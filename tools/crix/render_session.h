@@ -13,6 +13,7 @@
 #include "tools/crix/output_file.h"
 #include "tools/crix/output_format.h"
 #include "tools/crix/project.h"
+#include "tools/crix/render_pipeline.h"
 #include "tools/crix/video_frame_converter.h"
 
 namespace Crix
@@ -72,7 +73,7 @@ private:
     MovieFormat movie_;
     uint32_t to_ms_ = 0;
 
-    std::unique_ptr<MediaEncoder> encoder_;
+    std::unique_ptr<EncoderPipeline> encoder_; // encodes on a thread of its own
     std::unique_ptr<VideoFrameConverter> video_converter_;
     std::unique_ptr<AudioConverter> audio_converter_;
 

@@ -14,6 +14,16 @@ TimelineReader::TimelineReader(Project& project, bool extended) : path_(project.
                            : importer->CreateSource(0, 0, 0));
     if (!source_)
         RaiseFromErrorObject(path_, Zentro::kErrBadPointer, "cannot create a source");
+    // Threaded decoding of the clips (property 1 of the sequential source; the pass-through
+    // source has no properties and decodes as the host's importers do by default).
+    if (project.Session().DecodeThreads() != 1 && !extended)
+    {
+        auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
+            source_->QueryInterface("IAVSourceSetProperty"));
+        if (!properties || !properties->SetProperty(1, 1))
+            RaiseFromErrorObject(path_, Zentro::kErrHostUnsupported,
+                                 "the source does not take multithreaded decoding");
+    }
 }
 
 void TimelineReader::Seek(uint32_t ms)

@@ -22,11 +22,15 @@ struct SeekCase
 {
     const TestMedia::ClipInfo* clip;
     const char* query;
+    // Video frames compared with the straight read after each seek (besides the first): the
+    // pictures after a cut into a B-frame stream depend on every reference picture before it.
+    uint32_t frames_after = 0;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<SeekCase>& info)
 {
-    std::string name = std::string(info.param.clip->file) + (*info.param.query ? "_threads" : "");
+    std::string name = std::string(info.param.clip->file) + (*info.param.query ? "_threads" : "") +
+                       (info.param.frames_after ? "_following" : "");
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -71,6 +75,14 @@ TEST_P(SeekStressTest, RandomSeeksMatchStraightRead)
             EXPECT_EQ(video.time_ms, TestMedia::FrameTimeMs(clip, n));
             EXPECT_EQ(video.picture_hash, reference.video[n].picture_hash);
             EXPECT_EQ(source->GetPosition(), static_cast<uint32_t>(video.time_ms));
+            FrameRecord next;
+            for (uint32_t k = n + 1; k < std::min(program.frames, n + 1 + GetParam().frames_after);
+                 ++k)
+            {
+                ASSERT_TRUE(ReadOne(source.get(), Zentro::kStreamVideo, &next)) << ErrorMessage();
+                ASSERT_EQ(next.time_ms, reference.video[k].time_ms) << "frame " << k;
+                ASSERT_EQ(next.picture_hash, reference.video[k].picture_hash) << "frame " << k;
+            }
         }
 
         // The audio read meanwhile waited in the queue: the first audio frame starts at t.
@@ -104,8 +116,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SeekCase{&TestMedia::kLongGopMkv, ""}, SeekCase{&TestMedia::kLongGopMp4, ""},
                       SeekCase{&TestMedia::kLongGopMkv, "usemultithreaddecode=1"},
                       SeekCase{&TestMedia::kTwoProgramsTs, ""}, SeekCase{&TestMedia::kVfrMkv, ""},
-                      SeekCase{&TestMedia::kPcmPositionMov, ""}),
+                      SeekCase{&TestMedia::kPcmPositionMov, ""},
+                      SeekCase{&TestMedia::kBFramesMkv, "", 40},
+                      SeekCase{&TestMedia::kBFramesMkv, "usemultithreaddecode=1", 40}),
     CaseName);
+
+// Leaving out the pictures before the target that nothing references changes nothing that is
+// delivered after a seek, nor the order of the kinds, with or without decoding threads.
+TEST(CheapPrerollTest, DeliversWhatFullPrerollDelivers)
+{
+    const TestMedia::ClipInfo& clip = TestMedia::kBFramesMkv;
+    for (const char* query : {"", "usemultithreaddecode=1"})
+    {
+        SCOPED_TRACE(query);
+        HostPtr full_host = MakeHost();
+        HostPtr cheap_host = MakeHost();
+        ASSERT_TRUE(full_host && cheap_host);
+        ASSERT_TRUE(SetReferenceHostSetting(full_host.get(), "cheapPreroll", "0"));
+        SourcePtr full = OpenClip(full_host.get(), clip, query);
+        SourcePtr cheap = OpenClip(cheap_host.get(), clip, query);
+        ASSERT_TRUE(full && cheap);
+        for (uint32_t t : {0u, 1u, 170u, 1999u, 4321u, 9950u})
+        {
+            SCOPED_TRACE("seek to " + std::to_string(t) + " ms");
+            ASSERT_TRUE(full->Seek(t));
+            ASSERT_TRUE(cheap->Seek(t));
+            const std::vector<FrameRecord> want = ReadAll(full.get(), 0, false, 40);
+            const std::vector<FrameRecord> got = ReadAll(cheap.get(), 0, false, 40);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                ASSERT_EQ(got[i].kind, want[i].kind) << "frame " << i;
+                EXPECT_EQ(got[i].time_ms, want[i].time_ms) << "frame " << i;
+                EXPECT_EQ(got[i].timestamp, want[i].timestamp) << "frame " << i;
+                EXPECT_EQ(got[i].picture_hash, want[i].picture_hash) << "frame " << i;
+            }
+        }
+    }
+}
 
 // Edges: the start, the last frame, and past the end.
 TEST(SeekEdgeTest, StartLastFrameAndPastTheEnd)

@@ -101,6 +101,52 @@ INSTANTIATE_TEST_SUITE_P(OtherRates, StraightReadTest, ::testing::ValuesIn(TestM
 INSTANTIATE_TEST_SUITE_P(OtherRatesWithSound, StraightReadTest,
                          ::testing::ValuesIn(TestMedia::SoundRateClips()), ParamName);
 
+// Decoding threads deliver the frames of every kind in the order a plain decoder does, for any
+// thread count: worker threads make a decoder give each picture some packets late.
+TEST(DecodeThreadsTest, DeliveryOrderIsTheSameForEveryThreadCount)
+{
+    for (const TestMedia::ClipInfo* clip :
+         {&TestMedia::kPcmPositionMov, &TestMedia::kLongGopMkv, &TestMedia::kSubtitledMkv})
+    {
+        SCOPED_TRACE(clip->file);
+        HostPtr host = MakeHost();
+        ASSERT_TRUE(host);
+        SourcePtr plain = OpenClip(host.get(), *clip);
+        ASSERT_TRUE(plain);
+        const std::vector<FrameRecord> reference = ReadAll(plain.get(), 0);
+        ASSERT_FALSE(reference.empty());
+        for (const char* threads : {"2", "3", "8"})
+        {
+            SCOPED_TRACE(std::string("threads ") + threads);
+            ASSERT_TRUE(SetReferenceHostSetting(host.get(), "decodeThreads", threads));
+            SourcePtr threaded = OpenClip(host.get(), *clip, "usemultithreaddecode=1");
+            ASSERT_TRUE(threaded);
+            const std::vector<FrameRecord> got = ReadAll(threaded.get(), 0);
+            ASSERT_EQ(got.size(), reference.size());
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                SCOPED_TRACE("frame " + std::to_string(i));
+                ASSERT_EQ(got[i].kind, reference[i].kind);
+                EXPECT_EQ(got[i].time_ms, reference[i].time_ms);
+                EXPECT_EQ(got[i].timestamp, reference[i].timestamp);
+                EXPECT_EQ(got[i].picture_hash, reference[i].picture_hash);
+            }
+            // After a seek the order holds too.
+            ASSERT_TRUE(plain->Seek(1234));
+            ASSERT_TRUE(threaded->Seek(1234));
+            const std::vector<FrameRecord> plain_after = ReadAll(plain.get(), 0, false, 60);
+            const std::vector<FrameRecord> threaded_after = ReadAll(threaded.get(), 0, false, 60);
+            ASSERT_EQ(threaded_after.size(), plain_after.size());
+            for (size_t i = 0; i < plain_after.size(); ++i)
+            {
+                ASSERT_EQ(threaded_after[i].kind, plain_after[i].kind) << "after seek " << i;
+                EXPECT_EQ(threaded_after[i].picture_hash, plain_after[i].picture_hash)
+                    << "after seek " << i;
+            }
+        }
+    }
+}
+
 // Asking for one kind never loses the other: the frames wait, in order.
 TEST(WantedKindTest, FramesOfTheOtherKindWaitInOrder)
 {

@@ -145,7 +145,37 @@ TEST_F(ProjectProbe, WhichItemsAreProbed)
     ASSERT_EQ(std::size(cases), timeline_.items.size());
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].probed, Item(i).info.org_samplerate == 22050u) << cases[i].attributes;
-    EXPECT_EQ(3u, host_.importer_by_file_calls.size());
+    EXPECT_EQ(1u, host_.importer_by_file_calls.size()) << "one file, opened once";
+}
+
+TEST_F(ProjectProbe, ItemsSharingAFileOpenItOnce)
+{
+    const char* const files[] = {"a.mp4", "b.mov", "c.mkv"};
+    for (uint32_t f = 0; f < 3; ++f)
+        host_.AddImporterForFile(files[f],
+                                 Importer({AvMovie(0, 100 * (f + 1), 50, 8000 * (f + 1), 1, 2.0)}));
+    // Items interleave the files, name streams of their own and include a file that is gone.
+    std::string items;
+    const int kItems = 300;
+    for (int i = 0; i < kItems; ++i)
+    {
+        const std::string path = i % 7 == 6 ? "gone.mp4" : files[i % 3];
+        items += "<item source=\"" + path + (i % 2 ? "?astreamid=-1" : "") + "\"/>";
+    }
+    LoadProject("", items);
+    ASSERT_EQ(static_cast<size_t>(kItems), timeline_.items.size());
+    EXPECT_EQ((std::vector<std::string>{"a.mp4", "b.mov", "c.mkv", "gone.mp4"}),
+              host_.importer_by_file_calls);
+    for (int i = 0; i < kItems; ++i)
+    {
+        SCOPED_TRACE("item " + std::to_string(i));
+        const bool gone = i % 7 == 6;
+        const uint32_t f = static_cast<uint32_t>(i % 3);
+        EXPECT_EQ(gone, Item(i).source_missing);
+        EXPECT_EQ(gone ? 0u : 100 * (f + 1), Item(i).info.org_width);
+        EXPECT_EQ(gone || i % 2 ? 0u : 8000 * (f + 1), Item(i).info.org_samplerate);
+        EXPECT_EQ(gone ? 0u : 2000u, Item(i).play_duration);
+    }
 }
 
 TEST_F(ProjectProbe, PathWithoutSchemeAndQueryIsOpened)

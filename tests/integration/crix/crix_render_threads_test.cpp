@@ -1,0 +1,79 @@
+// crix render with decoding threads and its encoding thread: the file is byte for byte the one
+// a render without threads writes, and a failure of the encoder on its own thread still ends
+// the render with the encoder's error.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "crix_fixture.h"
+#include "crix_process.h"
+
+namespace CrixTest
+{
+namespace
+{
+
+TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* extension;
+    } cases[] = {{"mixed.crix", "y4m"},
+                 {"mixed.crix", "wav"},
+                 {"mixed.crix", "mp4"},
+                 {"two_clips.crix", "y4m"}};
+    ScratchDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.fixture) + " -> " + c.extension);
+        const std::string project = Fixture(dir, c.fixture);
+        std::string reference;
+        for (const char* threads : {"1", "3", ""})
+        {
+            const std::string output = dir.File(std::string("out_") + threads + "." + c.extension);
+            std::vector<std::string> args = {"render", project, output};
+            if (*threads)
+                args.insert(args.end(), {"--threads", threads});
+            const CrixRun run = RunCrix(args);
+            ASSERT_EQ(0, run.exit_code) << run.err;
+            const std::string written = ReadFile(output);
+            ASSERT_FALSE(written.empty());
+            if (reference.empty())
+                reference = written;
+            else
+                EXPECT_TRUE(written == reference)
+                    << "--threads " << (*threads ? threads : "default");
+        }
+    }
+}
+
+TEST(CrixRenderThreads, EncoderFailureOnItsThreadEndsTheRender)
+{
+    ScratchDir dir;
+    const std::string project = Fixture(dir, "mixed.crix");
+    // The file opens, and every write to it fails once the first buffer goes out.
+    const std::string output = dir.File("full.y4m");
+    ASSERT_EQ(0, symlink("/dev/full", output.c_str()));
+    const CrixRun run = RunCrix({"render", project, output});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_NE(std::string::npos, run.err.find("No space left on device")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("error 10031005")) << run.err;
+}
+
+TEST(CrixRenderThreads, ThreadCountOutsideItsRangeIsAUsageError)
+{
+    ScratchDir dir;
+    const std::string project = Fixture(dir, "mixed.crix");
+    for (const char* threads : {"0", "65", "-1", "many"})
+    {
+        const CrixRun run = RunCrix({"render", project, dir.File("x.wav"), "--threads", threads});
+        EXPECT_EQ(2, run.exit_code) << threads << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("--threads")) << run.err;
+    }
+}
+
+} // namespace
+} // namespace CrixTest
