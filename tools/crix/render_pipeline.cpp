@@ -12,16 +12,16 @@ namespace
 // frames (the one repeated to fill the grid, for one) stay in use after they are queued.
 AvFramePtr Copy(const AVFrame* frame)
 {
-    AvFramePtr copy = AllocFrame();
+    AvFramePtr copy = NewAVFrame();
     copy->format = frame->format;
     copy->width = frame->width;
     copy->height = frame->height;
     copy->nb_samples = frame->nb_samples;
     copy->sample_rate = frame->sample_rate;
-    CheckAv(av_channel_layout_copy(&copy->ch_layout, &frame->ch_layout), "av_channel_layout_copy");
-    CheckAv(av_frame_get_buffer(copy.get(), 0), "av_frame_get_buffer");
-    CheckAv(av_frame_copy(copy.get(), frame), "av_frame_copy");
-    CheckAv(av_frame_copy_props(copy.get(), frame), "av_frame_copy_props");
+    FFCheck(av_channel_layout_copy(&copy->ch_layout, &frame->ch_layout), "av_channel_layout_copy");
+    FFCheck(av_frame_get_buffer(copy.get(), 0), "av_frame_get_buffer");
+    FFCheck(av_frame_copy(copy.get(), frame), "av_frame_copy");
+    FFCheck(av_frame_copy_props(copy.get(), frame), "av_frame_copy_props");
     return copy;
 }
 

@@ -25,7 +25,7 @@ TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
                  {"mixed.crix", "wav"},
                  {"mixed.crix", "mp4"},
                  {"two_clips.crix", "y4m"}};
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.fixture) + " -> " + c.extension);
@@ -52,7 +52,7 @@ TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
 
 TEST(CrixRenderThreads, EncoderFailureOnItsThreadEndsTheRender)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "mixed.crix");
     // The file opens, and every write to it fails once the first buffer goes out.
     const std::string output = dir.File("full.y4m");
@@ -65,7 +65,7 @@ TEST(CrixRenderThreads, EncoderFailureOnItsThreadEndsTheRender)
 
 TEST(CrixRenderThreads, ThreadCountOutsideItsRangeIsAUsageError)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string project = Fixture(dir, "mixed.crix");
     for (const char* threads : {"0", "65", "-1", "many"})
     {
