@@ -56,6 +56,9 @@ void CheckOverwrite(const std::string& path, OverwritePolicy policy)
         return;
     if (S_ISDIR(st.st_mode))
         throw CommandError(Zentro::kErrSaveFailed, path + " is a directory");
+    // A device or a pipe (also behind a link) holds no file to lose: it is written in place.
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
     if (policy == OverwritePolicy::kReplace)
         return;
     throw CommandError(Zentro::kErrSaveFailed,
@@ -89,6 +92,14 @@ OutputFile::OutputFile(const std::string& output) : target_(output)
         realpath(output.c_str(), resolved))
         target_ = resolved;
     const std::string& target = target_;
+    // A device or a pipe (/dev/null, a FIFO a player reads) is written in place: there is no
+    // file to keep, and renaming over it would replace the device itself.
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        temp_path_ = target;
+        in_place_ = true;
+        return;
+    }
     const size_t slash = target.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -108,12 +119,17 @@ OutputFile::OutputFile(const std::string& output) : target_(output)
 
 OutputFile::~OutputFile()
 {
-    if (!committed_)
+    if (!committed_ && !in_place_)
         unlink(temp_path_.c_str());
 }
 
 void OutputFile::Commit()
 {
+    if (in_place_)
+    {
+        committed_ = true;
+        return;
+    }
     struct stat st;
     const mode_t mode =
         stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());

@@ -49,6 +49,7 @@ public:
     // Creates an empty temporary file beside output (same directory, so the rename stays on one
     // file system; beside the file a symbolic link leads to, which stays). Throws CommandError
     // when it cannot be created.
+    // An existing target that is not a regular file (a device, a FIFO) is written in place.
     explicit OutputFile(const std::string& output);
     // Removes the temporary file unless Commit succeeded.
     ~OutputFile();
@@ -67,6 +68,7 @@ private:
     std::string target_;
     std::string temp_path_;
     bool committed_ = false;
+    bool in_place_ = false; // the target is a device or a pipe
 };
 
 } // namespace Crix

@@ -160,7 +160,9 @@ protected:
              at = project.find("@DIR@", at))
             project.replace(at, 5, dir_.Path());
         WriteFile(path, project);
-        const BoundedRun run = RunBounded({"frames", path}, dir_);
+        // One decoding thread: every decoder thread reserves stack and allocator arenas in the
+        // address space the bound limits, whatever the project holds.
+        const BoundedRun run = RunBounded({"frames", path, "--threads", "1"}, dir_);
         EXPECT_EQ(run.exit_code, 0) << run.err.substr(0, 4000);
         EXPECT_EQ(Summary(run), c.summary) << run.err.substr(0, 4000);
     }

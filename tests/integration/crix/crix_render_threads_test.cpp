@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "crix_fixture.h"
@@ -34,7 +35,7 @@ TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
         for (const char* threads : {"1", "3", ""})
         {
             const std::string output = dir.File(std::string("out_") + threads + "." + c.extension);
-            std::vector<std::string> args = {"render", project, output};
+            std::vector<std::string> args = {"render", project, output, "-y"};
             if (*threads)
                 args.insert(args.end(), {"--threads", threads});
             const CrixRun run = RunCrix(args);
@@ -61,6 +62,24 @@ TEST(CrixRenderThreads, EncoderFailureOnItsThreadEndsTheRender)
     EXPECT_EQ(1, run.exit_code);
     EXPECT_NE(std::string::npos, run.err.find("No space left on device")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("error 10031005")) << run.err;
+    // The device behind the link is written in place, never renamed over.
+    struct stat st;
+    ASSERT_EQ(0, lstat(output.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, stat("/dev/full", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A device as output needs no -y and stays the device it was.
+TEST(CrixRenderThreads, DeviceOutputIsWrittenInPlace)
+{
+    TempDir dir;
+    const std::string project = Fixture(dir, "mixed.crix");
+    const CrixRun run = RunCrix({"render", project, "/dev/null", "-f", "nut"});
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    struct stat st;
+    ASSERT_EQ(0, stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(CrixRenderThreads, ThreadCountOutsideItsRangeIsAUsageError)
