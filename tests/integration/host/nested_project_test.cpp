@@ -197,28 +197,35 @@ TEST(NestedProjectTest, NestingDeeperThanTheLimitIsMissing)
     EXPECT_EQ(VideoFrames(ReadAll(source.get(), 0)), 25u * 8);
 }
 
-// A tree of projects each naming the next level several times: the number of nested projects
-// one outermost open may load is bounded, so the work stays linear in the file's items.
+// A tree of projects each naming seven others of the next level (all different files, so no
+// probe is shared): the number of nested projects one outermost open may load is bounded, so
+// the work stays linear in the file's items.
 TEST(NestedProjectTest, FanOutOfNestedProjectsIsBounded)
 {
     HostPtr host = MakeHost();
     ASSERT_TRUE(host);
     ProjectDir dir;
-    // level0 names level1 once; every further level names the next seven times: 1 + 7 + 49 +
-    // 343 projects to load without the bound.
-    const int levels = 5;
-    for (int level = levels - 1; level >= 0; --level)
+    // 1 + 7 + 49 + 343 projects to load without the bound.
+    const int levels = 4;
+    const int fan_out = 7;
+    auto name = [](int level, int index)
+    { return "n" + std::to_string(level) + "_" + std::to_string(index) + ".crix"; };
+    int count = 1;
+    for (int level = 1; level < levels; ++level)
+        count *= fan_out;
+    for (int level = levels - 1; level >= 0; --level, count /= fan_out)
     {
-        std::string items;
-        const int copies = level == 0 ? 1 : 7;
-        for (int i = 0; level + 1 < levels && i < copies; ++i)
-            items += "<item source=\"" + dir.Detour("level" + std::to_string(level + 1) + ".crix") +
-                     "\"/>";
-        dir.Write("level" + std::to_string(level) + ".crix",
-                  "<crix><timeline>" + items + "</timeline></crix>");
+        for (int index = 0; index < count; ++index)
+        {
+            std::string items;
+            for (int child = 0; level + 1 < levels && child < fan_out; ++child)
+                items += "<item source=\"" + dir.Detour(name(level + 1, index * fan_out + child)) +
+                         "\"/>";
+            dir.Write(name(level, index), "<crix><timeline>" + items + "</timeline></crix>");
+        }
     }
     ClearError();
-    ImporterPtr importer(host->CreateImporterByFile(dir.Detour("level0.crix").c_str()));
+    ImporterPtr importer(host->CreateImporterByFile(dir.Detour(name(0, 0)).c_str()));
     ASSERT_TRUE(importer) << ErrorMessage();
     EXPECT_NE(ErrorMessage().find("too many nested projects"), std::string::npos) << ErrorMessage();
 }
