@@ -21,6 +21,39 @@ bool Usable(IRawAudioFrame* frame)
            frame->GetSampleRate() > 0;
 }
 
+// The samples of a frame with one plane per channel, interleaved into scratch (grown as
+// needed); a plane the frame does not give or that holds fewer samples adds silence.
+const uint8_t* InterleavePlanes(IRawAudioFrame* frame, res_keeper* scratch, uint32_t* size)
+{
+    const uint32_t bytes = BytesPerSample(frame->GetSampleFormat());
+    const uint32_t channels = frame->GetChannels();
+    const uint64_t samples = frame->GetSampleCount();
+    const uint64_t total = samples * channels * bytes;
+    *size = 0;
+    if (total == 0 || total > UINT32_MAX)
+        return nullptr;
+    if (scratch->size() < total)
+        scratch->Allocate(static_cast<uint32_t>(total));
+    uint8_t* out = scratch->bytes();
+    const size_t stride = static_cast<size_t>(channels) * bytes;
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        uint32_t plane_size = 0;
+        const uint8_t* plane = frame->GetPlane(c, &plane_size);
+        const uint64_t held = plane ? std::min<uint64_t>(plane_size / bytes, samples) : 0;
+        uint8_t* at = out + static_cast<size_t>(c) * bytes;
+        for (uint64_t k = 0; k < samples; ++k, at += stride)
+        {
+            if (k < held)
+                std::memcpy(at, plane + k * bytes, bytes);
+            else
+                std::memset(at, 0, bytes);
+        }
+    }
+    *size = static_cast<uint32_t>(total);
+    return out;
+}
+
 } // namespace
 
 CReplaceAudioReader::CReplaceAudioReader()
@@ -88,10 +121,11 @@ bool CReplaceAudioReader::ReadTrack(AVReadResult* result, IRawAudioFrame** audio
 
 void CReplaceAudioReader::CreateOutFrame(IRawAudioFrame* like)
 {
+    // The queue holds interleaved samples, whatever layout the track's decoder gives.
     if (Usable(like))
         outFrame_ = std::make_unique<CRawAudioFrame>(
-            like->GetSampleFormat(), like->IsLittleEndian(), like->IsInterleaved(),
-            like->GetSampleRate(), like->GetChannels(), like->GetChannelLayout(), false);
+            like->GetSampleFormat(), like->IsLittleEndian(), true, like->GetSampleRate(),
+            like->GetChannels(), like->GetChannelLayout(), false);
     else
         outFrame_ = std::make_unique<CRawAudioFrame>(kSampleS16, true, true, 44100, 2, 0, false);
 }
@@ -138,7 +172,11 @@ IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
                 timestamp_ = 0;
         }
         uint32_t size = 0;
-        const uint8_t* bytes = audio ? audio->GetPlane(0, &size) : nullptr;
+        const uint8_t* bytes = nullptr;
+        if (audio && audio->IsInterleaved())
+            bytes = audio->GetPlane(0, &size);
+        else if (audio)
+            bytes = InterleavePlanes(audio, &planar_, &size);
         if (!bytes || size == 0)
         {
             std::memset(buffer_.ptr(), 0, buffer_.size());

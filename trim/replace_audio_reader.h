@@ -31,8 +31,8 @@ public:
     // ends the track's range there.
     void Open(IAVSource* source, bool loop, int32_t trimStart, int32_t trimEnd, int32_t itemIndex,
               bool shared, int32_t startMs = 0);
-    // ms of audio in the reader's one frame, valid until the next Read. Allocation failures
-    // throw.
+    // ms of audio in the reader's one frame (interleaved, also for a track whose decoder gives
+    // one plane per channel), valid until the next Read. Allocation failures throw.
     IRawAudioFrame* Read(uint32_t ms);
     // ms of audio still queued, in the format of the frame handed out.
     uint32_t GetQueuedDuration() const;
@@ -45,6 +45,7 @@ private:
 
     KeltoBased::CByteQueue queue_{false};
     res_keeper buffer_;
+    res_keeper planar_; // a planar track frame interleaved before it is queued
     std::unique_ptr<CRawAudioFrame> outFrame_;
     IAVSource* source_ = nullptr;
     int64_t timestamp_ = 0;

@@ -133,5 +133,39 @@ TEST(AudioPlayback, ReplacementAudioPerItemAndLoopedForTheTimeline)
     EXPECT_TRUE(wrapped);
 }
 
+TEST(AudioPlayback, AacReplacementOfAVideoOnlyItemPlaysToTheEndOfTheTimeline)
+{
+    // The AAC decoder gives one float plane per channel; the timeline wants 16-bit stereo. The
+    // replacement item follows a clip with its own sound, as in a cut between two items.
+    CPlayer player;
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(player.Open(
+        Project("mode=\"0\" fps=\"25\" samplerate=\"48000\" channels=\"2\" sampleformat=\"3\"",
+                Item("source=\"@MEDIA@/short_gop.mp4\" trim_start=\"0\" trim_end=\"1000\"") +
+                    Item("source=\"@MEDIA@/video_only.mp4\" trim_end=\"1500\" "
+                         "replace_audio_source=\"@MEDIA@/audio_only.m4a\""))));
+    auto source = player.CreateSource();
+    ASSERT_NE(source, nullptr);
+    const std::vector<Played> frames = PlayAll(source.get());
+    EXPECT_EQ(IntegrationSupport::ErrorCode(), Zentro::kErrEndOfTimeline)
+        << IntegrationSupport::ErrorMessage();
+    const std::vector<Played> audio = OfKind(frames, Zentro::kStreamAudio);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_NEAR(AudioMs(audio), 2500.0, 66.0);
+    for (const Played& a : audio)
+    {
+        ASSERT_EQ(a.format, static_cast<uint32_t>(Zentro::kSampleS16));
+        ASSERT_EQ(a.channels, 2u);
+        ASSERT_EQ(a.rate, 48000u);
+    }
+    // The replacement tone is heard at the strength the track has when an item plays it as
+    // its own sound.
+    const std::vector<Played> own =
+        PlayAudio(Item("source=\"@MEDIA@/audio_only.m4a\" trim_start=\"0\" trim_end=\"1500\""));
+    const double tone = MeanRms(own, 300, 1200);
+    ASSERT_GT(tone, 0.05);
+    EXPECT_NEAR(MeanRms(audio, 1300, 2200), tone, 0.1 * tone);
+}
+
 } // namespace
 } // namespace PlaybackTest

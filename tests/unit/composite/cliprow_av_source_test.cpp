@@ -112,6 +112,48 @@ TEST_F(SequentialSourceTest, ItemsPlayAsOneContinuousMovieUntilTheEndOfTheTimeli
     EXPECT_EQ(ThreadErrorCode(), 0u);
 }
 
+// A video-only item whose replacement sound comes from a decoder with one float plane per
+// channel (as the host's AAC decoder gives it), on a timeline with an audio format: the sound
+// is converted like any clip's and goes on, sample for sample, to the end of the timeline.
+TEST_F(SequentialSourceTest, PlanarReplacementSoundOfAVideoOnlyItemPlaysToTheEnd)
+{
+    timeline.samplerate = 48000;
+    timeline.channels = 2;
+    timeline.sampleformat = Zentro::kSampleF32; // keeps the carried positions exact
+    timeline.littlendian = true;
+    host.AddSource("a.mp4", AvClip(1000));
+    host.AddSource("v.mp4", VideoOnlyClip(1000));
+    SourceScript music = AudioOnlyClip(3000);
+    for (ScriptEvent& event : music.events)
+    {
+        event.audio.format = Zentro::kSampleF32;
+        event.audio.interleaved = false;
+    }
+    host.AddSource("music.m4a", music);
+    timeline.items.push_back(MakeItem("a.mp4", 0, 0xFFFFFFFFu, 1000));
+    timeline.items.push_back(MakeItem("v.mp4", 0, 0xFFFFFFFFu, 1000));
+    timeline.items.back()->replace_audio_source = "music.m4a";
+
+    SourcePtr source(Make());
+    const std::vector<Delivered> frames = ReadAll(source.get());
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline) << ThreadErrorMessage();
+    EXPECT_EQ(OfKind(frames, Zentro::kStreamVideo).size(), 50u);
+
+    const uint64_t modulus = PositionModulus(Zentro::kSampleF32);
+    uint64_t replaced = 0;
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamAudio))
+    {
+        EXPECT_EQ(d.format, static_cast<uint32_t>(Zentro::kSampleF32));
+        EXPECT_EQ(d.rate, 48000u);
+        if (d.timestamp < 10000000)
+            continue;
+        // The second item's sound is the track from its start, without a gap or a repeat.
+        EXPECT_EQ(d.first_position, replaced % modulus) << "at " << d.timestamp;
+        replaced += d.samples;
+    }
+    EXPECT_GE(replaced, 48000u);
+}
+
 TEST_F(SequentialSourceTest, StartMarksClearPerKindAndComeBackOnlyAfterASeek)
 {
     AddTwoItems();

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "unit/support/live_objects.h"
 #include "unit/support/scripted_audio_frame.h"
 #include "unit/support/scripted_video_frame.h"
+#include "zentro/error_codes.h"
+#include "zentro/kglobal.h"
 #include "zentro/pixel_formats.h"
 
 namespace cliprow_test
@@ -171,6 +174,8 @@ public:
         const uint32_t in_samples = frame->GetSampleCount();
         const bool in_little = frame->IsLittleEndian();
         const bool in_interleaved = frame->IsInterleaved();
+        if (!PlanesHoldTheirSamples(frame))
+            return nullptr;
 
         AudioFrameSpec frame_spec;
         frame_spec.format = log_->sample_format ? log_->sample_format : in_format;
@@ -221,6 +226,35 @@ public:
     }
 
 private:
+    // As the host's resampler: every plane the frame has must hold its sample count, else
+    // 10021010 is recorded and nothing is converted.
+    static bool PlanesHoldTheirSamples(Zentro::IRawAudioFrame* frame)
+    {
+        const uint32_t channels = frame->GetChannels();
+        const bool interleaved = frame->IsInterleaved();
+        const uint32_t samples = frame->GetSampleCount();
+        const uint64_t plane_bytes = static_cast<uint64_t>(samples) *
+                                     Zentro::BytesPerSample(frame->GetSampleFormat()) *
+                                     (interleaved ? channels : 1);
+        const uint32_t planes = interleaved ? 1 : channels;
+        for (uint32_t p = 0; p < planes && samples > 0; ++p)
+        {
+            uint32_t size = 0;
+            const uint8_t* data = frame->GetPlane(p, &size);
+            if (data && size >= plane_bytes)
+                continue;
+            if (Zentro::IKeltoException* error = GetKeltoException())
+            {
+                const std::string message = "audio frame plane " + std::to_string(p) + " holds " +
+                                            std::to_string(data ? size : 0u) + " bytes, " +
+                                            std::to_string(plane_bytes) + " expected";
+                error->SetError(Zentro::kErrBadValue, message.c_str(), __LINE__, "fake_resampler");
+            }
+            return false;
+        }
+        return true;
+    }
+
     std::unique_ptr<ScriptedAudioFrame> output_;
     float volume_ = 1.0f;
 };

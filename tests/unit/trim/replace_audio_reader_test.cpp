@@ -153,6 +153,55 @@ TEST_F(ReplaceAudioReaderTest, OpenPositionsTheTrackWhereTheReadingBegins)
     }
 }
 
+// A decoder that gives one plane per channel (AAC's float planes): the reader's frames are
+// interleaved and every channel of every sample keeps its own value, across frame boundaries.
+TEST_F(ReplaceAudioReaderTest, PlanarTrackIsHandedOutInterleaved)
+{
+    struct PlanarCase
+    {
+        const char* name;
+        uint32_t format;
+        uint32_t channels;
+        uint32_t samples; // per decoded frame
+    };
+    const std::vector<PlanarCase> cases = {
+        {"float stereo, AAC-sized frames", Zentro::kSampleF32, 2, 1024},
+        {"16-bit six channels, short frames", Zentro::kSampleS16, 6, 480},
+    };
+    for (const PlanarCase& c : cases)
+    {
+        SourceScript script;
+        script.AddAudioRun(0, 100, c.samples, 48000, c.channels, 0);
+        for (auto& event : script.events)
+        {
+            event.audio.format = c.format;
+            event.audio.interleaved = false;
+        }
+        ScriptedSource track(script);
+        CReplaceAudioReader reader;
+        reader.Open(&track, false, 0, -1, 0, false);
+        uint64_t position = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            Zentro::IRawAudioFrame* frame = reader.Read(66);
+            ASSERT_NE(frame, nullptr) << c.name;
+            EXPECT_TRUE(frame->IsInterleaved()) << c.name;
+            EXPECT_EQ(frame->GetSampleFormat(), c.format) << c.name;
+            EXPECT_EQ(frame->GetChannels(), c.channels) << c.name;
+            uint32_t size = 0;
+            ASSERT_NE(frame->GetPlane(0, &size), nullptr) << c.name;
+            EXPECT_EQ(size, 3168u * c.channels * Zentro::BytesPerSample(c.format)) << c.name;
+            ASSERT_EQ(frame->GetSampleCount(), 3168u) << c.name;
+            const uint64_t modulus = cliprow_test::PositionModulus(c.format);
+            for (uint32_t k = 0; k < frame->GetSampleCount(); ++k)
+                for (uint32_t channel = 0; channel < c.channels; ++channel)
+                    ASSERT_EQ(DecodePosition(frame, k, channel), (position + k) % modulus)
+                        << c.name << " frame " << i << " sample " << k << " channel " << channel;
+            position += 3168;
+        }
+    }
+}
+
 TEST_F(ReplaceAudioReaderTest, TrackWithoutAudioGivesDefaultSilence)
 {
     SourceScript script;
