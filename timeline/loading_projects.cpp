@@ -41,8 +41,8 @@ CLoadingProject::CLoadingProject(const std::string& path)
         std::find(loading.begin(), loading.end(), identity) != loading.end())
         CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s contains itself", path.c_str());
     if (loading.size() >= kMaxLoadingProjects)
-        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is nested deeper than %zu projects",
-                      path.c_str(), kMaxLoadingProjects);
+        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is nested deeper than %u projects",
+                      path.c_str(), static_cast<unsigned>(kMaxLoadingProjects));
     loading.push_back(identity);
 }
 
