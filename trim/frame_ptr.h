@@ -5,19 +5,13 @@
 #include <deque>
 #include <memory>
 
+#include "base/release_ptr.h"
 #include "zentro/interfaces.h"
 
 namespace Zentro
 {
 
-struct FrameRelease
-{
-    template <typename Frame> void operator()(Frame* frame) const
-    {
-        if (frame)
-            frame->Release();
-    }
-};
+using FrameRelease = ReleaseObject;
 
 using OwnedVideoFrame = std::unique_ptr<IRawVideoFrame, FrameRelease>;
 using OwnedAudioFrame = std::unique_ptr<IRawAudioFrame, FrameRelease>;

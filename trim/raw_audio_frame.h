@@ -62,7 +62,6 @@ public:
     Plane& PlaneAt(uint32_t index);
     uint32_t PlaneCount() const { return static_cast<uint32_t>(planes_.size()); }
     void SetOwnsBuffers(bool owns) { owns_buffers_ = owns; }
-    void SetDeleteOnRelease(bool value) { delete_on_release_ = value; }
 
 private:
     // Applies a rate and channel count (and layout) as construction does.

@@ -247,12 +247,14 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
         }
         return nullptr;
     };
-    const Zentro::AVStreamInfo* video = mode == 2 || source.StreamId(Zentro::kStreamVideo) == -1
-                                            ? nullptr
-                                            : choose(source.StreamId(Zentro::kStreamVideo), 1);
-    const Zentro::AVStreamInfo* audio = mode == 1 || source.StreamId(Zentro::kStreamAudio) == -1
-                                            ? nullptr
-                                            : choose(source.StreamId(Zentro::kStreamAudio), 2);
+    const Zentro::AVStreamInfo* video =
+        mode == Zentro::kModeAudioOnly || source.StreamId(Zentro::kStreamVideo) == -1
+            ? nullptr
+            : choose(source.StreamId(Zentro::kStreamVideo), Zentro::kStreamVideo);
+    const Zentro::AVStreamInfo* audio =
+        mode == Zentro::kModeVideoOnly || source.StreamId(Zentro::kStreamAudio) == -1
+            ? nullptr
+            : choose(source.StreamId(Zentro::kStreamAudio), Zentro::kStreamAudio);
     if (video)
     {
         report.source_duration = static_cast<uint32_t>(video->duration * 1000.0);
@@ -261,12 +263,12 @@ void ItemExaminer::Probe(ItemReport& report, int32_t mode) const
     if (audio && report.source_duration == 0)
         report.source_duration = static_cast<uint32_t>(audio->duration * 1000.0);
     // As the plug-in does: a source without the stream the timeline plays holds no share.
-    if (mode == 2 ? !audio : !video)
+    if (mode == Zentro::kModeAudioOnly ? !audio : !video)
     {
         report.missing = true;
         report.missing_code = Zentro::kErrBadFile;
-        report.missing_message =
-            mode == 2 ? "Source file has no audio stream" : "Source file has no video stream";
+        report.missing_message = mode == Zentro::kModeAudioOnly ? "Source file has no audio stream"
+                                                                : "Source file has no video stream";
     }
 }
 
