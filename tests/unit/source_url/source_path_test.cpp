@@ -1,13 +1,12 @@
 // Where the plug-in looks for a file a project names: a relative path in the project's
 // directory first, in the working directory only when the project-relative file is not there.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "tests/support/temp_dir.h"
 #include "utils/source_path.h"
 
 namespace
@@ -22,9 +21,7 @@ class SourcePathTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/source_path_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root_ = pattern;
+        root_ = temp_.Path();
         fs::create_directories(root_ + "/reel/media");
         fs::create_directories(root_ + "/media");
         for (const char* file : {"reel/media/a.mp4", "old.mp4", "media/b.mp4", "media/a.mp4"})
@@ -32,12 +29,9 @@ protected:
         old_dir_ = fs::current_path();
         fs::current_path(root_);
     }
-    void TearDown() override
-    {
-        fs::current_path(old_dir_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::current_path(old_dir_); }
 
+    TestSupport::TempDir temp_;
     std::string root_;
     fs::path old_dir_;
 };
