@@ -22,6 +22,7 @@ extern "C"
 
 #include "bench/bench_support.h"
 #include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "tests/media/test_media.h"
 #include "zentro/kglobal.h"
 #include "zentro/reference_host.h"
@@ -34,34 +35,26 @@ using CodecFree = Zentro::CodecContextFree;
 using FrameFree = Zentro::AVFrameFree;
 using PacketFree = Zentro::PacketFree;
 
-void Check(int ret, const char* call)
-{
-    if (ret < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof(text));
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-}
+using Zentro::FFCheck;
 
 // The bare loop: demux the video stream, decode, count frames.
 // threads: the decoder's thread count (0: FFmpeg's choice, one per core).
 long BareDecode(const std::string& path, int threads)
 {
     AVFormatContext* raw = nullptr;
-    Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+    FFCheck(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
     std::unique_ptr<AVFormatContext, InputClose> input(raw);
-    Check(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
+    FFCheck(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    Check(index, "av_find_best_stream");
+    FFCheck(index, "av_find_best_stream");
     std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
-    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
-          "avcodec_parameters_to_context");
+    FFCheck(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
+            "avcodec_parameters_to_context");
     decoder->thread_count = threads;
     if (threads != 1)
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    FFCheck(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     long frames = 0;
@@ -77,7 +70,7 @@ long BareDecode(const std::string& path, int threads)
     {
         if (packet->stream_index == index)
         {
-            Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
+            FFCheck(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
             drain();
         }
         av_packet_unref(packet.get());

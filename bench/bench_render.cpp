@@ -35,6 +35,7 @@ extern "C"
 
 #include "bench/bench_support.h"
 #include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "media/test_media.h"
 
 namespace
@@ -91,15 +92,7 @@ struct Cut
     int end_ms = 0;
 };
 
-void Check(int ret, const char* call)
-{
-    if (ret < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof text);
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-}
+using Zentro::FFCheck;
 
 std::string WriteFile(const std::string& path, const std::string& text)
 {
@@ -160,23 +153,23 @@ struct Input
     explicit Input(const std::string& path)
     {
         AVFormatContext* raw = nullptr;
-        Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+        FFCheck(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
         format.reset(raw);
-        Check(avformat_find_stream_info(raw, nullptr), "avformat_find_stream_info");
+        FFCheck(avformat_find_stream_info(raw, nullptr), "avformat_find_stream_info");
         const AVMediaType types[2] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO};
         for (int k = 0; k < 2; ++k)
         {
             const AVCodec* codec = nullptr;
             stream[k] = av_find_best_stream(raw, types[k], -1, -1, &codec, 0);
-            Check(stream[k], "av_find_best_stream");
+            FFCheck(stream[k], "av_find_best_stream");
             decoder[k].reset(avcodec_alloc_context3(codec));
-            Check(
+            FFCheck(
                 avcodec_parameters_to_context(decoder[k].get(), raw->streams[stream[k]]->codecpar),
                 "avcodec_parameters_to_context");
             decoder[k]->pkt_timebase = raw->streams[stream[k]]->time_base;
             decoder[k]->thread_count = 0; // FFmpeg's choice, as the ffmpeg command makes it
             decoder[k]->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-            Check(avcodec_open2(decoder[k].get(), codec, nullptr), "avcodec_open2");
+            FFCheck(avcodec_open2(decoder[k].get(), codec, nullptr), "avcodec_open2");
         }
     }
 
@@ -233,9 +226,9 @@ long BareDecode(const std::vector<Cut>& cuts)
     for (const Cut& cut : cuts)
     {
         Input input(cut.path);
-        Check(av_seek_frame(input.format.get(), -1, static_cast<int64_t>(cut.start_ms) * 1000,
-                            AVSEEK_FLAG_BACKWARD),
-              "av_seek_frame");
+        FFCheck(av_seek_frame(input.format.get(), -1, static_cast<int64_t>(cut.start_ms) * 1000,
+                              AVSEEK_FLAG_BACKWARD),
+                "av_seek_frame");
         input.Decode(
             [&](int k, AVFrame* frame)
             {
@@ -270,20 +263,20 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
                       "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", v->width,
                       v->height, v->pix_fmt, vtb.num, vtb.den);
         AVFilterContext* vsrc = nullptr;
-        Check(avfilter_graph_create_filter(&vsrc, avfilter_get_by_name("buffer"),
-                                           ("v" + std::to_string(i)).c_str(), args, nullptr,
-                                           graph.get()),
-              "buffer");
+        FFCheck(avfilter_graph_create_filter(&vsrc, avfilter_get_by_name("buffer"),
+                                             ("v" + std::to_string(i)).c_str(), args, nullptr,
+                                             graph.get()),
+                "buffer");
         char layout[64] = {};
         av_channel_layout_describe(&a->ch_layout, layout, sizeof layout);
         std::snprintf(
             args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
             a->sample_rate, a->sample_rate, av_get_sample_fmt_name(a->sample_fmt), layout);
         AVFilterContext* asrc = nullptr;
-        Check(avfilter_graph_create_filter(&asrc, avfilter_get_by_name("abuffer"),
-                                           ("a" + std::to_string(i)).c_str(), args, nullptr,
-                                           graph.get()),
-              "abuffer");
+        FFCheck(avfilter_graph_create_filter(&asrc, avfilter_get_by_name("abuffer"),
+                                             ("a" + std::to_string(i)).c_str(), args, nullptr,
+                                             graph.get()),
+                "abuffer");
         sources[0].push_back(vsrc);
         sources[1].push_back(asrc);
         const std::string n = std::to_string(i);
@@ -301,34 +294,34 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
     const std::string description =
         chains + concat + "concat=n=" + std::to_string(cuts.size()) + ":v=1:a=1[out_v][out_a]";
     AVFilterContext* sinks[2] = {};
-    Check(avfilter_graph_create_filter(&sinks[0], avfilter_get_by_name("buffersink"), "out_v",
-                                       nullptr, nullptr, graph.get()),
-          "buffersink");
-    Check(avfilter_graph_create_filter(&sinks[1], avfilter_get_by_name("abuffersink"), "out_a",
-                                       nullptr, nullptr, graph.get()),
-          "abuffersink");
+    FFCheck(avfilter_graph_create_filter(&sinks[0], avfilter_get_by_name("buffersink"), "out_v",
+                                         nullptr, nullptr, graph.get()),
+            "buffersink");
+    FFCheck(avfilter_graph_create_filter(&sinks[1], avfilter_get_by_name("abuffersink"), "out_a",
+                                         nullptr, nullptr, graph.get()),
+            "abuffersink");
     AVFilterInOut* open_inputs = nullptr;
     AVFilterInOut* open_outputs = nullptr;
-    Check(avfilter_graph_parse2(graph.get(), description.c_str(), &open_inputs, &open_outputs),
-          "avfilter_graph_parse2");
+    FFCheck(avfilter_graph_parse2(graph.get(), description.c_str(), &open_inputs, &open_outputs),
+            "avfilter_graph_parse2");
     std::unique_ptr<AVFilterInOut, InOutFree> free_inputs(open_inputs), free_outputs(open_outputs);
     for (AVFilterInOut* pad = open_inputs; pad; pad = pad->next)
     {
         const std::string name = pad->name;
         const int kind = name.compare(0, 4, "in_v") == 0 ? 0 : 1;
         const size_t index = std::stoul(name.substr(4));
-        Check(avfilter_link(sources[kind][index], 0, pad->filter_ctx, pad->pad_idx), "link in");
+        FFCheck(avfilter_link(sources[kind][index], 0, pad->filter_ctx, pad->pad_idx), "link in");
     }
     for (AVFilterInOut* pad = open_outputs; pad; pad = pad->next)
-        Check(avfilter_link(pad->filter_ctx, pad->pad_idx,
-                            sinks[std::string(pad->name) == "out_v" ? 0 : 1], 0),
-              "link out");
-    Check(avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
+        FFCheck(avfilter_link(pad->filter_ctx, pad->pad_idx,
+                              sinks[std::string(pad->name) == "out_v" ? 0 : 1], 0),
+                "link out");
+    FFCheck(avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
 
     // The same output as crix writes: rawvideo and pcm_s16le in Matroska.
     AVFormatContext* raw_output = nullptr;
-    Check(avformat_alloc_output_context2(&raw_output, nullptr, "matroska", output_path.c_str()),
-          "avformat_alloc_output_context2");
+    FFCheck(avformat_alloc_output_context2(&raw_output, nullptr, "matroska", output_path.c_str()),
+            "avformat_alloc_output_context2");
     std::unique_ptr<AVFormatContext, OutputClose> output(raw_output);
     CodecPtr encoder[2];
     AVStream* streams[2] = {};
@@ -353,26 +346,26 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
             av_channel_layout_default(&c->ch_layout, 2);
             c->time_base = AVRational{1, kSampleRate};
         }
-        Check(avcodec_open2(c, codec, nullptr), "avcodec_open2 (encoder)");
+        FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2 (encoder)");
         streams[k] = avformat_new_stream(raw_output, nullptr);
-        Check(avcodec_parameters_from_context(streams[k]->codecpar, c),
-              "avcodec_parameters_from_context");
+        FFCheck(avcodec_parameters_from_context(streams[k]->codecpar, c),
+                "avcodec_parameters_from_context");
         streams[k]->time_base = c->time_base;
     }
-    Check(avio_open(&raw_output->pb, output_path.c_str(), AVIO_FLAG_WRITE), "avio_open");
-    Check(avformat_write_header(raw_output, nullptr), "avformat_write_header");
+    FFCheck(avio_open(&raw_output->pb, output_path.c_str(), AVIO_FLAG_WRITE), "avio_open");
+    FFCheck(avformat_write_header(raw_output, nullptr), "avformat_write_header");
 
     PacketPtr packet(av_packet_alloc());
     FramePtr filtered(av_frame_alloc());
     long frames = 0;
     auto encode = [&](int k, AVFrame* frame)
     {
-        Check(avcodec_send_frame(encoder[k].get(), frame), "avcodec_send_frame");
+        FFCheck(avcodec_send_frame(encoder[k].get(), frame), "avcodec_send_frame");
         while (avcodec_receive_packet(encoder[k].get(), packet.get()) >= 0)
         {
             av_packet_rescale_ts(packet.get(), encoder[k]->time_base, streams[k]->time_base);
             packet->stream_index = streams[k]->index;
-            Check(av_interleaved_write_frame(raw_output, packet.get()), "write");
+            FFCheck(av_interleaved_write_frame(raw_output, packet.get()), "write");
         }
     };
     auto pull = [&]
@@ -398,19 +391,19 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
             [&](int k, AVFrame* frame)
             {
                 const int64_t ms = FrameMs(frame, in.Stream(k));
-                Check(
+                FFCheck(
                     av_buffersrc_add_frame_flags(sources[k][i], frame, AV_BUFFERSRC_FLAG_KEEP_REF),
                     "av_buffersrc_add_frame");
                 pull();
                 return ms < cuts[i].end_ms;
             });
         for (int k = 0; k < 2; ++k)
-            Check(av_buffersrc_add_frame(sources[k][i], nullptr), "av_buffersrc_add_frame (end)");
+            FFCheck(av_buffersrc_add_frame(sources[k][i], nullptr), "av_buffersrc_add_frame (end)");
         pull();
     }
     for (int k = 0; k < 2; ++k)
         encode(k, nullptr);
-    Check(av_write_trailer(raw_output), "av_write_trailer");
+    FFCheck(av_write_trailer(raw_output), "av_write_trailer");
     return frames;
 }
 
