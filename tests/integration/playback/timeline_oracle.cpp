@@ -173,14 +173,19 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
     const double at = SourceStart(item) + (t - item.start);
     // The picture on screen at that source time, and every one within a slot of it; times
     // are whole milliseconds, hence the slack of one.
+    // The picture on screen by whole milliseconds, and the one a frame time rounded down by
+    // up to a millisecond may put there.
     uint32_t on = item.first_frame;
+    uint32_t on_late = item.first_frame;
     uint32_t lo = item.last_frame + 1;
     uint32_t hi = item.first_frame;
     for (uint32_t n = item.first_frame; n <= item.last_frame; ++n)
     {
         const double ft = FrameTime(s, n);
-        if (ft <= at + 1.0)
+        if (ft <= at)
             on = n;
+        if (ft <= at + 1.0)
+            on_late = n;
         if (ft > at - step - 1.0 && ft < at + step + 1.0)
         {
             lo = std::min(lo, n);
@@ -188,7 +193,7 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
         }
     }
     // The grid fills a slot that no picture starts in with the next picture.
-    const uint32_t next = std::min(on + 1, item.last_frame);
+    const uint32_t next = std::min(on_late + 1, item.last_frame);
     range.lo = static_cast<int32_t>(std::min(lo, on));
     range.hi = static_cast<int32_t>(std::max(hi, next));
     return range;
