@@ -109,7 +109,10 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (read_from != 0)
         item.opened_clip->Seek(static_cast<uint32_t>(read_from));
 
-    if (item.trim_end == 0xFFFFFFFFu)
+    // The source's length settles an item that plays to its media's end when the probe did
+    // not know it; a known one stands, as the timeline's duration counts it (the opened
+    // source knows only the streams this mode plays).
+    if (item.trim_end == 0xFFFFFFFFu && item.info.org_duration == 0)
     {
         const uint32_t duration = item.opened_clip->GetDuration();
         item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;

@@ -18,8 +18,14 @@ Source Describe(const TestMedia::ClipInfo& clip)
     s.audio = p.audio != TestMedia::AudioCoding::kNone;
     s.position_audio = p.audio == TestMedia::AudioCoding::kPcmPosition;
     s.video_ms = static_cast<int32_t>(TestMedia::VideoDurationMs(clip));
+    // A variable-rate file does not keep its last frame's duration: the host knows its video
+    // to end one nominal frame after the last frame's start.
+    if (clip.vfr && p.frames > 0)
+        s.video_ms = TestMedia::FrameTimeMs(clip, p.frames - 1) +
+                     static_cast<int32_t>(1000 * p.fps_den / p.fps_num);
     s.audio_ms = s.audio ? static_cast<int32_t>(p.audio_ms) : 0;
-    s.end_ms = std::max(s.video_ms, s.audio_ms);
+    // The media's length is its video's when it has video, whatever the mode plays.
+    s.end_ms = s.video ? s.video_ms : s.audio_ms;
     return s;
 }
 
