@@ -49,7 +49,8 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (item.opened_clip)
     {
         // The replacement sound is positioned by the clip reader made below.
-        item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
+        item.opened_clip->Seek(
+            static_cast<uint32_t>(std::max(0, request.source_pos - request.lead)));
         if (item.watermark_compositor)
             item.watermark_compositor->SetPosition(request.source_pos < 0 ? 0 : request.source_pos);
     }
@@ -104,10 +105,14 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (mode == kModeVideoAudio)
         OpenReplaceAudio(timeline, item);
 
-    if (request.source_pos != 0)
-        item.opened_clip->Seek(static_cast<uint32_t>(request.source_pos));
+    const int32_t read_from = std::max(0, request.source_pos - request.lead);
+    if (read_from != 0)
+        item.opened_clip->Seek(static_cast<uint32_t>(read_from));
 
-    if (item.trim_end == 0xFFFFFFFFu)
+    // The source's length settles an item that plays to its media's end when the probe did
+    // not know it; a known one stands, as the timeline's duration counts it (the opened
+    // source knows only the streams this mode plays).
+    if (item.trim_end == 0xFFFFFFFFu && item.info.org_duration == 0)
     {
         const uint32_t duration = item.opened_clip->GetDuration();
         item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
@@ -188,17 +193,26 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
         shared ? request.clip_base : std::max(0, request.source_pos - trim_start);
 
     if (item.IsFrameAccurate())
-        item.trimmed_clip.reset(new CAccruateTrimedAVSource(
+    {
+        auto* reader = new CAccruateTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end,
             static_cast<int32_t>(item.trim_start_feture),
             static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
             loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, length, request.source_pos));
+            item.replace_audio_trim_end, request.index, shared, length, request.source_pos);
+        item.trimmed_clip.reset(reader);
+        reader->SetLead(request.lead);
+    }
     else
-        item.trimmed_clip.reset(new CTrimedAVSource(
+    {
+        auto* reader = new CTrimedAVSource(
             item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, replace_start));
+            item.replace_audio_trim_end, request.index, shared, replace_start);
+        item.trimmed_clip.reset(reader);
+        if (request.lead > 0)
+            reader->ResumeAt(request.source_pos);
+    }
 }
 
 void CClipPipeline::CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item)

@@ -25,9 +25,13 @@ public:
     // Where and how a clip is opened.
     struct OpenRequest
     {
-        int32_t index = -1;       // the item's index in the timeline
-        int32_t clip_base = 0;    // timeline time at which the clip's reading begins
-        int32_t source_pos = 0;   // source position to open at (ms)
+        int32_t index = -1;     // the item's index in the timeline
+        int32_t clip_base = 0;  // timeline time at which the clip's reading begins
+        int32_t source_pos = 0; // source position to open at (ms)
+        // Pictures wanted before source_pos (ms): the source is positioned that much earlier,
+        // so that the picture on screen at source_pos comes too; sound still begins at
+        // source_pos. 0 at the start of an item.
+        int32_t lead = 0;
         bool multithread = false; // ask the host importer for multithreaded decoding
     };
 

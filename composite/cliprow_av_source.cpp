@@ -7,6 +7,16 @@
 namespace Zentro
 {
 
+namespace
+{
+
+// After a seek into an item, the item's pictures of this many ms before the place where play
+// resumes are read too: one of them is the picture on screen there (this bounds the longest
+// frame duration for which a seek finds it).
+constexpr int32_t kPictureLeadMs = 320;
+
+} // namespace
+
 CCliprowAVSource::CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeline,
                                    OverlayLoader overlay_loader)
     : timeline_(timeline), duration_(static_cast<int32_t>(timeline_.GetPlayableDuration())),
@@ -191,7 +201,6 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
 {
     frame = video_.Process(*current_item_, frame, clip_ms);
     const int32_t timeline_ms = frame->GetTime();
-    position_ = timeline_ms;
     IAVCaptionOverlay* overlay = pipeline_.overlay();
     if (pipeline_.subtitles_active() && overlay && overlay->GetState() != kOverlayFailed)
     {
@@ -206,9 +215,32 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
         drawn->SetTime(timeline_ms);
         frame = drawn;
     }
-    IRawVideoFrame* placed = grid_.Snap(frame);
-    if (placed && grid_.active())
-        last_picture_.reset(placed->Clone()); // a failed copy only leaves nothing to hold
+    if (!grid_.active())
+    {
+        IRawVideoFrame* placed = grid_.Snap(frame);
+        if (placed)
+            position_ = timeline_ms;
+        return placed;
+    }
+    if (!frame->GetPlaneData(0))
+        return nullptr;
+    // A picture is on screen until the next one's time: it goes on the grid once the next one
+    // comes (or at the end of the share), on the slots that begin before that time. The item's
+    // first picture also takes the slots of its share before its own time.
+    IRawVideoFrame* placed = nullptr;
+    if (last_picture_)
+    {
+        // The first picture read from the item's start takes the share's first slot even
+        // when the next one is on screen there already.
+        const bool first_slot = first_picture_ && static_cast<int64_t>(grid_.frame_counter()) ==
+                                                      grid_.FirstSlotAtOrAfter(item_start_);
+        first_picture_ = false;
+        held_picture_ = std::move(last_picture_);
+        placed = grid_.PlaceUntil(held_picture_.get(), timeline_ms, first_slot);
+    }
+    last_picture_.reset(frame->Clone()); // a failed copy only leaves nothing to place
+    if (placed)
+        position_ = placed->GetTime();
     return placed;
 }
 
@@ -218,7 +250,8 @@ IRawVideoFrame* CCliprowAVSource::HoldLastPicture()
         return nullptr;
     held_picture_ = std::move(last_picture_);
     IRawVideoFrame* held = grid_.Hold(held_picture_.get());
-    position_ = held->GetTime();
+    if (held)
+        position_ = held->GetTime();
     return held;
 }
 
@@ -237,7 +270,7 @@ void CCliprowAVSource::FindItem()
         item_start_ = position_ - (source_pos - static_cast<int32_t>(item->trim_start));
         current_index_ = index;
         current_item_ = item;
-        OpenCurrent(source_pos);
+        OpenCurrent(source_pos, PictureLead());
         if (follow_read_request_)
             timeline_.SetClipFlag(index, true);
         if (item->source_missing)
@@ -245,6 +278,15 @@ void CCliprowAVSource::FindItem()
         else if (!AcceptOpenedItem())
             OpenNextAfter(item); // a refused item is passed over, never opened again here
     }
+}
+
+int32_t CCliprowAVSource::PictureLead() const
+{
+    // The slot play resumes on shows the picture on screen then, which began before it.
+    const int32_t into = clip_base_ - item_start_;
+    if (!grid_.active() || timeline_.mode == kModeAudioOnly || into <= 0)
+        return 0;
+    return std::min(kPictureLeadMs, into);
 }
 
 void CCliprowAVSource::Advance()
@@ -266,7 +308,7 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
         // The next item's share begins where the timeline puts it, whatever the reader of
         // the previous one reported.
         clip_base_ = item_start_ = static_cast<int32_t>(timeline_.ShareStart(next));
-        OpenCurrent(static_cast<int32_t>(next->trim_start));
+        OpenCurrent(static_cast<int32_t>(next->trim_start), 0);
         if (next->source_missing)
             CloseCurrent();
         else if (AcceptOpenedItem())
@@ -275,14 +317,16 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
     }
 }
 
-void CCliprowAVSource::OpenCurrent(int32_t source_pos)
+void CCliprowAVSource::OpenCurrent(int32_t source_pos, int32_t lead)
 {
     audio_.ResetFades();
     last_picture_.reset();
+    first_picture_ = true;
     CClipPipeline::OpenRequest request;
     request.index = current_index_;
     request.clip_base = clip_base_;
     request.source_pos = source_pos;
+    request.lead = lead;
     request.multithread = multithread_decode_;
     pipeline_.OpenClip(timeline_, *current_item_, request);
     // Opening settles the length of an item that plays to its media's end.

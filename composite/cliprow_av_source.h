@@ -74,14 +74,18 @@ private:
     // Opens the first playable item after `after` that opens and that the callback accepts;
     // each refused item is passed over, so this ends at the latest with the timeline.
     void OpenNextAfter(TimeLineItem* after);
-    void OpenCurrent(int32_t source_pos);
+    // Opens the current item at source_pos; lead: ms of pictures wanted before it.
+    void OpenCurrent(int32_t source_pos, int32_t lead);
+    // Ms of the current item's pictures to read before clip_base_, where play resumes (after
+    // a seek into the item; 0 at its start or without a frame grid).
+    int32_t PictureLead() const;
     // Tells the callback, when there is one, that the current item's clip opened; false when
     // it refuses the item, which is then closed.
     bool AcceptOpenedItem();
     void CloseCurrent();
     IRawVideoFrame* DeliverVideo(IRawVideoFrame* frame, int32_t clip_ms);
-    // When the current clip ran dry before its share's last grid slot: its last picture again,
-    // on the slots left (null when none are left or there is no picture to hold).
+    // When the current clip ran dry: its latest picture, on the slots left in its share (null
+    // when none are left or there is no picture to place).
     IRawVideoFrame* HoldLastPicture();
     [[noreturn]] void EndOfTimeline();
 
@@ -95,10 +99,12 @@ private:
     int32_t clip_base_ = 0;
     int32_t item_start_ = 0;
     CFrameGrid grid_;
-    // A copy of the current item's last delivered picture (with a frame grid only), and the
-    // copy delivered to hold it, kept until the next read.
+    // With a frame grid: a copy of the current item's latest picture, not yet on the grid
+    // (it goes there when the next one comes, or held to the end of the share), and the copy
+    // delivered, kept until the next read.
     OwnedVideoFrame last_picture_;
     OwnedVideoFrame held_picture_;
+    bool first_picture_ = false; // last_picture_ is the first one read since the item opened
     CVideoChain video_;
     CAudioStep audio_;
     bool follow_read_request_ = false;

@@ -55,19 +55,38 @@ uint32_t CFrameGrid::SlotTime(uint64_t n) const
     return static_cast<uint32_t>(std::trunc(static_cast<double>(n) * 1000.0 / rate_.fps()));
 }
 
+int64_t CFrameGrid::FirstSlotAtOrAfter(int64_t ms) const
+{
+    if (!active())
+        return ms;
+    return ms <= 0 ? 0 : (ms * grid_rate_ + grid_unit_ - 1) / grid_unit_;
+}
+
 int64_t CFrameGrid::SlotsLeftInShare() const
 {
     if (!active() || share_end_ < 0)
         return 0;
     // Slots of the share: those that start before its end (n x unit < end x rate).
-    const int64_t end_slots = (share_end_ * grid_rate_ + grid_unit_ - 1) / grid_unit_;
-    return std::max<int64_t>(0, end_slots - static_cast<int64_t>(frame_counter_));
+    return std::max<int64_t>(0,
+                             FirstSlotAtOrAfter(share_end_) - static_cast<int64_t>(frame_counter_));
 }
 
 IRawVideoFrame* CFrameGrid::Hold(IRawVideoFrame* frame)
 {
     const int64_t left = SlotsLeftInShare();
     return left > 0 ? Place(frame, left) : nullptr;
+}
+
+IRawVideoFrame* CFrameGrid::PlaceUntil(IRawVideoFrame* frame, int32_t ms, bool at_least_one)
+{
+    if (!active())
+        return nullptr;
+    int64_t count = FirstSlotAtOrAfter(ms) - static_cast<int64_t>(frame_counter_);
+    if (at_least_one)
+        count = std::max<int64_t>(count, 1);
+    if (share_end_ >= 0)
+        count = std::min(count, SlotsLeftInShare());
+    return count > 0 ? Place(frame, count) : nullptr;
 }
 
 IRawVideoFrame* CFrameGrid::Place(IRawVideoFrame* frame, int64_t count)

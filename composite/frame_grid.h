@@ -33,6 +33,12 @@ public:
     int64_t SlotsLeftInShare() const;
     // Places frame on every slot left in the share: the share's last picture held to its end.
     IRawVideoFrame* Hold(IRawVideoFrame* frame);
+    // Places frame, the picture on screen until the next one's time ms, on the slots of the
+    // share from the next one that begin before ms, at least one when at_least_one is set;
+    // null when there is none (the next picture is already on screen at the next slot).
+    IRawVideoFrame* PlaceUntil(IRawVideoFrame* frame, int32_t ms, bool at_least_one);
+    // The first slot that begins at or after ms (exact: n x unit >= ms x rate).
+    int64_t FirstSlotAtOrAfter(int64_t ms) const;
     bool active() const { return grid_rate_ > 0 && grid_unit_ > 0; }
     // The time given to slot n: trunc(n x 1000 / fps) ms (n without a grid).
     uint32_t SlotTime(uint64_t n) const;

@@ -176,6 +176,20 @@ bool ProbeItem(IAVHost* host, ProbedFiles& files, int32_t mode, const AudioForma
             info.org_duration = DurationMs(video->duration);
         }
     }
+    else if (mode == kModeAudioOnly)
+    {
+        // An item's length is the same whether its pictures play or not: the media's length
+        // is its video's, and a frame-accurate item counts its end frame's duration, from the
+        // video's frame rate.
+        const int32_t named = CSourceUrl(source).GetVideoStreamId();
+        if (named != kStreamOff)
+            if (const AVStreamInfo* video =
+                    FindStreamById(movie, ChooseStream(named, movie, kStreamVideo)))
+            {
+                info.org_framerate = PackFrameRate(video->rate_den, video->rate_num);
+                info.org_duration = DurationMs(video->duration);
+            }
+    }
     if (shared_audio)
     {
         info.org_channels = shared_audio->channels;

@@ -118,6 +118,14 @@ void CAccruateTrimedAVSource::SetFollowReadRequest(bool flag)
         inner_->SetFollowReadRequest(flag);
 }
 
+void CAccruateTrimedAVSource::SetLead(int32_t lead)
+{
+    lead_ = sourcePosition_ > trimStart_ ? std::min(std::max(lead, 0), sourcePosition_ - trimStart_)
+                                         : 0;
+    if (!searching_ && lead_ > 0 && clipSource_)
+        clipSource_->Seek(static_cast<uint32_t>(sourcePosition_ - lead_));
+}
+
 void CAccruateTrimedAVSource::Start()
 {
     int32_t startTime = trimStart_;
@@ -147,8 +155,8 @@ void CAccruateTrimedAVSource::Start()
             // the position asked for lies past the trim start.
             startVideo_.clear();
             startAudio_.clear();
-            clipSource_->Seek(
-                static_cast<uint32_t>(std::max(startTime + (sourcePosition_ - trimStart_), 0)));
+            clipSource_->Seek(static_cast<uint32_t>(
+                std::max(startTime + (sourcePosition_ - trimStart_) - lead_, 0)));
         }
     }
     const int32_t end = length_ < 0 ? -1
@@ -161,6 +169,8 @@ void CAccruateTrimedAVSource::Start()
         innerArgs_.sharedReplace,
         innerArgs_.sharedReplace ? offset_ : std::max(0, startTime - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
+    if (lead_ > 0)
+        inner_->ResumeAt(startTime + (sourcePosition_ - trimStart_));
     while (!startAudio_.empty())
     {
         inner_->HandOverAudio(std::move(startAudio_.front()));

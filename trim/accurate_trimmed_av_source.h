@@ -54,6 +54,10 @@ public:
                    int64_t* audioTime, uint32_t wantedKind) override;
     int32_t GetPosition() override;
     void SetFollowReadRequest(bool flag) override;
+    // After a seek into the item: the pictures of the lead ms before the place where play
+    // resumes are read too (CTrimedAVSource::ResumeAt), so that the picture on screen there
+    // arrives. Before the first read only.
+    void SetLead(int32_t lead);
     void Destroy() override { delete this; }
 
     // A new frame (delete on release, owning its samples) holding the samples from startMs to
@@ -109,6 +113,7 @@ private:
     int32_t offset_;
     int32_t length_;
     int32_t sourcePosition_;
+    int32_t lead_ = 0;
     bool searching_ = false; // the clip has video to fingerprint, video is wanted, a feature
     bool followReadRequest_ = false;
     bool finished_ = false;

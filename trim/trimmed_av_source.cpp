@@ -62,6 +62,31 @@ void CTrimedAVSource::HandOverAudio(OwnedAudioFrame frame)
         readAheadAudio_.push_back(std::move(frame));
 }
 
+void CTrimedAVSource::ResumeAt(int32_t sourceMs)
+{
+    resume_ = std::max(sourceMs, trimStart_);
+    openPosition_ = resume_;
+}
+
+IRawAudioFrame* CTrimedAVSource::DropBeforeResume(IRawAudioFrame* frame)
+{
+    const int64_t rate = frame->GetSampleRate();
+    if (resume_ < 0 || rate <= 0)
+        return frame;
+    // The sample at the resume point is the first one whose time is at or after it.
+    const int64_t first = (static_cast<int64_t>(resume_) * rate + 999) / 1000;
+    const int64_t start = (frame->GetTimestamp() * rate + kUnitsPerSecond / 2) / kUnitsPerSecond;
+    if (start >= first)
+        return frame;
+    const uint64_t drop = static_cast<uint64_t>(first - start);
+    if (drop >= frame->GetSampleCount())
+        return nullptr;
+    OwnedAudioFrame cut(CopyAudioRange(frame, drop, kToFrameEnd, first * kUnitsPerSecond / rate));
+    IRawAudioFrame* kept = cut.get();
+    deliveredAudio_.push_back(std::move(cut));
+    return kept;
+}
+
 std::string CTrimedAVSource::SourceExtension(const std::string& sourceName)
 {
     const size_t dot = sourceName.rfind('.');
@@ -138,7 +163,11 @@ void CTrimedAVSource::Prime()
         if (result.kind == kStreamVideo && result.frame && videoWanted_)
             HandOverVideo(OwnedVideoFrame(static_cast<IRawVideoFrame*>(result.frame)->Clone()));
         else if (result.kind == kStreamAudio && result.frame && audioFromClip_)
-            HandOverAudio(OwnedAudioFrame(static_cast<IRawAudioFrame*>(result.frame)->Clone()));
+        {
+            if (IRawAudioFrame* kept = DropBeforeResume(static_cast<IRawAudioFrame*>(result.frame)))
+                HandOverAudio(OwnedAudioFrame(kept->Clone()));
+            deliveredAudio_.clear();
+        }
     }
 
     const bool haveVideo =
@@ -183,6 +212,21 @@ void CTrimedAVSource::Prime()
         base100ns_ = 0;
         if (silenceOwed_ != 0)
             state_ = State::Silence;
+    }
+    if (resume_ >= 0)
+    {
+        // The clip's time begins at the resume point, as straight play's would run through
+        // it; the pictures read before it come early, and sound that starts later than it is
+        // preceded by silence.
+        baseTime_ = resume_;
+        base100ns_ = static_cast<int64_t>(resume_) * kUnitsPerMs;
+        state_ = State::Running;
+        silenceOwed_ = 0;
+        if (haveVideo && haveAudio && a > resume_)
+        {
+            silenceOwed_ = a - resume_;
+            state_ = State::Silence;
+        }
     }
     if (audioFromReplacement_)
     {
@@ -363,6 +407,11 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
          (lastVideoSourceTime_ != INT32_MIN &&
           lastAudioSourceTs_ / kUnitsPerMs - 500 < lastVideoSourceTime_)))
         kind = kStreamAudio;
+    // After ResumeAt the pictures before the resume point, and the first one past it, come
+    // before more sound: the picture on screen there is known only once the next one is read.
+    if (resume_ >= 0 && videoWanted_ && NeedsVideo() &&
+        (lastVideoSourceTime_ == INT32_MIN || lastVideoSourceTime_ <= resume_))
+        kind = kStreamVideo;
     if (followReadRequest_)
         kind = static_cast<int32_t>(wantedKind);
     // One kind is complete or has ended in the source: read only the other one.
@@ -395,8 +444,8 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
     }
     if (result.kind == kStreamAudio && result.frame && audioFromClip_)
     {
-        chosen->audio = static_cast<IRawAudioFrame*>(result.frame);
-        chosen->fromClip = true;
+        chosen->audio = DropBeforeResume(static_cast<IRawAudioFrame*>(result.frame));
+        chosen->fromClip = chosen->audio != nullptr;
     }
     else if (result.kind == kStreamVideo && result.frame && videoWanted_)
     {

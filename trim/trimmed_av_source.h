@@ -55,6 +55,13 @@ public:
     void HandOverVideo(OwnedVideoFrame frame);
     void HandOverAudio(OwnedAudioFrame frame);
 
+    // Play resumes at sourceMs (past the trim start, after a seek into the clip), while the
+    // clip source was positioned earlier so that the picture on screen at sourceMs arrives:
+    // the clip's time still begins at sourceMs, the pictures before it come with earlier
+    // times (the frame grid picks among them), and its own sound before it is dropped, the
+    // straddling frame cut to the sample. Before the first read only.
+    void ResumeAt(int32_t sourceMs);
+
     // The extension of a source description: the text from its last "." up to its last "?",
     // lower-cased; empty without either.
     static std::string SourceExtension(const std::string& sourceName);
@@ -95,6 +102,9 @@ private:
     // With a trim end: the part of an audio frame that still belongs to the clip (the frame
     // itself, a cut copy kept in deliveredAudio_, or null when nothing is left).
     IRawAudioFrame* CapAudio(IRawAudioFrame* frame);
+    // After ResumeAt: the part of a clip audio frame from the resume point on (the frame
+    // itself, a cut copy kept in deliveredAudio_, or null when all of it lies before).
+    IRawAudioFrame* DropBeforeResume(IRawAudioFrame* frame);
     bool HasTrimEnd() const { return trimEnd_ != -1; }
     int64_t EndLength() const; // 100 ns of audio the clip owns, with a trim end
     // The clip still owes video / audio of its own, and its source has not ended that kind.
@@ -134,6 +144,7 @@ private:
     bool sharedReplace_;
     // With a trim end.
     int32_t openPosition_ = 0; // the clip source's position when the reader was made
+    int32_t resume_ = -1;      // ResumeAt's source time (-1: play from where it was positioned)
     int64_t base100ns_ = 0;    // baseTime to the 100 ns
     bool videoDone_ = false;   // a video frame at or past trimEnd was seen
     bool audioDone_ = false;   // the clip's audio reached trimEnd

@@ -73,10 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, CrixFramesTest,
     ::testing::Values(
         // 1000 + 600 ms at 25 fps; 48 kHz PCM passes unchanged.
-        ListingCase{"two_clips.crix", "two_clips.txt", 40, 76800, 1, 1, 1},
-        // 25 fps frames on a 50 fps grid: the first covers slot 0, each later one two slots,
-        // and the last picture is held once more for the share's last slot.
-        ListingCase{"grid50.crix", "grid50.txt", 50, 0, 1, 2, 1},
+        // The first item starts inside a frame: its first picture is still on screen at the
+        // second slot, and its last one begins after the share's last slot and is not shown.
+        ListingCase{"two_clips.crix", "two_clips.txt", 40, 76800, 2, 1, 1},
+        // 25 fps frames on a 50 fps grid: every picture is on screen for two slots.
+        ListingCase{"grid50.crix", "grid50.txt", 50, 0, 2, 2, 2},
         ListingCase{"audio_only.crix", "audio_only.txt", 0, 24000, 1, 1, 1}),
     [](const ::testing::TestParamInfo<ListingCase>& info)
     {

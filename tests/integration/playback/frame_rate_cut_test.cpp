@@ -133,10 +133,9 @@ void PlayAndCheckEverySlot(const std::vector<PlannedItem>& plan, const GridCase&
 
     const std::vector<Played> frames = PlayAll(source.get());
     const std::vector<int32_t> slots = SlotNumbers(frames);
-    // The grid places each picture of an item on the next free slot of the item's share when
-    // it lies less than one slot behind it, and on every slot up to its own time when it lies
-    // ahead; a picture a whole slot or more behind is dropped. The share's first slot takes
-    // the item's first picture, and its last picture holds until the share ends.
+    // Every slot of an item's share shows the item's picture on screen when the slot begins
+    // (the latest one whose time is at or before it); the share's first slot, and any slot
+    // before the item's first picture, shows the first picture.
     std::ostringstream misplaced;
     size_t wrong = 0;
     size_t m = 0;
@@ -148,20 +147,15 @@ void PlayAndCheckEverySlot(const std::vector<PlannedItem>& plan, const GridCase&
         while (static_cast<int64_t>(end_slot) * kUnit < item.end * grid.grid_rate)
             ++end_slot;
         std::vector<int32_t> expected;
-        for (const SourceFrame& f : own)
+        for (size_t n = m; n < end_slot; ++n)
         {
-            const size_t next = m + expected.size();
-            if (next >= end_slot)
-                break;
-            const int64_t a = f.time * grid.grid_rate;
-            const int64_t b = static_cast<int64_t>(next) * kUnit;
-            const int64_t count = a > b ? 1 + (a - b) / kUnit : (b - a < kUnit ? 1 : 0);
-            for (int64_t c = 0; c < count && m + expected.size() < end_slot; ++c)
-                expected.push_back(f.number);
+            int32_t on_screen = own.front().number;
+            for (const SourceFrame& f : own)
+                if (n > m && f.time * grid.grid_rate <= static_cast<int64_t>(n) * kUnit)
+                    on_screen = f.number;
+            expected.push_back(on_screen);
         }
         ASSERT_FALSE(expected.empty()) << item.clip->file;
-        while (m + expected.size() < end_slot)
-            expected.push_back(expected.back());
         for (size_t i = 0; i < expected.size(); ++i, ++m)
         {
             const int32_t shown = m < slots.size() ? slots[m] : -2;

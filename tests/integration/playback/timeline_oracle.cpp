@@ -18,8 +18,14 @@ Source Describe(const TestMedia::ClipInfo& clip)
     s.audio = p.audio != TestMedia::AudioCoding::kNone;
     s.position_audio = p.audio == TestMedia::AudioCoding::kPcmPosition;
     s.video_ms = static_cast<int32_t>(TestMedia::VideoDurationMs(clip));
+    // A variable-rate file does not keep its last frame's duration: the host knows its video
+    // to end one nominal frame after the last frame's start.
+    if (clip.vfr && p.frames > 0)
+        s.video_ms = TestMedia::FrameTimeMs(clip, p.frames - 1) +
+                     static_cast<int32_t>(1000 * p.fps_den / p.fps_num);
     s.audio_ms = s.audio ? static_cast<int32_t>(p.audio_ms) : 0;
-    s.end_ms = std::max(s.video_ms, s.audio_ms);
+    // The media's length is its video's when it has video, whatever the mode plays.
+    s.end_ms = s.video ? s.video_ms : s.audio_ms;
     return s;
 }
 
@@ -173,14 +179,19 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
     const double at = SourceStart(item) + (t - item.start);
     // The picture on screen at that source time, and every one within a slot of it; times
     // are whole milliseconds, hence the slack of one.
+    // The picture on screen by whole milliseconds, and the one a frame time rounded down by
+    // up to a millisecond may put there.
     uint32_t on = item.first_frame;
+    uint32_t on_late = item.first_frame;
     uint32_t lo = item.last_frame + 1;
     uint32_t hi = item.first_frame;
     for (uint32_t n = item.first_frame; n <= item.last_frame; ++n)
     {
         const double ft = FrameTime(s, n);
-        if (ft <= at + 1.0)
+        if (ft <= at)
             on = n;
+        if (ft <= at + 1.0)
+            on_late = n;
         if (ft > at - step - 1.0 && ft < at + step + 1.0)
         {
             lo = std::min(lo, n);
@@ -188,7 +199,7 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
         }
     }
     // The grid fills a slot that no picture starts in with the next picture.
-    const uint32_t next = std::min(on + 1, item.last_frame);
+    const uint32_t next = std::min(on_late + 1, item.last_frame);
     range.lo = static_cast<int32_t>(std::min(lo, on));
     range.hi = static_cast<int32_t>(std::max(hi, next));
     return range;

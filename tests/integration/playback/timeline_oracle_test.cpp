@@ -297,57 +297,10 @@ Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals)
     return f;
 }
 
-// Findings of checks named in pending stem from playback faults still being fixed elsewhere:
-// when they are all a timeline family shows, its test is skipped naming them (any other
-// finding fails it). CLIPROW_ORACLE_PENDING=1 holds every check.
-struct Pending
+void Judge(const Findings& f, const std::string& what)
 {
-    const char* faults;
-    std::vector<std::string> checks;
-};
-
-const std::vector<std::string> kEveryCheck = {"GetDuration",
-                                              "video length",
-                                              "audio length",
-                                              "end of play",
-                                              "picture",
-                                              "first picture of an item",
-                                              "picture order",
-                                              "picture time",
-                                              "sample",
-                                              "audio time",
-                                              "picture after seek",
-                                              "sound after seek",
-                                              "seek"};
-
-const Pending kSeekPictures{
-    "after a seek a time-trimmed clip begins with its first frame at or after the position, "
-    "where straight play shows the one on screen then (a source frame earlier), and a seek "
-    "into an item's last slot can find no picture",
-    {"picture after seek", "seek"}};
-
-const Pending kLengthsAcrossModes{
-    "a frame-accurate item is shorter by its end frame in audio-only play than in the other "
-    "modes; a variable-rate clip played to its end loses its last frame's duration; and the "
-    "pictures after a seek",
-    kEveryCheck};
-
-void Judge(const Findings& f, const Pending& pending, const std::string& what)
-{
-    if (f.Empty())
-        return;
-    const bool hold_all = EnvInt("CLIPROW_ORACLE_PENDING", 0) != 0;
-    for (const auto& c : f.counts)
-    {
-        const bool is_pending = std::find(pending.checks.begin(), pending.checks.end(), c.first) !=
-                                pending.checks.end();
-        if (hold_all || !is_pending)
-        {
-            ADD_FAILURE() << what << f.Summary();
-            return;
-        }
-    }
-    std::cout << what << f.Summary();
+    if (!f.Empty())
+        ADD_FAILURE() << what << f.Summary();
 }
 
 // A family of random timelines.
@@ -356,7 +309,6 @@ struct OracleCase
     const char* name;
     Mix mix;
     int seed;
-    Pending pending;
 };
 
 void PrintTo(const OracleCase& c, std::ostream* os)
@@ -386,44 +338,28 @@ TEST_P(TimelineOracle, PlaysWhatTheMediaHoldAtEverySlotAndAfterSeeks)
     if (runs > 6)
         mix.max_items = 40;
     Totals totals;
-    std::vector<std::string> pending_seen;
     for (int r = 0; r < runs; ++r)
     {
         std::mt19937 random(static_cast<uint32_t>(seed + r));
         const Timeline t = RandomTimeline(random, mix);
         const Findings f = RunOracle(t, random, &totals);
-        Judge(f, c.pending, "seed " + std::to_string(seed + r) + ", " + t.Describe());
-        for (const auto& count : f.counts)
-            if (std::find(pending_seen.begin(), pending_seen.end(), count.first) ==
-                pending_seen.end())
-                pending_seen.push_back(count.first);
+        Judge(f, "seed " + std::to_string(seed + r) + ", " + t.Describe());
     }
     std::printf("oracle %s: %d timelines, %d seeks, %d with findings\n", c.name, totals.timelines,
                 totals.seeks, totals.failed);
-    if (totals.failed > 0 && !HasFailure())
-    {
-        std::string checks;
-        for (const std::string& name : pending_seen)
-            checks += (checks.empty() ? "" : ", ") + name;
-        GTEST_SKIP() << "waits for playback fixes (" << c.pending.faults << "); " << totals.failed
-                     << " of " << totals.timelines << " timelines fail the checks: " << checks;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mixes, TimelineOracle,
     ::testing::Values(
-        OracleCase{"TimeTrims", Only([](Mix&) {}), 1100, kSeekPictures},
+        OracleCase{"TimeTrims", Only([](Mix&) {}), 1100},
         OracleCase{"OtherRates", Only([](Mix& m) { m.other_rates = m.timeline_rates = true; }),
-                   1200, kSeekPictures},
-        OracleCase{"ToTheEnd", Only([](Mix& m) { m.untrimmed = m.past_end = true; }), 1300,
-                   kSeekPictures},
-        OracleCase{"FrameAccurate", Only([](Mix& m) { m.accurate = true; }), 1400, kSeekPictures},
-        OracleCase{"ReplacementSound", Only([](Mix& m) { m.replacement = true; }), 1500,
-                   kSeekPictures},
-        OracleCase{"MissingStreams", Only([](Mix& m) { m.missing_streams = true; }), 1600,
-                   kSeekPictures},
-        OracleCase{"Everything", Mix{}, 1700, kLengthsAcrossModes}),
+                   1200},
+        OracleCase{"ToTheEnd", Only([](Mix& m) { m.untrimmed = m.past_end = true; }), 1300},
+        OracleCase{"FrameAccurate", Only([](Mix& m) { m.accurate = true; }), 1400},
+        OracleCase{"ReplacementSound", Only([](Mix& m) { m.replacement = true; }), 1500},
+        OracleCase{"MissingStreams", Only([](Mix& m) { m.missing_streams = true; }), 1600},
+        OracleCase{"Everything", Mix{}, 1700}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
 // Replacement sound on timelines whose cuts fall on the picture grid: per item beyond the
@@ -566,9 +502,7 @@ TEST_P(MixedRateOracle, EveryItemKeepsItsSlotsAndShowsItsFirstPicture)
     t.Lay();
     Totals totals;
     const Findings f = RunOracle(t, random, &totals);
-    Judge(f, kSeekPictures, t.Describe());
-    if (!f.Empty() && !HasFailure())
-        GTEST_SKIP() << "waits for playback fixes (" << kSeekPictures.faults << ")";
+    Judge(f, t.Describe());
 }
 
 INSTANTIATE_TEST_SUITE_P(TimelineRates, MixedRateOracle,

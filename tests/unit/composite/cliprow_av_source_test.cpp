@@ -234,7 +234,8 @@ TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
         EXPECT_FALSE(source->IsEnd());
         EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->frame_counter(),
                   static_cast<uint64_t>(c.ms * 25 / 1000));
-        const std::vector<Delivered> frames = ReadAll(source.get(), 12);
+        // A picture is placed once the next one is read; the sound runs ahead of it meanwhile.
+        const std::vector<Delivered> frames = ReadAll(source.get(), 40);
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames[0].start_marks, 0xFFFFFFFFu);
         const std::vector<Delivered> video = OfKind(frames, Zentro::kStreamVideo);

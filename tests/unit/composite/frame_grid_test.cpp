@@ -1,5 +1,6 @@
 // The constant frame grid of the sequential source and the per-stream grids of the extended one.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,75 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{
             "repeat_ends_with_the_share", 25.0, {0, 140}, {{true, 0, 1}, {true, 40, 2}}, 3, 100}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+// PlaceUntil: a picture on screen until the next one's time takes the slots that begin before
+// that time, from the next free slot on.
+struct UntilCase
+{
+    const char* name;
+    double fps;
+    uint64_t first_slot;
+    std::vector<std::pair<int32_t, bool>> until; // the next picture's time, at least one slot
+    std::vector<Placed> expected;
+    uint64_t counter_after;
+    int64_t share_end = -1;
+};
+
+class PlaceUntilCases : public ::testing::TestWithParam<UntilCase>
+{
+};
+
+TEST_P(PlaceUntilCases, TakesTheSlotsItIsOnScreenFor)
+{
+    const UntilCase& c = GetParam();
+    Zentro::CFrameGrid grid(Zentro::CFrameRate::FromFps(c.fps));
+    grid.SetShareEnd(c.share_end);
+    grid.SeekTo(grid.SlotTime(c.first_slot));
+    std::vector<Placed> placed;
+    for (const auto& [next, at_least_one] : c.until)
+    {
+        ScriptedVideoFrame frame = MakeFrame(0);
+        Zentro::IRawVideoFrame* out = grid.PlaceUntil(&frame, next, at_least_one);
+        placed.push_back(out ? Placed{true, out->GetTime(), out->GetRepeatCount()}
+                             : Placed{false, 0, 0});
+    }
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_EQ(grid.frame_counter(), c.counter_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, PlaceUntilCases,
+    ::testing::Values(
+        // A slot that begins exactly at the next picture's time is the next picture's.
+        UntilCase{
+            "on_the_grid", 25.0, 0, {{40, false}, {80, false}}, {{true, 0, 1}, {true, 40, 1}}, 2},
+        // Pictures of an item that starts inside a source frame (at 20, 60, 100): the first is
+        // still on screen at slot 40.
+        UntilCase{"inside_a_frame",
+                  25.0,
+                  0,
+                  {{60, true}, {100, false}, {140, false}},
+                  {{true, 0, 2}, {true, 80, 1}, {true, 120, 1}},
+                  4},
+        // The next picture is on screen before slot 40 begins: this one takes no slot, unless it
+        // is the first of its share.
+        UntilCase{
+            "superseded", 25.0, 1, {{39, false}, {39, true}}, {{false, 0, 0}, {true, 40, 1}}, 2},
+        // A 25 fps picture on a 50 fps grid covers two slots; 29.97 slots begin at n x 33.37 ms.
+        UntilCase{
+            "slower_source", 50.0, 0, {{40, false}, {80, false}}, {{true, 0, 2}, {true, 40, 2}}, 4},
+        UntilCase{
+            "ntsc_grid", 29.97, 0, {{34, false}, {67, false}}, {{true, 0, 2}, {true, 66, 1}}, 3},
+        // The share ends at 100 ms (slots 0..2): a picture on screen past it stops there.
+        UntilCase{"share_end",
+                  25.0,
+                  0,
+                  {{500, false}, {600, true}},
+                  {{true, 0, 3}, {false, 0, 0}},
+                  3,
+                  100},
+        UntilCase{"no_frame_rate", 0.0, 0, {{40, true}}, {{false, 0, 0}}, 0}),
+    [](const ::testing::TestParamInfo<UntilCase>& info) { return std::string(info.param.name); });
 
 TEST(FrameGrid, LastPictureHoldsToTheShareEnd)
 {

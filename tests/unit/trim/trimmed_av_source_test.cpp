@@ -533,3 +533,53 @@ INSTANTIATE_TEST_SUITE_P(Reader, StreamEndTest,
                          { return std::string(info.param.name); });
 
 } // namespace
+
+// After a seek into the clip the source is positioned before the resume point: the pictures
+// read before it come with earlier times, the clip's own sound starts at it to the sample, and
+// the share still ends at the trim end.
+TEST_F(TrimedAVSourceTest, ResumeAtKeepsEarlierPicturesAndStartsTheSoundThere)
+{
+    struct Case
+    {
+        int32_t resume;
+        uint32_t first_samples; // of the first audio frame (frames of 1920 samples, 40 ms)
+    };
+    for (const Case& c : {Case{1000, 1920}, Case{1010, 1440}})
+    {
+        SCOPED_TRACE(c.resume);
+        SourceScript script;
+        script.AddVideoRun(0, 50).AddAudioRun(0, 50, 1920).SortByTime();
+        ScriptedSource clip(script);
+        clip.Seek(700);
+        ReaderArgs args;
+        args.trim_end = 2000;
+        args.offset = 5000;
+        auto reader = MakeReader(&clip, args);
+        reader->ResumeAt(c.resume);
+        const DrainResult result = Drain(reader.get());
+
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty());
+        // S16 positions wrap at 32768.
+        EXPECT_EQ(audio[0].first_position, static_cast<uint64_t>(c.resume) * 48 % 32768);
+        EXPECT_EQ(audio[0].samples, c.first_samples);
+        EXPECT_FALSE(audio[0].silent);
+        ExpectContinuousAudio(result, 50000000);
+        EXPECT_EQ(result.SamplesAt(48000), static_cast<uint64_t>(2000 - c.resume) * 48);
+
+        const auto video = result.Video();
+        ASSERT_FALSE(video.empty());
+        // The source landed at 700: its first picture is the one at 720.
+        EXPECT_EQ(video.front().time, 5000 + 720 - c.resume) << "the first picture read";
+        EXPECT_EQ(video.back().time, 5000 + 1960 - c.resume);
+        // The pictures up to the first one past the resume point come before more sound.
+        size_t first_past = 0;
+        while (first_past < result.frames.size() &&
+               !(result.frames[first_past].video && result.frames[first_past].time > 5000))
+            ++first_past;
+        size_t audio_before = 0;
+        for (size_t i = 0; i < first_past; ++i)
+            audio_before += result.frames[i].video ? 0 : 1;
+        EXPECT_LE(audio_before, 1u);
+    }
+}
