@@ -71,7 +71,7 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                              // With a frame grid, play resumes at the start of the slot that
                              // holds ms, so that its picture is the one straight play shows
                              // there (the picture on screen at ms began at or before it).
-                             if (grid_.active() && timeline_.mode != 2)
+                             if (grid_.active() && timeline_.mode != kModeAudioOnly)
                                  ms = grid_.SlotTime(grid_.frame_counter());
                              position_ = static_cast<int32_t>(ms);
                              clip_base_ = static_cast<int32_t>(ms);
@@ -246,7 +246,7 @@ IRawVideoFrame* CCliprowAVSource::DeliverVideo(IRawVideoFrame* frame, int32_t cl
 
 IRawVideoFrame* CCliprowAVSource::HoldLastPicture()
 {
-    if (timeline_.mode == 2 || !last_picture_ || grid_.SlotsLeftInShare() <= 0)
+    if (timeline_.mode == kModeAudioOnly || !last_picture_ || grid_.SlotsLeftInShare() <= 0)
         return nullptr;
     held_picture_ = std::move(last_picture_);
     IRawVideoFrame* held = grid_.Hold(held_picture_.get());
