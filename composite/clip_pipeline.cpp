@@ -191,6 +191,12 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     // begins, or for the timeline-wide track the timeline time.
     const int32_t replace_start =
         shared ? request.clip_base : std::max(0, request.source_pos - trim_start);
+    // Silence comes at the rate of the clip's own sound, or without sound at the movie's, so
+    // that no resampling rounds an item's share of samples.
+    uint32_t silence_rate = 0, movie_channels = 0;
+    timeline.GetMovieAudioFormat(&silence_rate, &movie_channels);
+    if (timeline.samplerate == 0 && item.info.org_samplerate != 0 && !audio_source)
+        silence_rate = item.info.org_samplerate;
 
     if (item.IsFrameAccurate())
     {
@@ -202,6 +208,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
             item.replace_audio_trim_end, request.index, shared, length, request.source_pos);
         item.trimmed_clip.reset(reader);
         reader->SetLead(request.lead);
+        reader->SetSilenceRate(silence_rate);
     }
     else
     {
@@ -210,6 +217,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
             want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
             item.replace_audio_trim_end, request.index, shared, replace_start);
         item.trimmed_clip.reset(reader);
+        reader->SetSilenceRate(silence_rate);
         if (request.lead > 0)
             reader->ResumeAt(request.source_pos);
     }

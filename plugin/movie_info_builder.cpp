@@ -18,8 +18,6 @@ constexpr uint32_t kDefaultWidth = 640;
 constexpr uint32_t kDefaultHeight = 480;
 constexpr uint32_t kDefaultRateDen = 1;
 constexpr uint32_t kDefaultRateNum = 30;
-constexpr uint32_t kDefaultSampleRate = 44100;
-constexpr uint32_t kDefaultChannels = 2;
 
 // What the first item that knows its frame size says about the picture.
 struct ReferencePicture
@@ -93,23 +91,7 @@ void FillVideo(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
 
 void FillAudio(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
 {
-    stream->sample_rate = kDefaultSampleRate;
-    stream->channels = kDefaultChannels;
-    if (timeline.samplerate != 0 && timeline.channels != 0)
-    {
-        stream->sample_rate = timeline.samplerate;
-        stream->channels = timeline.channels;
-        return;
-    }
-    for (const std::unique_ptr<TimeLineItem>& item : timeline.items)
-    {
-        if (item->info.org_samplerate != 0 && item->info.org_channels != 0)
-        {
-            stream->sample_rate = item->info.org_samplerate;
-            stream->channels = item->info.org_channels;
-            return;
-        }
-    }
+    timeline.GetMovieAudioFormat(&stream->sample_rate, &stream->channels);
 }
 
 } // namespace

@@ -60,6 +60,27 @@ uint32_t CCliprowTimeLine::GetPlayableDuration() const
     return total;
 }
 
+void CCliprowTimeLine::GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) const
+{
+    *rate = 44100;
+    *channels = 2;
+    if (samplerate != 0 && this->channels != 0)
+    {
+        *rate = samplerate;
+        *channels = this->channels;
+        return;
+    }
+    for (const std::unique_ptr<TimeLineItem>& item : items)
+    {
+        if (item->info.org_samplerate != 0 && item->info.org_channels != 0)
+        {
+            *rate = item->info.org_samplerate;
+            *channels = item->info.org_channels;
+            return;
+        }
+    }
+}
+
 TimeLineItem* CCliprowTimeLine::FindItemAt(uint32_t position, int32_t* index,
                                            int32_t* source_position) const
 {

@@ -101,6 +101,9 @@ public:
 
     // ---- navigation (cliprow_timeline.cpp); playable = source_missing clear -------------
     uint32_t GetPlayableDuration() const;
+    // The rate and channels of the movie's sound: the timeline's when both are set, else
+    // those of the first item that knows both, else 44100 Hz stereo.
+    void GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) const;
     // The first playable item whose running end is >= position, its index and the source
     // position in it (trim_start + position - running sum before it); null when none.
     TimeLineItem* FindItemAt(uint32_t position, int32_t* index, int32_t* source_position) const;

@@ -169,6 +169,7 @@ void CAccruateTrimedAVSource::Start()
         innerArgs_.sharedReplace,
         innerArgs_.sharedReplace ? offset_ : std::max(0, startTime - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
+    inner_->SetSilenceRate(innerArgs_.silenceRate);
     if (lead_ > 0)
         inner_->ResumeAt(startTime + (sourcePosition_ - trimStart_));
     while (!startAudio_.empty())

@@ -58,6 +58,8 @@ public:
     // resumes are read too (CTrimedAVSource::ResumeAt), so that the picture on screen there
     // arrives. Before the first read only.
     void SetLead(int32_t lead);
+    // CTrimedAVSource::SetSilenceRate for the inner reader. Before the first read only.
+    void SetSilenceRate(uint32_t rate) { innerArgs_.silenceRate = rate; }
     void Destroy() override { delete this; }
 
     // A new frame (delete on release, owning its samples) holding the samples from startMs to
@@ -99,6 +101,7 @@ private:
         int32_t replaceTrimEnd;
         int32_t itemIndex;
         bool sharedReplace;
+        uint32_t silenceRate = 0;
     };
 
     std::unique_ptr<CTrimedAVSource> inner_;

@@ -6,15 +6,16 @@
 namespace Zentro
 {
 
-CSilenceAudioFrame::CSilenceAudioFrame(uint32_t channels)
-    : CRawAudioFrame(kSampleS16, true, true, kRate, channels, 0, false), silence_channels_(channels)
+CSilenceAudioFrame::CSilenceAudioFrame(uint32_t channels, uint32_t rate)
+    : CRawAudioFrame(kSampleS16, true, true, rate ? rate : kDefaultRate, channels, 0, false),
+      silence_channels_(channels), rate_(rate ? rate : kDefaultRate)
 {
-    buffer_.Allocate(channels * kRate * 2);
+    buffer_.Allocate(channels * rate_ * 2);
 }
 
 CSilenceAudioFrame* CSilenceAudioFrame::Fill(uint32_t ms)
 {
-    return FillSamples(static_cast<uint32_t>(static_cast<uint64_t>(ms) * kRate / 1000));
+    return FillSamples(static_cast<uint32_t>(static_cast<uint64_t>(ms) * rate_ / 1000));
 }
 
 CSilenceAudioFrame* CSilenceAudioFrame::FillSamples(uint32_t samples)

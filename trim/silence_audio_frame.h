@@ -1,4 +1,5 @@
-// CSilenceAudioFrame: signed 16-bit 44100 Hz silence over one preallocated second of zeros.
+// CSilenceAudioFrame: signed 16-bit silence at a given rate over one preallocated second of
+// zeros.
 // Handed out as an IRawAudioFrame but destroyed by its owner, never by Release.
 #pragma once
 
@@ -13,13 +14,16 @@ namespace Zentro
 class CSilenceAudioFrame : public CRawAudioFrame
 {
 public:
-    static constexpr uint32_t kRate = 44100;
+    // The rate of silence whose creator knows no rate to match.
+    static constexpr uint32_t kDefaultRate = 44100;
 
-    // channels × 88200 bytes of buffer; creators pass 2 when they know no channel count.
-    explicit CSilenceAudioFrame(uint32_t channels);
+    // channels × rate × 2 bytes of buffer; creators pass 2 when they know no channel count,
+    // and 0 for the rate when they know none (kDefaultRate).
+    explicit CSilenceAudioFrame(uint32_t channels, uint32_t rate = kDefaultRate);
     ~CSilenceAudioFrame() override = default;
 
-    // Zeroes the buffer and points plane 0 at min(ms × 44100 / 1000, 44100) samples.
+    uint32_t Rate() const { return rate_; }
+    // Zeroes the buffer and points plane 0 at min(ms × rate / 1000, rate) samples.
     CSilenceAudioFrame* Fill(uint32_t ms);
     // The same for an exact sample count (capped at one second).
     CSilenceAudioFrame* FillSamples(uint32_t samples);
@@ -27,6 +31,7 @@ public:
 private:
     res_keeper buffer_;
     uint32_t silence_channels_;
+    uint32_t rate_;
 };
 
 } // namespace Zentro

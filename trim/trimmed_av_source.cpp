@@ -34,7 +34,8 @@ CTrimedAVSource::CTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource
       videoWanted_(videoWanted), sourceName_(std::move(sourceName)), replaceSource_(replaceSource),
       replaceLoop_(replaceLoop), sharedReplace_(sharedReplace)
 {
-    silence_ = std::make_unique<CSilenceAudioFrame>(channels ? channels : 2);
+    silenceChannels_ = channels ? channels : 2;
+    silence_ = std::make_unique<CSilenceAudioFrame>(silenceChannels_);
     uint32_t hasVideo = 0, hasAudio = 0;
     if (clipSource_)
         clipSource_->GetStreams(&hasVideo, &hasAudio);
@@ -66,6 +67,11 @@ void CTrimedAVSource::ResumeAt(int32_t sourceMs)
 {
     resume_ = std::max(sourceMs, trimStart_);
     openPosition_ = resume_;
+}
+
+void CTrimedAVSource::SetSilenceRate(uint32_t rate)
+{
+    silence_ = std::make_unique<CSilenceAudioFrame>(silenceChannels_, rate);
 }
 
 IRawAudioFrame* CTrimedAVSource::DropBeforeResume(IRawAudioFrame* frame)
@@ -250,13 +256,12 @@ IRawAudioFrame* CTrimedAVSource::SilenceStep()
         silenceOwed_ = 0;
         state_ = State::Running;
     }
-    uint64_t samples = static_cast<uint64_t>(ms) * CSilenceAudioFrame::kRate / 1000;
+    uint64_t samples = static_cast<uint64_t>(ms) * silence_->Rate() / 1000;
     if (HasTrimEnd() && endSilence_)
     {
         // The end fill is counted in samples, so the clip's audio ends exactly at its end.
-        const uint64_t missing = SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate);
-        const uint64_t chunk =
-            static_cast<uint64_t>(kSilenceChunkMs) * CSilenceAudioFrame::kRate / 1000;
+        const uint64_t missing = SamplesIn(EndLength() - audioPos_, silence_->Rate());
+        const uint64_t chunk = static_cast<uint64_t>(kSilenceChunkMs) * silence_->Rate() / 1000;
         samples = std::min(missing, chunk);
         state_ = missing > chunk ? State::Silence : State::Running;
         silenceOwed_ = state_ == State::Silence ? 1 : 0;
@@ -266,7 +271,7 @@ IRawAudioFrame* CTrimedAVSource::SilenceStep()
     else if (HasTrimEnd() && audioWanted_)
     {
         // The clip's audio never runs past its trim end; the end fill stops exactly there.
-        samples = std::min(samples, SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate));
+        samples = std::min(samples, SamplesIn(EndLength() - audioPos_, silence_->Rate()));
         if (samples == 0)
         {
             silenceOwed_ = 0;
@@ -320,7 +325,7 @@ bool CTrimedAVSource::EndOfClip()
     if (HasTrimEnd())
     {
         const int64_t missing = EndLength() - audioPos_;
-        if (audioWanted_ && SamplesIn(missing, CSilenceAudioFrame::kRate) > 0)
+        if (audioWanted_ && SamplesIn(missing, silence_->Rate()) > 0)
         {
             silenceOwed_ = static_cast<int32_t>((missing + kUnitsPerMs - 1) / kUnitsPerMs);
             state_ = State::Silence;
@@ -362,10 +367,10 @@ bool CTrimedAVSource::RunningStep(IRawVideoFrame** video, IRawAudioFrame** audio
 bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
 {
     const bool videoFinished = !videoWanted_ || videoDone_;
-    const bool audioFinished =
-        audioFromClip_          ? audioDone_
-        : audioFromReplacement_ ? SamplesIn(EndLength() - audioPos_, CSilenceAudioFrame::kRate) == 0
-                                : true;
+    const bool audioFinished = audioFromClip_ ? audioDone_
+                               : audioFromReplacement_
+                                   ? SamplesIn(EndLength() - audioPos_, silence_->Rate()) == 0
+                                   : true;
     if (!readAheadAudio_.empty())
     {
         chosen->audio = readAheadAudio_.front().get();

@@ -62,6 +62,11 @@ public:
     // straddling frame cut to the sample. Before the first read only.
     void ResumeAt(int32_t sourceMs);
 
+    // The rate of the silence the reader makes (0: CSilenceAudioFrame::kDefaultRate): the rate
+    // the clip's audio comes in, so that a share of silence holds exactly its own samples
+    // whatever resampling follows. Before the first read only.
+    void SetSilenceRate(uint32_t rate);
+
     // The extension of a source description: the text from its last "." up to its last "?",
     // lower-cased; empty without either.
     static std::string SourceExtension(const std::string& sourceName);
@@ -114,6 +119,7 @@ private:
     IAVSource* clipSource_;
     CReplaceAudioReader replaceReader_;
     std::unique_ptr<CSilenceAudioFrame> silence_;
+    uint32_t silenceChannels_ = 2;
     int32_t trimStart_;
     int32_t trimEnd_;
     int32_t baseTime_ = 0;

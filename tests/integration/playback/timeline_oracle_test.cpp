@@ -362,6 +362,35 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"Everything", Mix{}, 1700}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
+// A time-trimmed item, and the same item with replacement sound.
+Item TimeItem(const Source& s, int32_t trim_start, int32_t trim_end)
+{
+    Item i;
+    i.source = &s;
+    i.trim_start = trim_start;
+    i.trim_end = trim_end;
+    return i;
+}
+
+Item WithSound(Item i, const Source& sound, bool loop, int32_t trim_start, int32_t trim_end)
+{
+    i.replace = &sound;
+    i.replace_loop = loop;
+    i.replace_trim_start = trim_start;
+    i.replace_trim_end = trim_end;
+    return i;
+}
+
+// One fixed timeline, laid out, played straight and after seeks from a fixed seed.
+void ExpectPlaysWhatTheMediaHold(const char* name, Timeline t)
+{
+    t.Lay();
+    std::mt19937 random(5);
+    Totals totals;
+    const Findings f = RunOracle(t, random, &totals);
+    EXPECT_TRUE(f.Empty()) << name << ": " << t.Describe() << f.Summary();
+}
+
 // Replacement sound on timelines whose cuts fall on the picture grid: per item beyond the
 // track's length, looped within its own trims, and timeline-wide with and without loop; played
 // straight and after seeks.
@@ -369,22 +398,8 @@ TEST(ReplacementSoundOracle, FollowsItsItemAndTheTimelineAfterEverySeek)
 {
     const Source& long_gop = SourceOf(TestMedia::kLongGopMkv);
     const Source& pcm = SourceOf(TestMedia::kPcmPositionMov);
-    auto item = [](const Source& s, int32_t a, int32_t b)
-    {
-        Item i;
-        i.source = &s;
-        i.trim_start = a;
-        i.trim_end = b;
-        return i;
-    };
-    auto with_sound = [](Item i, const Source& r, bool loop, int32_t a, int32_t b)
-    {
-        i.replace = &r;
-        i.replace_loop = loop;
-        i.replace_trim_start = a;
-        i.replace_trim_end = b;
-        return i;
-    };
+    const auto item = TimeItem;
+    const auto with_sound = WithSound;
     struct Case
     {
         const char* name;
@@ -420,11 +435,38 @@ TEST(ReplacementSoundOracle, FollowsItsItemAndTheTimelineAfterEverySeek)
         t.items = c.items;
         t.shared_replace = c.shared;
         t.shared_loop = c.shared_loop;
-        t.Lay();
-        std::mt19937 random(5);
-        Totals totals;
-        const Findings f = RunOracle(t, random, &totals);
-        EXPECT_TRUE(f.Empty()) << c.name << ": " << t.Describe() << f.Summary();
+        ExpectPlaysWhatTheMediaHold(c.name, t);
+    }
+}
+
+// Timelines that long random runs found faults in, cut down to the items that show them.
+TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
+{
+    const Source& long_gop = SourceOf(TestMedia::kLongGopMkv);
+    const Source& pcm = SourceOf(TestMedia::kPcmPositionMov);
+    const Source& video_only = SourceOf(TestMedia::kVideoOnlyMp4);
+    const auto item = TimeItem;
+    struct Case
+    {
+        const char* name;
+        double fps;
+        const char* fps_text;
+        std::vector<Item> items;
+    };
+    const std::vector<Case> cases = {
+        {"sound after silent items keeps its samples",
+         25.0,
+         "25",
+         {item(pcm, 158, 1637), item(video_only, 123, 680), item(video_only, 78, 1080),
+          item(video_only, 436, 1572), item(long_gop, 1763, 4183)}},
+    };
+    for (const Case& c : cases)
+    {
+        Timeline t;
+        t.fps = c.fps;
+        t.fps_text = c.fps_text;
+        t.items = c.items;
+        ExpectPlaysWhatTheMediaHold(c.name, t);
     }
 }
 
