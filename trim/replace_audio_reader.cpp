@@ -54,6 +54,17 @@ const uint8_t* InterleavePlanes(IRawAudioFrame* frame, res_keeper* scratch, uint
     return out;
 }
 
+// How many of a frame's samples lie before endMs: the sample at endMs itself is past it.
+uint64_t SamplesBefore(IRawAudioFrame* frame, int32_t endMs)
+{
+    const int64_t rate = frame->GetSampleRate();
+    const int64_t end = (static_cast<int64_t>(endMs) * rate + 999) / 1000;
+    const int64_t start = (frame->GetTimestamp() * rate + 5000000) / 10000000;
+    return end > start
+               ? std::min<uint64_t>(static_cast<uint64_t>(end - start), frame->GetSampleCount())
+               : 0;
+}
+
 } // namespace
 
 CReplaceAudioReader::CReplaceAudioReader()
@@ -145,7 +156,13 @@ IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
             ReadTrack(&result, &audio);
             looped = true;
         }
-        if (audio && trimEnd_ > 0 && audio->GetTimestamp() / 10000 >= trimEnd_)
+        if (!Usable(audio))
+            audio = nullptr;
+        // The frame that straddles the trim end gives only its samples before the end.
+        uint64_t kept = audio ? audio->GetSampleCount() : 0;
+        if (audio && trimEnd_ > 0)
+            kept = SamplesBefore(audio, trimEnd_);
+        if (audio && kept == 0)
         {
             audio = nullptr;
             if (loop_)
@@ -153,10 +170,11 @@ IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
                 source_->Seek(static_cast<uint32_t>(trimStart_));
                 ReadTrack(&result, &audio);
                 looped = true;
+                if (!Usable(audio))
+                    audio = nullptr;
+                kept = audio ? SamplesBefore(audio, trimEnd_) : 0;
             }
         }
-        if (!Usable(audio))
-            audio = nullptr;
         const bool firstFrame = !outFrame_;
         if (firstFrame)
             CreateOutFrame(audio);
@@ -177,6 +195,9 @@ IRawAudioFrame* CReplaceAudioReader::Read(uint32_t ms)
             bytes = audio->GetPlane(0, &size);
         else if (audio)
             bytes = InterleavePlanes(audio, &planar_, &size);
+        if (bytes)
+            size = static_cast<uint32_t>(std::min<uint64_t>(
+                size, kept * BytesPerSample(audio->GetSampleFormat()) * audio->GetChannels()));
         if (!bytes || size == 0)
         {
             std::memset(buffer_.ptr(), 0, buffer_.size());

@@ -446,6 +446,7 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
     const Source& pcm = SourceOf(TestMedia::kPcmPositionMov);
     const Source& video_only = SourceOf(TestMedia::kVideoOnlyMp4);
     const auto item = TimeItem;
+    const auto with_sound = WithSound;
     struct Case
     {
         const char* name;
@@ -459,6 +460,16 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
          "25",
          {item(pcm, 158, 1637), item(video_only, 123, 680), item(video_only, 78, 1080),
           item(video_only, 436, 1572), item(long_gop, 1763, 4183)}},
+        {"item sound trimmed between two of its frames",
+         25.0,
+         "25",
+         {item(pcm, 3008, 3389), with_sound(item(long_gop, 4384, 5013), pcm, false, 280, 780),
+          item(long_gop, 6393, 7518)}},
+        {"item sound trimmed short of a long item",
+         25.0,
+         "25",
+         {item(pcm, 2580, 3977), with_sound(item(pcm, 1344, 3465), pcm, false, 200, 420),
+          item(long_gop, 5185, 5938)}},
     };
     for (const Case& c : cases)
     {
