@@ -1,5 +1,6 @@
 // Completing a loaded timeline through the host: the sources' own properties for items whose
 // file does not give them, replacement audio formats, and the shared replacement audio.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,10 +31,12 @@ struct AudioFormat
 
 // Stream durations are seconds in a double; the item keeps whole milliseconds. Values no
 // 32-bit field holds (negative, not a number, beyond 49 days) are clamped rather than
-// converted, which would be undefined.
+// converted, which would be undefined. A length that is a whole number of milliseconds (96
+// frames of 1001/24000 s: 4.004 s) may come as 4003.9999... after the multiplication; it is
+// taken to the microsecond first, so that it does not lose its last millisecond.
 uint32_t DurationMs(double seconds)
 {
-    const double ms = seconds * 1000.0;
+    const double ms = std::round(seconds * 1000000.0) / 1000.0;
     if (!(ms > 0.0))
         return 0;
     if (ms >= 4294967295.0)

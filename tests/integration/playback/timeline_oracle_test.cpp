@@ -447,6 +447,13 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
     const Source& video_only = SourceOf(TestMedia::kVideoOnlyMp4);
     const auto item = TimeItem;
     const auto with_sound = WithSound;
+    const Source& rate_23976 = SourceOf(TestMedia::kRate23976Mov);
+    const Source& rate_30 = SourceOf(TestMedia::kRate30Mov);
+    auto to_the_end = [](Item i)
+    {
+        i.trim = i.trim_end < 0 ? TrimKind::kUntrimmed : TrimKind::kPastEnd;
+        return i;
+    };
     struct Case
     {
         const char* name;
@@ -470,6 +477,11 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
          "25",
          {item(pcm, 2580, 3977), with_sound(item(pcm, 1344, 3465), pcm, false, 200, 420),
           item(long_gop, 5185, 5938)}},
+        {"a clip whose length is a whole number of ms played to its end, on a 30 fps grid",
+         30.0,
+         "30",
+         {to_the_end(item(rate_23976, 0, -1)), to_the_end(item(rate_30, 3557, 19965)),
+          item(rate_30, 2154, 2672), to_the_end(item(rate_23976, 2812, -1)), item(pcm, 240, 1000)}},
     };
     for (const Case& c : cases)
     {
