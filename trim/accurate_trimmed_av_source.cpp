@@ -167,7 +167,9 @@ void CAccruateTrimedAVSource::Start()
         innerArgs_.replaceLoop, innerArgs_.channels, innerArgs_.sourceName,
         innerArgs_.replaceTrimStart, innerArgs_.replaceTrimEnd, innerArgs_.itemIndex,
         innerArgs_.sharedReplace,
-        innerArgs_.sharedReplace ? offset_ : std::max(0, startTime - trimStart_));
+        // The item's own sound goes on from as far into the item as play begins (after a
+        // seek), not from where the start frame lies against the trim start.
+        innerArgs_.sharedReplace ? offset_ : std::max(0, sourcePosition_ - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
     inner_->SetSilenceRate(innerArgs_.silenceRate);
     if (lead_ > 0)

@@ -449,6 +449,16 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
     const auto with_sound = WithSound;
     const Source& rate_23976 = SourceOf(TestMedia::kRate23976Mov);
     const Source& rate_30 = SourceOf(TestMedia::kRate30Mov);
+    // Frame-accurate from frame first to frame last (25 fps sources only).
+    auto accurate = [](const Source& s, uint32_t first, uint32_t last)
+    {
+        Item i = TimeItem(s, TestMedia::FrameTimeMs(*s.clip, first),
+                          TestMedia::FrameTimeMs(*s.clip, last));
+        i.trim = TrimKind::kAccurate;
+        i.accurate_first = first;
+        i.accurate_last = last;
+        return i;
+    };
     auto to_the_end = [](Item i)
     {
         i.trim = i.trim_end < 0 ? TrimKind::kUntrimmed : TrimKind::kPastEnd;
@@ -482,6 +492,12 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
          "30",
          {to_the_end(item(rate_23976, 0, -1)), to_the_end(item(rate_30, 3557, 19965)),
           item(rate_30, 2154, 2672), to_the_end(item(rate_23976, 2812, -1)), item(pcm, 240, 1000)}},
+        {"item sound of frame-accurate items goes on after a seek into them",
+         25.0,
+         "25",
+         {item(long_gop, 1000, 1600), with_sound(accurate(video_only, 5, 46), pcm, false, 400, -1),
+          with_sound(accurate(pcm, 57, 78), pcm, false, 0, -1),
+          with_sound(accurate(pcm, 85, 86), pcm, true, 0, -1), item(long_gop, 3000, 3400)}},
     };
     for (const Case& c : cases)
     {
