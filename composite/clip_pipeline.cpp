@@ -174,6 +174,10 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     if (!want_audio)
         audio_source = nullptr;
     const bool shared = timeline.shared_replace_audio != nullptr;
+    // The timeline-wide track plays whole; an item's own replacement trim belongs to its own
+    // track, which the timeline-wide one overrides.
+    const int32_t replace_trim_start = shared ? 0 : item.replace_audio_trim_start;
+    const int32_t replace_trim_end = shared ? -1 : item.replace_audio_trim_end;
     const int32_t trim_start = static_cast<int32_t>(item.trim_start);
     int32_t trim_end = static_cast<int32_t>(item.trim_end);
     // Every clip reader ends exactly where the item's share of the timeline ends: its trim end
@@ -204,18 +208,18 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
             item.opened_clip, audio_source, trim_start, trim_end,
             static_cast<int32_t>(item.trim_start_feture),
             static_cast<int32_t>(item.trim_end_feture), request.clip_base, want_audio, want_video,
-            loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, length, request.source_pos);
+            loop, item.info.org_channels, item.source, replace_trim_start, replace_trim_end,
+            request.index, shared, length, request.source_pos);
         item.trimmed_clip.reset(reader);
         reader->SetLead(request.lead);
         reader->SetSilenceRate(silence_rate);
     }
     else
     {
-        auto* reader = new CTrimedAVSource(
-            item.opened_clip, audio_source, trim_start, trim_end, request.clip_base, want_audio,
-            want_video, loop, item.info.org_channels, item.source, item.replace_audio_trim_start,
-            item.replace_audio_trim_end, request.index, shared, replace_start);
+        auto* reader = new CTrimedAVSource(item.opened_clip, audio_source, trim_start, trim_end,
+                                           request.clip_base, want_audio, want_video, loop,
+                                           item.info.org_channels, item.source, replace_trim_start,
+                                           replace_trim_end, request.index, shared, replace_start);
         item.trimmed_clip.reset(reader);
         reader->SetSilenceRate(silence_rate);
         if (request.lead > 0)

@@ -470,6 +470,8 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
         double fps;
         const char* fps_text;
         std::vector<Item> items;
+        const Source* shared_replace = nullptr;
+        bool shared_loop = false;
     };
     const std::vector<Case> cases = {
         {"sound after silent items keeps its samples",
@@ -498,6 +500,13 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
          {item(long_gop, 1000, 1600), with_sound(accurate(video_only, 5, 46), pcm, false, 400, -1),
           with_sound(accurate(pcm, 57, 78), pcm, false, 0, -1),
           with_sound(accurate(pcm, 85, 86), pcm, true, 0, -1), item(long_gop, 3000, 3400)}},
+        {"a looped timeline-wide track plays whole over an item's own trimmed track",
+         25.0,
+         "25",
+         {item(long_gop, 1000, 4500), with_sound(item(long_gop, 5861, 7329), pcm, false, 860, 1560),
+          item(pcm, 3112, 3900)},
+         &pcm,
+         true},
     };
     for (const Case& c : cases)
     {
@@ -505,6 +514,8 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
         t.fps = c.fps;
         t.fps_text = c.fps_text;
         t.items = c.items;
+        t.shared_replace = c.shared_replace;
+        t.shared_loop = c.shared_loop;
         ExpectPlaysWhatTheMediaHold(c.name, t);
     }
 }
