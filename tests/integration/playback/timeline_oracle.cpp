@@ -155,7 +155,10 @@ int64_t Timeline::SlotCount() const
 
 double Timeline::SlotTime(int64_t slot) const
 {
-    return static_cast<double>(slot) * 1000.0 / fps;
+    // A rate such as 29.97 or 23.976 is the broadcast rate 30000/1001 or 24000/1001, as the
+    // plug-in's grid takes it: slot n lies at n x 1001000 / round(1001 x fps) ms.
+    const double rate = std::round(1001.0 * fps);
+    return static_cast<double>(slot) * 1001000.0 / rate;
 }
 
 Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const

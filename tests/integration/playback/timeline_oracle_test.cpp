@@ -507,6 +507,12 @@ TEST(CutOracle, ItemsAroundTheCutsPlayWhatTheMediaHold)
           item(pcm, 3112, 3900)},
          &pcm,
          true},
+        {"late on a 29.97 fps grid, a 23.976 fps picture whose whole-ms time follows the slot",
+         29.97,
+         "29.97",
+         {item(long_gop, 0, 9500), item(long_gop, 0, 9500), item(long_gop, 0, 9500),
+          item(long_gop, 0, 9500), item(long_gop, 100, 134), item(rate_23976, 613, 1728),
+          item(long_gop, 100, 500)}},
     };
     for (const Case& c : cases)
     {
