@@ -37,6 +37,22 @@ std::vector<double> Column(const std::vector<Run>& runs, double Run::*figure)
     return values;
 }
 
+// Waits for child (started at start) and measures it; count is what a run that exited with 0
+// delivered, -1 otherwise.
+Run Reap(pid_t child, Clock::time_point start, long count)
+{
+    Run run;
+    int status = 0;
+    rusage usage = {};
+    if (child > 0)
+        wait4(child, &status, 0, &usage);
+    run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.peak_kib = usage.ru_maxrss;
+    run.count = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? count : -1;
+    return run;
+}
+
 } // namespace
 
 Run InProcess(const std::function<long()>& work)
@@ -82,20 +98,11 @@ Run InChild(const std::function<long()>& work)
     if (child < 0 || read(channel[0], &count, sizeof count) != sizeof count)
         count = -1;
     close(channel[0]);
-    int status = 0;
-    rusage usage = {};
-    if (child > 0)
-        wait4(child, &status, 0, &usage);
-    run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peak_kib = usage.ru_maxrss;
-    run.count = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? count : -1;
-    return run;
+    return Reap(child, start, count);
 }
 
 Run RunProgram(const std::vector<std::string>& argv)
 {
-    Run run;
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -110,15 +117,7 @@ Run RunProgram(const std::vector<std::string>& argv)
         execv(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    rusage usage = {};
-    if (child > 0)
-        wait4(child, &status, 0, &usage);
-    run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peak_kib = usage.ru_maxrss;
-    run.count = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
-    return run;
+    return Reap(child, start, 0);
 }
 
 int Cores()
