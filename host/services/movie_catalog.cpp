@@ -1,6 +1,8 @@
 // Movies and stream descriptions of a container.
 #include "host/services/movie_catalog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -60,16 +62,26 @@ void ComputeOrigin(const AVFormatContext* input, MovieEntry* movie)
     movie->origin_us = origin;
 }
 
+// The longest length a stream may report: every timeline computation counts milliseconds up to
+// INT32_MAX. A header claiming more (a damaged or hostile file) reads as this much; the stream
+// still ends where its data does.
+constexpr double kLongestStreamSeconds = double(std::numeric_limits<int32_t>::max()) / 1000.0;
+
+double BoundedLength(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0.0 ? std::min(seconds, kLongestStreamSeconds) : 0.0;
+}
+
 double DurationSeconds(const AVFormatContext* input, const AVStream* st)
 {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        return static_cast<double>(st->duration) * av_q2d(st->time_base);
+        return BoundedLength(static_cast<double>(st->duration) * av_q2d(st->time_base));
     const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
     const double tagged = tag ? ParseClockText(tag->value) : -1.0;
     if (tagged > 0.0)
-        return tagged;
+        return BoundedLength(tagged);
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
-        return static_cast<double>(input->duration) / AV_TIME_BASE;
+        return BoundedLength(static_cast<double>(input->duration) / AV_TIME_BASE);
     return 0.0;
 }
 

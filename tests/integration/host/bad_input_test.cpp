@@ -1,8 +1,14 @@
 // Bad input gives null with a host code in the error object, never a crash.
+#include <fstream>
+#include <iterator>
+#include <limits>
+
 #include <gtest/gtest.h>
 
+#include "media_reading.h"
 #include "support/host_objects.h"
 #include "tests/media/test_media.h"
+#include "tests/support/temp_dir.h"
 #include "zentro/error_codes.h"
 
 using namespace IntegrationSupport;
@@ -156,6 +162,44 @@ TEST(BadInputTest, UnusedHostSlotsFailCleanly)
     ClearError();
     EXPECT_EQ(host->CreateObject("no such effect"), nullptr);
     EXPECT_NE(ErrorCode(), 0u);
+}
+
+// A damaged or hostile header may claim any length. The length reported is bounded by what a
+// timeline counts (INT32_MAX ms) and the stream still ends where its data does.
+TEST(BadInputTest, HeaderClaimingAnAbsurdLengthIsBounded)
+{
+    const std::string original = MediaFile(TestMedia::kShortGopMkv.file);
+    std::ifstream in(original, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The video stream's DURATION tag, "00:00:03.000000000", becomes almost a million days.
+    const std::string tag = "00:00:03.000000000";
+    const std::string absurd = "999999999:00:03.00";
+    ASSERT_EQ(tag.size(), absurd.size());
+    const size_t at = bytes.find(tag, bytes.find("DURATION"));
+    ASSERT_NE(at, std::string::npos) << "the generator's mkv carries a DURATION tag";
+    bytes.replace(at, tag.size(), absurd);
+    TestSupport::TempDir dir;
+    const std::string patched = dir.File("absurd_length.mkv");
+    std::ofstream(patched, std::ios::binary) << bytes;
+
+    HostPtr host = MakeHost();
+    ASSERT_TRUE(host);
+    int32_t first = 0, video = -1, audio = -1;
+    Zentro::AVMovieInfo* movie = nullptr;
+    SourcePtr source(host->OpenSource(patched.c_str(), "", &first, &video, &audio, &movie));
+    ASSERT_TRUE(source) << ErrorMessage();
+    const uint32_t longest = uint32_t(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(source->GetDuration(), longest);
+    ASSERT_TRUE(movie);
+    for (uint32_t i = 0; i < movie->stream_count; ++i)
+        EXPECT_LE(movie->streams[i].duration * 1000.0, double(longest)) << "stream " << i;
+
+    SourcePtr plain(host->OpenSource(original.c_str(), "", &first, &video, &audio, &movie));
+    ASSERT_TRUE(plain) << ErrorMessage();
+    const HostTests::StraightRead expected = HostTests::ReadStraight(plain.get());
+    const HostTests::StraightRead read = HostTests::ReadStraight(source.get());
+    EXPECT_EQ(read.video.size(), expected.video.size());
+    EXPECT_EQ(read.samples.size(), expected.samples.size());
 }
 
 } // namespace
