@@ -4,13 +4,15 @@
 # for 32-bit and runs its unit tests there, builds the plug-in core and its unit tests with clang
 # and runs them, cross-builds the plug-in DLL for 32-bit Windows and runs its tests under Wine,
 # plays one project from eight threads under ThreadSanitizer, and runs each fuzz target for a
-# bounded time.
+# bounded time from a fixed seed, so that a run explores the same inputs on every machine
+# (CLIPROW_FUZZ_SECONDS and CLIPROW_FUZZ_SEED change both, for longer searches).
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${CLIPROW_FUZZ_SECONDS:-30}
+fuzz_seed=${CLIPROW_FUZZ_SEED:-1}
 
 scripts/install-deps.sh --test
 
@@ -61,7 +63,7 @@ build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     build/tsan/bin/integration_host --gtest_filter='ThreadedPlayback.*'
 
-echo "== fuzzing (${fuzz_seconds}s per target)"
+echo "== fuzzing (${fuzz_seconds}s per target, seed ${fuzz_seed})"
 # The whole project, host included: several targets play through the reference host.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCLIPROW_BUILD_TESTS=OFF -DCLIPROW_BUILD_BENCH=OFF -DCLIPROW_BUILD_FUZZ=ON >/dev/null
@@ -74,7 +76,7 @@ for target in build/fuzz/bin/fuzz_*; do
     [ -d "$seeds" ] || seeds="" # a target may start from an empty corpus
     echo "-- $name"
     LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "$corpus" $seeds 2>"build/fuzz/$name.log" \
         || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
 done
