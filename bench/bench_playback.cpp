@@ -40,6 +40,7 @@ extern "C"
 
 #include "bench/bench_support.h"
 #include "host/zentro/av_handles.h"
+#include "host/zentro/host_error.h"
 #include "media/test_media.h"
 #include "zentro/importer.h"
 #include "zentro/reference_host.h"
@@ -62,17 +63,6 @@ const TestMedia::ClipInfo kClip{
                             6000},
      TestMedia::ProgramInfo{}},
     false};
-
-void Check(int ret, const char* call)
-{
-    if (ret < 0)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof text);
-        std::fprintf(stderr, "%s: %s\n", call, text);
-        std::exit(1);
-    }
-}
 
 using FormatClose = Zentro::InputClose;
 using CodecFree = Zentro::CodecContextFree;
@@ -120,24 +110,27 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
         const int64_t end_ms = item_ms > 0 ? first_ms + item_ms : INT64_MAX;
         bool past_end = false;
         AVFormatContext* raw = nullptr;
-        Check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+        Zentro::FFCheck(avformat_open_input(&raw, path.c_str(), nullptr, nullptr),
+                        "avformat_open_input");
         std::unique_ptr<AVFormatContext, FormatClose> format(raw);
-        Check(avformat_find_stream_info(format.get(), nullptr), "avformat_find_stream_info");
+        Zentro::FFCheck(avformat_find_stream_info(format.get(), nullptr),
+                        "avformat_find_stream_info");
         const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        Check(index, "av_find_best_stream");
+        Zentro::FFCheck(index, "av_find_best_stream");
         const AVCodecParameters* par = format->streams[index]->codecpar;
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
-        Check(avcodec_parameters_to_context(decoder.get(), par), "avcodec_parameters_to_context");
+        Zentro::FFCheck(avcodec_parameters_to_context(decoder.get(), par),
+                        "avcodec_parameters_to_context");
         decoder->thread_count = kDecoderThreads;
-        Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+        Zentro::FFCheck(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
         std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
         std::unique_ptr<AVFrame, FrameFree> scaled(av_frame_alloc());
         scaled->format = AV_PIX_FMT_YUV420P;
         scaled->width = 1280;
         scaled->height = 720;
-        Check(av_frame_get_buffer(scaled.get(), 0), "av_frame_get_buffer");
+        Zentro::FFCheck(av_frame_get_buffer(scaled.get(), 0), "av_frame_get_buffer");
         std::unique_ptr<SwsContext, ScaleFree> scaler;
         auto drain = [&]
         {
@@ -150,7 +143,8 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
                     continue;
                 if (!scaler)
                     scaler.reset(ThreadedScaler(frame.get()));
-                Check(sws_scale_frame(scaler.get(), scaled.get(), frame.get()), "sws_scale_frame");
+                Zentro::FFCheck(sws_scale_frame(scaler.get(), scaled.get(), frame.get()),
+                                "sws_scale_frame");
                 ++frames;
             }
         };
@@ -158,7 +152,8 @@ uint64_t BareDecodeAndScale(const std::string& path, int item_ms)
         {
             if (packet->stream_index == index)
             {
-                Check(avcodec_send_packet(decoder.get(), packet.get()), "avcodec_send_packet");
+                Zentro::FFCheck(avcodec_send_packet(decoder.get(), packet.get()),
+                                "avcodec_send_packet");
                 drain();
             }
             av_packet_unref(packet.get());
@@ -297,9 +292,7 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunBenchmark(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
     const std::string& dir = options.dir;
@@ -382,4 +375,19 @@ int main(int argc, char** argv)
     std::printf("  %-32s %8ld KiB\n", "3 items", PeakMemoryOfPlaying(few, lib_dir));
     std::printf("  %-32s %8ld KiB\n", "300 items", PeakMemoryOfPlaying(many, lib_dir));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try
+    {
+        return RunBenchmark(argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "bench_playback: %s\n", e.what());
+        return 1;
+    }
 }
