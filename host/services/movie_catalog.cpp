@@ -13,8 +13,8 @@ extern "C"
 }
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/media_input.h"
 #include "host/zentro/picture_limits.h"
-#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -124,8 +124,7 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
 InputPtr OpenInput(const std::string& target)
 {
     AVFormatContext* raw = nullptr;
-    const int ret =
-        avformat_open_input(&raw, Zentro::FFmpegInputName(target).c_str(), nullptr, nullptr);
+    const int ret = Zentro::OpenMediaInput(&raw, target);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not open %s: %s", target.c_str(),
                                Zentro::FFErrorText(ret).c_str());

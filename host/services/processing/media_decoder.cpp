@@ -9,8 +9,8 @@ extern "C"
 
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/media_input.h"
 #include "host/zentro/picture_limits.h"
-#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -40,8 +40,7 @@ void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, in
 CMediaDecoder::CMediaDecoder(const std::string& path) : path_(path)
 {
     AVFormatContext* format = nullptr;
-    const int ret =
-        avformat_open_input(&format, Zentro::FFmpegInputName(path).c_str(), nullptr, nullptr);
+    const int ret = Zentro::OpenMediaInput(&format, path);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "cannot open %s: %s", path.c_str(),
                                Zentro::FFErrorText(ret).c_str());

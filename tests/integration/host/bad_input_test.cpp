@@ -202,4 +202,42 @@ TEST(BadInputTest, HeaderClaimingAnAbsurdLengthIsBounded)
     EXPECT_EQ(read.samples.size(), expected.samples.size());
 }
 
+// A local file whose content names other files (a playlist naming segments, a concatenation
+// list naming clips) is not media: it is refused before anything it names is opened, by the
+// sources and by the importer chosen by content.
+TEST(BadInputTest, ContainersNamingOtherFilesAreRefused)
+{
+    TestSupport::TempDir dir;
+    const std::string segment = MediaFile(TestMedia::kTwoProgramsTs.file);
+    const std::string clip = MediaFile(TestMedia::kShortGopMkv.file);
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"list.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXTINF:3.0,\n" +
+                          segment + "\n#EXT-X-ENDLIST\n"},
+        {"list.ffconcat", "ffconcat version 1.0\nfile 'file:" + clip + "'\n"},
+    };
+    HostPtr host = MakeHost();
+    ASSERT_TRUE(host);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        std::ofstream(path) << c.text;
+        ClearError();
+        int32_t first = 0, video = -1, audio = -1;
+        Zentro::AVMovieInfo* movie = nullptr;
+        SourcePtr source(host->OpenSource(path.c_str(), "", &first, &video, &audio, &movie));
+        EXPECT_FALSE(source);
+        EXPECT_EQ(ErrorCode(), Zentro::kErrHostOpenFailed);
+        EXPECT_NE(ErrorMessage().find("names other files"), std::string::npos) << ErrorMessage();
+        ClearError();
+        ImporterPtr importer(host->CreateImporterByFile(path.c_str()));
+        EXPECT_FALSE(importer);
+        EXPECT_EQ(ErrorCode(), Zentro::kErrHostOpenFailed) << ErrorMessage();
+    }
+}
+
 } // namespace
