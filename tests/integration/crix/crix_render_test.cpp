@@ -14,6 +14,7 @@
 #include "crix_listing.h"
 #include "crix_process.h"
 #include "media_readback.h"
+#include "tests/media/test_media.h"
 
 namespace CrixTest
 {
@@ -246,6 +247,31 @@ TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
     CrixRun text = RunCrix({"info", project});
     ASSERT_EQ(0, text.exit_code) << text.err;
     EXPECT_NE(std::string::npos, text.out.find("no_such_clip.mp4  [MISSING]")) << text.out;
+}
+
+// A hand-written project may give an effect's parameters in any order, twice, or without a
+// value: crix info lists those the effect is made with, by name, the first value of each.
+TEST(CrixInfo, ListsEffectParametersAsTheyAreApplied)
+{
+    TempDir dir;
+    const std::string project = dir.File("params.crix");
+    WriteFile(project, "<crix><timeline mode=\"0\" width=\"320\" height=\"240\" fps=\"25\">"
+                       "<item source=\"" +
+                           Media(TestMedia::kShortGopMp4.file) +
+                           "\" trim_end=\"1000\"><video_effects><effect name=\"blur\">"
+                           "<param name=\"sigma\" value=\"2\"/><param name=\"radius\" "
+                           "value=\"4\"/><param name=\"sigma\" value=\"9\"/><param "
+                           "name=\"steps\"/></effect></video_effects></item></timeline></crix>");
+    CrixRun text = RunCrix({"info", project});
+    ASSERT_EQ(0, text.exit_code) << text.err;
+    EXPECT_NE(std::string::npos,
+              text.out.find("     effect blur radius=4 sigma=2 at 0 ms to the end\n"))
+        << text.out;
+    CrixRun json = RunCrix({"info", project, "--json"});
+    ASSERT_EQ(0, json.exit_code) << json.err;
+    EXPECT_NE(std::string::npos, json.out.find("\"params\": {\n            \"radius\": \"4\",\n"
+                                               "            \"sigma\": \"2\"\n          }"))
+        << json.out;
 }
 
 } // namespace
