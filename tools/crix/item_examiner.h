@@ -69,9 +69,9 @@ struct ItemReport
 
 // Reads the project's file with the plug-in's own reader, in a timeline of its own through the
 // session's host, so an item is missing exactly when the plug-in finds it missing. While it
-// reads, the project is in the host's chain of nested projects, as it is while it plays: an
-// item that is the project itself, or a project that leads back to it, is missing with the
-// host's reason.
+// reads, the project is in the host's chain of nested projects, as when the host opens a
+// project: an item that is the project itself, however spelt, is missing with the host's
+// reason, and a project that leads back to it counts only what it plays without the loop.
 class ItemExaminer
 {
 public:
