@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include floors: every folder of the plug-in includes only its own headers and
-# those of the floors below it, and the host side never reaches into the plug-in core.
+# those of the floors below it, and the host side never reaches into the plug-in core (crix
+# alone reads projects with the core's reader).
 # Exits non-zero and names each offending line otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,7 @@ declare -A allowed=(
     [host/zentro]="zentro"
     [host/overlay]="zentro host/zentro host/kglobal"
     [host/services]="zentro host/zentro host/kglobal host/overlay"
+    [tools/crix]="zentro host/services host/zentro host/kglobal host/overlay base utils timeline"
 )
 
 status=0

@@ -1,16 +1,20 @@
-// What crix tells about each item of a project: the source and its settings as the editing
-// interface reports them, the fields it does not report (frame fingerprints, source
-// properties, subtitle file, effects, watermarks) from the project file, and whether the item
-// is missing or plays without something it names. Source strings are read by the host's own
-// parser (CSourceDescription), as the host reads them when it opens the clip.
+// What crix tells about each item of a project: the item as the plug-in's own project reader
+// makes it (settings, frame fingerprints, source properties found by its probe, play length),
+// whether it is missing and why, and what it names that will be left out when it plays.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/crix/host_session.h"
 #include "tools/crix/project.h"
+
+namespace Zentro
+{
+class CCliprowTimeLine;
+}
 
 namespace Crix
 {
@@ -23,7 +27,7 @@ struct ItemProblem
     std::string message;
 };
 
-// A video effect of an item as the project gives it.
+// A video effect of an item as the plug-in reads it.
 struct EffectReport
 {
     std::string name;
@@ -50,36 +54,41 @@ struct ItemReport
     int32_t fade_in = 0;
     int32_t fade_out = 0;
     int32_t deinterlace = 0;
-    int32_t effect_count = 0;
-    int32_t watermark_count = 0;
     std::string subtitle_path;
     std::vector<std::string> watermark_sources; // as the project names them
     std::vector<std::string> watermark_texts;   // in the same order
     std::vector<EffectReport> effects;
     std::vector<ItemProblem> problems;
-    uint32_t source_duration = 0;  // ms, as given in the file or found by probing
-    uint64_t source_framerate = 0; // packed (denominator, numerator), likewise; 0 unknown
-    uint32_t play_duration = 0;    // ms on the timeline; 0 for a missing item
-    uint32_t timeline_start = 0;   // ms where the item begins on the timeline
+    uint32_t source_duration = 0; // ms, as given in the file or found by probing
+    uint32_t play_duration = 0;   // ms on the timeline; 0 for a missing item
+    uint32_t timeline_start = 0;  // ms where the item begins on the timeline
     bool missing = false;
     uint32_t missing_code = 0;   // why: the error object after re-opening the source
     std::string missing_message; //
 };
 
+// Reads the project's file with the plug-in's own reader, in a timeline of its own through the
+// session's host, so an item is missing exactly when the plug-in finds it missing. While it
+// reads, the project is in the host's chain of nested projects, as when the host opens a
+// project: an item that is the project itself, however spelt, is missing with the host's
+// reason, and a project that leads back to it counts only what it plays without the loop.
 class ItemExaminer
 {
 public:
     ItemExaminer(HostSession& session, Project& project);
+    ~ItemExaminer();
+    ItemExaminer(const ItemExaminer&) = delete;
+    ItemExaminer& operator=(const ItemExaminer&) = delete;
 
-    // One report per item, in timeline order. Throws CommandError when the editing interface
-    // refuses an index it reported.
+    // Reads the project and gives one report per item, in timeline order. Throws CommandError
+    // when the file no longer reads as a project.
     std::vector<ItemReport> Inspect();
 
     // The timeline's replacement audio as the project file names it (after Inspect).
-    const std::string& TimelineReplaceAudio() const { return timeline_replace_audio_; }
+    const std::string& TimelineReplaceAudio() const;
 
-    // A path the project names as the plug-in opens it: relative to the project's directory,
-    // or to the working directory where only that file exists.
+    // A path the project names as the plug-in opens it (after Inspect): relative to the
+    // project's directory, or to the working directory where only that file exists.
     std::string Opened(const std::string& stored) const;
 
     // Fills report's missing_code and missing_message by opening its source through the host:
@@ -89,15 +98,19 @@ public:
                                 const char* opened_message, ItemReport& report);
 
 private:
-    struct FileFields;
-    void ReadFileFields(std::vector<FileFields>& fields);
-    void Probe(ItemReport& report, int32_t mode) const;
+    void Read();
+    ItemReport Report(int32_t index) const;
     void ExplainMissing(ItemReport& report) const;
     void FindProblems(ItemReport& report) const;
+    // Opens report's source through the host as the plug-in opens a clip. When it does not
+    // open, fills missing_code and missing_message from the error object and returns false;
+    // otherwise gives the streams the host chose (-1: none).
+    static bool OpensThroughHost(const HostSession& session, ItemReport& report, int32_t* video_id,
+                                 int32_t* audio_id);
 
     HostSession& session_;
     Project& project_;
-    std::string timeline_replace_audio_;
+    std::unique_ptr<Zentro::CCliprowTimeLine> timeline_;
 };
 
 } // namespace Crix

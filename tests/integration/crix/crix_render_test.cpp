@@ -14,6 +14,7 @@
 #include "crix_listing.h"
 #include "crix_process.h"
 #include "media_readback.h"
+#include "tests/media/test_media.h"
 
 namespace CrixTest
 {
@@ -246,6 +247,53 @@ TEST(CrixInfo, ReportsMissingItemWithTheHostsReason)
     CrixRun text = RunCrix({"info", project});
     ASSERT_EQ(0, text.exit_code) << text.err;
     EXPECT_NE(std::string::npos, text.out.find("no_such_clip.mp4  [MISSING]")) << text.out;
+}
+
+// A source string naming a title its file does not have cannot play: the item is missing, with
+// the host's reason, and the movie's length leaves it out as the listing does.
+TEST(CrixInfo, ItemNamingATitleTheFileLacksIsMissing)
+{
+    TempDir dir;
+    const std::string project = dir.File("title.crix");
+    const std::string clip = Media(TestMedia::kShortGopMp4.file);
+    const std::string ts = Media(TestMedia::kTwoProgramsTs.file);
+    WriteFile(project, "<crix><timeline mode=\"0\" width=\"320\" height=\"240\" fps=\"25\">"
+                       "<item source=\"" +
+                           ts + "?movieid=99\" trim_end=\"1000\"/><item source=\"" + clip +
+                           "\" trim_end=\"1000\"/></timeline></crix>");
+    CrixRun run = RunCrix({"info", project, "--json"});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const size_t title = JsonItem(run.out, 0);
+    EXPECT_NE(std::string::npos, run.out.find("\"missing\": true", title)) << run.out;
+    EXPECT_EQ(0.0, JsonNumber(run.out, "play_duration_ms", title));
+    EXPECT_NE(std::string::npos, run.out.find("has no movie 99", title)) << run.out;
+    EXPECT_EQ(0.0, JsonNumber(run.out, "timeline_start_ms", JsonItem(run.out, 1)));
+    EXPECT_EQ(1000.0, JsonNumber(run.out, "duration_ms"));
+}
+
+// A hand-written project may give an effect's parameters in any order, twice, or without a
+// value: crix info lists those the effect is made with, by name, the first value of each.
+TEST(CrixInfo, ListsEffectParametersAsTheyAreApplied)
+{
+    TempDir dir;
+    const std::string project = dir.File("params.crix");
+    WriteFile(project, "<crix><timeline mode=\"0\" width=\"320\" height=\"240\" fps=\"25\">"
+                       "<item source=\"" +
+                           Media(TestMedia::kShortGopMp4.file) +
+                           "\" trim_end=\"1000\"><video_effects><effect name=\"blur\">"
+                           "<param name=\"sigma\" value=\"2\"/><param name=\"radius\" "
+                           "value=\"4\"/><param name=\"sigma\" value=\"9\"/><param "
+                           "name=\"steps\"/></effect></video_effects></item></timeline></crix>");
+    CrixRun text = RunCrix({"info", project});
+    ASSERT_EQ(0, text.exit_code) << text.err;
+    EXPECT_NE(std::string::npos,
+              text.out.find("     effect blur radius=4 sigma=2 at 0 ms to the end\n"))
+        << text.out;
+    CrixRun json = RunCrix({"info", project, "--json"});
+    ASSERT_EQ(0, json.exit_code) << json.err;
+    EXPECT_NE(std::string::npos, json.out.find("\"params\": {\n            \"radius\": \"4\",\n"
+                                               "            \"sigma\": \"2\"\n          }"))
+        << json.out;
 }
 
 } // namespace
