@@ -14,6 +14,10 @@ constexpr uint32_t kSilenceChunkMs = 66;
 constexpr int32_t kPrimingReads = 70;
 constexpr int64_t kUnitsPerSecond = 10000000; // 100 ns units
 constexpr int64_t kUnitsPerMs = 10000;
+// How far a source's sound may run ahead of its pictures (muxers interleave within ~10 s): once
+// the sound read past the clip's end is this much later than the end, no picture of the clip
+// can follow.
+constexpr int64_t kPictureLagMs = 30000;
 
 // Whole samples at rate that fit in length (100 ns units); 0 for a negative length.
 uint64_t SamplesIn(int64_t length, uint32_t rate)
@@ -419,9 +423,11 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
         kind = kStreamVideo;
     if (followReadRequest_)
         kind = static_cast<int32_t>(wantedKind);
-    // One kind is complete or has ended in the source: read only the other one.
+    // One kind is complete or has ended in the source: read only the other one. When the
+    // clip's sound is complete but the source's goes on, reading any kind takes that sound in
+    // order (it is dropped) instead of leaving it to pile up in the source until a picture comes.
     if (kind != kStreamVideo && !NeedsAudio() && NeedsVideo())
-        kind = kStreamVideo;
+        kind = SoundGoesOn() ? 0 : static_cast<int32_t>(kStreamVideo);
     else if (kind != kStreamAudio && !NeedsVideo() && NeedsAudio())
         kind = kStreamAudio;
     // With a trim end the clip ends by the times of its frames, not by the source's position,
@@ -467,6 +473,10 @@ void CTrimedAVSource::CountAudio(IRawAudioFrame* a, bool fromClip, IRawAudioFram
     if (fromClip && HasTrimEnd() && ts / kUnitsPerMs >= trimEnd_)
     {
         audioDone_ = true;
+        // Sound well past the end and no picture since: the source has none left for the clip
+        // (a video track shorter than the sound, a source that gives only sound).
+        if (NeedsVideo() && ts / kUnitsPerMs - trimEnd_ > kPictureLagMs)
+            videoEnded_ = true;
         return;
     }
     if (fromClip && videoWanted_)

@@ -115,6 +115,8 @@ private:
     // The clip still owes video / audio of its own, and its source has not ended that kind.
     bool NeedsVideo() const { return videoWanted_ && !videoDone_ && !videoEnded_; }
     bool NeedsAudio() const { return audioFromClip_ && !audioDone_ && !audioEnded_; }
+    // The clip's sound is complete while the source's goes on.
+    bool SoundGoesOn() const { return audioFromClip_ && audioDone_ && !audioEnded_; }
 
     IAVSource* clipSource_;
     CReplaceAudioReader replaceReader_;

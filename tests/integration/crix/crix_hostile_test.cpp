@@ -217,6 +217,31 @@ TEST_F(CrixHostile, NumbersThatAskForTheImpossible)
         Expect(c);
 }
 
+// Lengths that nested projects claim and do not hold: an item whose properties the project
+// gives (so nothing probes it) says it lasts 23 days, but its file is not there; the project
+// naming that project plays 23 days of silence, and an item of it claiming one second is played
+// from that sound without a picture ever coming. The search for pictures ends half a minute
+// past the item's end instead of running through the 23 days.
+TEST_F(CrixHostile, LengthsThatNestedProjectsClaimAndDoNotHold)
+{
+    WriteFile(dir_.File("claims.crix"),
+              Project("fps=\"25\"", "<item source=\"@DIR@/absent.mkv\" org_width=\"320\" "
+                                    "org_height=\"240\" org_samplerate=\"48000\" "
+                                    "org_duration=\"2000000000\"/>\n"));
+    std::string claims = ReadFile(dir_.File("claims.crix"));
+    for (size_t at = claims.find("@DIR@"); at != std::string::npos; at = claims.find("@DIR@", at))
+        claims.replace(at, 5, dir_.Path());
+    WriteFile(dir_.File("claims.crix"), claims);
+    WriteFile(dir_.File("silence.crix"),
+              Project("fps=\"25\"", "<item source=\"" + dir_.File("claims.crix") + "\"/>\n"));
+    const HostileCase c = {
+        "an item played from a project of claimed sound only",
+        Project("fps=\"25\"", ClipItem() + "<item source=\"@DIR@/silence.crix\" org_width=\"320\" "
+                                           "org_height=\"240\" org_duration=\"1000\"/>\n"),
+        "# video frames=25 shown=25 audio frames=63 samples=96000"};
+    Expect(c);
+}
+
 TEST_F(CrixHostile, PicturesLargerThanAnyOutput)
 {
     WriteFile(dir_.File("huge.png"), HugePng(16000, 16000));

@@ -1,5 +1,6 @@
 #include "unit/support/scripted_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,6 +154,7 @@ bool ScriptedSource::TakeEvent(int32_t wanted_kind, ScriptEvent* event)
             return true;
         }
         waiting_.push_back(std::move(next));
+        log_->most_waiting = std::max(log_->most_waiting, waiting_.size());
     }
     // Nothing of the wanted kind is left: the read fails, as the reference host's does, and
     // the frames of the other kind wait for a read that asks for them (or for any kind).

@@ -145,6 +145,7 @@ struct SourceLog
     uint32_t video_delivered = 0;
     uint32_t audio_delivered = 0;
     uint32_t failures_delivered = 0;
+    size_t most_waiting = 0; // the most frames ever kept waiting for a read of their kind
     uint32_t get_streams_calls = 0;
     uint32_t releases = 0;
     bool destroyed = false;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "trim/trimmed_av_source.h"
@@ -530,6 +532,61 @@ INSTANTIATE_TEST_SUITE_P(Reader, StreamEndTest,
                          ::testing::Values(StreamEndCase{"NoTrimEnd", -1},
                                            StreamEndCase{"TrimEndAtTheMediaEnd", 4000}),
                          [](const ::testing::TestParamInfo<StreamEndCase>& info)
+                         { return std::string(info.param.name); });
+
+// A source whose sound outlasts its pictures (a video track of one second under ten minutes of
+// sound, or a nested project that gives sound alone): once the clip's sound is complete the
+// reader takes the source's sound in order and drops it, rather than asking for pictures and
+// leaving every later sound frame waiting in the source; it stops looking for pictures once the
+// sound runs half a minute past the clip's end. A picture that comes late, after sound a few
+// seconds past the end (as muxers interleave), is still delivered.
+struct OutlastingSoundCase
+{
+    const char* name;
+    uint32_t late_pictures; // pictures of the clip placed after sound 5 s past the end
+};
+
+class OutlastingSoundTest : public TrimFixture,
+                            public ::testing::WithParamInterface<OutlastingSoundCase>
+{
+};
+
+TEST_P(OutlastingSoundTest, SourceIsNotReadToTheEndOfItsSound)
+{
+    const uint32_t late = GetParam().late_pictures;
+    SourceScript script;
+    script.AddVideoRun(0, 25 - late).AddAudioRun(0, 30000, 960).SortByTime(); // 600 s of sound
+    if (late > 0)
+    {
+        // Moved behind the sound of 6 s: the pictures a flushed encoder gave late.
+        SourceScript tail;
+        tail.AddVideoRun(static_cast<int32_t>((25 - late) * 40), late);
+        auto at = std::find_if(script.events.begin(), script.events.end(),
+                               [](const ScriptEvent& e) {
+                                   return e.type == ScriptEvent::Type::Audio &&
+                                          e.audio.timestamp >= 60000000;
+                               });
+        script.events.insert(at, tail.events.begin(), tail.events.end());
+    }
+    ScriptedSource clip(script);
+    ReaderArgs args;
+    args.trim_end = 1000;
+    auto reader = MakeReader(&clip, args);
+    const DrainResult result = Drain(reader.get());
+    const auto video = result.Video();
+    ASSERT_EQ(video.size(), 25u);
+    for (size_t i = 0; i < video.size(); ++i)
+        EXPECT_EQ(video[i].time, static_cast<int32_t>(i * 40)) << "picture " << i;
+    EXPECT_EQ(result.SamplesAt(48000), 48000u);
+    EXPECT_LT(clip.log().most_waiting, 100u) << "sound piled up in the source";
+    // 20 ms frames: the clip's second, the half minute searched past it, and a little more.
+    EXPECT_LT(clip.log().audio_delivered, 1700u) << "the source was read to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, OutlastingSoundTest,
+                         ::testing::Values(OutlastingSoundCase{"PicturesInterleaved", 0},
+                                           OutlastingSoundCase{"LastPicturesLate", 6}),
+                         [](const ::testing::TestParamInfo<OutlastingSoundCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace
