@@ -15,7 +15,8 @@ prefix=$work/prefix
 fail() { echo "check-install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(ls -d "$prefix"/lib*/ | head -1)
+libdirs=("$prefix"/lib*/)
+libdir=${libdirs[0]}
 libdir=${libdir%/}
 
 for file in bin/crix include/zentro/interfaces.h include/zentro/reference_host.h \
@@ -29,7 +30,7 @@ for lib in cliprow cliprowhost kglobal zentro tevlin; do
 done
 grep -q '^\.SS crix render' "$prefix/share/man/man1/crix.1" || fail "the man page has no commands"
 bash -n "$prefix/share/bash-completion/completions/crix" || fail "the completion is not bash"
-"$prefix/bin/crix" --version | grep -q '^plug-in 0\.' || fail "installed crix finds no plug-in"
+"$prefix/bin/crix" --version | grep '^plug-in 0\.' >/dev/null || fail "installed crix finds no plug-in"
 
 # The demo project, with its media, somewhere else than where it is played from.
 mkdir -p "$work/demo"
@@ -46,7 +47,7 @@ grep -q 'int main' "$work/play.cpp" || fail "no example program in the README"
 # dlopen("libcliprow.so") finds the plug-in only through LD_LIBRARY_PATH there.
 extra=()
 run_env=()
-if ldd "$libdir/libcliprowhost.so" | grep -q libasan; then
+if ldd "$libdir/libcliprowhost.so" | grep libasan >/dev/null; then
     extra=(-fsanitize=address,undefined)
     run_env=(LD_LIBRARY_PATH="$libdir")
 fi

@@ -26,7 +26,7 @@ for name in $imports; do
     fi
 done
 for wanted in kglobal.dll zentro.dll; do
-    printf '%s\n' $imports | grep -qix "$wanted" || { echo "imports: $wanted missing"; fail=1; }
+    printf '%s\n' $imports | grep -ix "$wanted" >/dev/null || { echo "imports: $wanted missing"; fail=1; }
 done
 
 [ "$fail" = 0 ] && echo "cliprow.dll: one export (CreateImporter), imports: $(echo $imports)"

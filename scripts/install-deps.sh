@@ -31,8 +31,8 @@ fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-if printf '%s\n' "${packages[@]}" | grep -q ':i386$'; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${packages[@]}" | grep ':i386$' >/dev/null; then
+    if ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
         $SUDO dpkg --add-architecture i386
         need_update=1
     fi
@@ -40,7 +40,7 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep "install ok installed" >/dev/null; then
         missing+=("$p")
     fi
 done
