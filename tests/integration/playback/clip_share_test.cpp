@@ -6,6 +6,7 @@
 
 #include "playback_fixture.h"
 #include "tests/media/test_media.h"
+#include "tests/support/temp_dir.h"
 
 namespace PlaybackTest
 {
@@ -173,6 +174,60 @@ TEST(ClipShareWithoutGrid, FrameTimesRunOnAcrossCuts)
             ASSERT_EQ(video[i].number, static_cast<int32_t>(i % 50)) << "mode " << mode;
         }
     }
+}
+
+} // namespace
+} // namespace PlaybackTest
+
+namespace PlaybackTest
+{
+namespace
+{
+
+// A clip whose sound outlasts its pictures by far: one second of video over twenty seconds of
+// sound, the encoder's last pictures written after all of the sound. The item plays its second:
+// every picture in its slot, its own sound from the first sample, and the next item meets it.
+TEST(ClipShareOfOutlastingSound, ItemPlaysItsPicturesAndSoundAndTheNextOneMeetsIt)
+{
+    const TestMedia::ClipInfo clip{
+        "outlasting_sound.mkv",
+        TestMedia::Container::kMkv,
+        12,
+        0,
+        false,
+        false,
+        true,
+        1,
+        {TestMedia::ProgramInfo{0, true, 320, 240, 25, 1, 25, TestMedia::AudioCoding::kPcmPosition,
+                                48000, 2, 20000},
+         TestMedia::ProgramInfo{}},
+        false};
+    TestSupport::TempDir dir;
+    const std::string path = dir.File(clip.file);
+    TestMedia::GenerateClip(clip, path);
+
+    CPlayer player;
+    ASSERT_TRUE(player.ok());
+    const std::string items =
+        Item("source=\"" + path + "\"") +
+        Item("source=\"@MEDIA@/pcm_position.mov\" trim_start=\"2000\" trim_end=\"2400\"");
+    ASSERT_TRUE(player.Open(Project(Timeline(0), items))) << IntegrationSupport::ErrorMessage();
+    auto source = player.CreateSource();
+    ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+    EXPECT_EQ(source->GetDuration(), 1400u);
+
+    const std::vector<Played> frames = PlayAll(source.get());
+    EXPECT_EQ(IntegrationSupport::ErrorCode(), Zentro::kErrEndOfTimeline);
+    const std::vector<int32_t> slots = SlotNumbers(frames);
+    ASSERT_EQ(slots.size(), 35u);
+    for (uint32_t i = 0; i < 25; ++i)
+        ASSERT_EQ(slots[i], static_cast<int32_t>(i)) << "slot " << i;
+    for (uint32_t i = 0; i < 10; ++i)
+        ASSERT_EQ(slots[25 + i], static_cast<int32_t>(50 + i)) << "slot after the cut";
+    EXPECT_NEAR(AudioMs(frames), 1400.0, 1.0);
+    const std::vector<Played> sound = OfKind(frames, Zentro::kStreamAudio);
+    ASSERT_FALSE(sound.empty());
+    EXPECT_EQ(sound.front().first_position, 0);
 }
 
 } // namespace
