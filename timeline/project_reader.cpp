@@ -64,7 +64,7 @@ double RealAttr(const XMLElement* e, const char* name, double fallback)
 uint32_t TimeAttr(const XMLElement* e, const char* name, uint32_t fallback, uint32_t sentinel = 0)
 {
     const uint32_t value = UIntAttr(e, name, fallback);
-    if (value <= uint32_t(INT32_MAX) || (sentinel != 0 && value == sentinel))
+    if (value <= kLongestTimeMs || (sentinel != 0 && value == sentinel))
         return value;
     return fallback;
 }
@@ -205,7 +205,7 @@ void ReadItemAttributes(const XMLElement* e, TimeLineItem* item)
     item->replace_audio_source = TextAttr(e, "replace_audio_source");
     item->trim_start = TimeAttr(e, "trim_start", 0);
     item->trim_start_feture = UIntAttr(e, "trim_start_feture", 0);
-    item->trim_end = TimeAttr(e, "trim_end", 0xFFFFFFFFu, 0xFFFFFFFFu);
+    item->trim_end = TimeAttr(e, "trim_end", kTrimToEnd, kTrimToEnd);
     item->trim_end_feture = UIntAttr(e, "trim_end_feture", 0);
     item->crop_left = UInt16Attr(e, "crop_left", 0);
     item->crop_top = UInt16Attr(e, "crop_top", 0);

@@ -32,6 +32,14 @@ int32_t PlaceItem(ItemList& items, int32_t index, std::unique_ptr<TimeLineItem> 
     return index;
 }
 
+// An item's trims as the project reader keeps them: each from 0 to kLongestTimeMs, the end also
+// kTrimToEnd. The fingerprints beside them are stored whole and need no check.
+void CheckTrimTimes(uint32_t trim_start, uint32_t trim_end)
+{
+    if (trim_start > kLongestTimeMs || (trim_end > kLongestTimeMs && trim_end != kTrimToEnd))
+        CLIPROW_RAISE(kErrBadValue, "Bad trim time");
+}
+
 // Both insert operations: the index is checked before the source, then the item is built from
 // the description and placed.
 int32_t InsertFromDesc(ItemList& items, int32_t index, const TimeLineItemDesc* desc)
@@ -39,6 +47,7 @@ int32_t InsertFromDesc(ItemList& items, int32_t index, const TimeLineItemDesc* d
     CheckInsertIndex(items, index);
     if (!desc || !desc->source)
         CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
+    CheckTrimTimes(desc->trim_start, desc->trim_end);
     auto item = std::make_unique<TimeLineItem>();
     item->source = desc->source;
     if (desc->source_importer)
@@ -137,6 +146,7 @@ bool CCliprowTimeLine::SetItemTrim(int32_t index, uint32_t trim_start, uint32_t 
                          [&]
                          {
                              TimeLineItem& item = CheckedItem(index);
+                             CheckTrimTimes(trim_start, trim_end);
                              item.trim_start = trim_start;
                              item.trim_end = trim_end;
                              item.trim_start_feture = trim_start_feture;
@@ -289,6 +299,9 @@ bool CCliprowTimeLine::SetItemSourceInfo(int32_t index, const SourceInfo* info)
                              if (!info)
                                  CLIPROW_RAISE(kErrBadPointer, "Bad pointer");
                              TimeLineItem& item = CheckedItem(index);
+                             // The length is a time the project file keeps like the trims.
+                             if (info->org_duration > kLongestTimeMs)
+                                 CLIPROW_RAISE(kErrBadValue, "Bad source duration");
                              item.info = *info;
                              item.UpdatePlayDuration();
                              return true;
@@ -301,6 +314,9 @@ bool CCliprowTimeLine::SetItemReplaceAudioTrim(int32_t index, int32_t start, int
                          [&]
                          {
                              TimeLineItem& item = CheckedItem(index);
+                             // Times count from 0; the end's -1 runs to the track's end.
+                             if (start < 0 || (end < 0 && end != -1))
+                                 CLIPROW_RAISE(kErrBadValue, "Bad replacement audio trim");
                              item.replace_audio_trim_start = start;
                              item.replace_audio_trim_end = end;
                              return true;

@@ -12,6 +12,13 @@
 namespace Zentro
 {
 
+// The longest time in milliseconds an item keeps: every timeline computation counts in
+// 0..INT32_MAX, and the project reader takes a time outside it for the field's default. The
+// editing interface refuses what the reader would not keep, so a saved time reads back the same.
+constexpr uint32_t kLongestTimeMs = static_cast<uint32_t>(INT32_MAX);
+// trim_end's "to the source's end".
+constexpr uint32_t kTrimToEnd = 0xFFFFFFFFu;
+
 // Parameter name -> value, ordered by byte-wise comparison of the names.
 using EffectParams = std::map<std::string, std::string>;
 
@@ -115,7 +122,7 @@ struct TimeLineItem
     Attachment<IRawVideoFrameCropPan> crop_pan;
     uint32_t trim_start = 0;
     uint32_t trim_start_feture = 0;
-    uint32_t trim_end = 0xFFFFFFFFu; // -1: to the source's end
+    uint32_t trim_end = kTrimToEnd;
     uint32_t trim_end_feture = 0;
     uint32_t play_duration = 0;
     SourceInfo info = {};

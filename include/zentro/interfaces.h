@@ -338,6 +338,7 @@ public:
     // 10: number of items.
     virtual int32_t GetItemCount() = 0;
     // 11: inserts a clip before index (negative or the count: appends); its position, or -1.
+    //     Trims (ms) above 2^31-1, other than a trim_end of -1, are refused (10021010).
     virtual int32_t InsertItem(int32_t index, const char* source, const char* importer,
                                uint32_t trim_start, uint32_t trim_end, uint32_t trim_start_feture,
                                uint32_t trim_end_feture) = 0;
@@ -348,7 +349,7 @@ public:
     virtual bool SetItemReplaceAudio(int32_t item, const char* source, const char* importer,
                                      uint8_t loop) = 0;
     // 14: sets the trims (ms, trim_end -1: to the end) and their fingerprints (0: none); false
-    //     for a bad item.
+    //     for a bad item or a trim above 2^31-1 ms (10021010).
     virtual bool SetItemTrim(int32_t item, uint32_t trim_start, uint32_t trim_end,
                              uint32_t trim_start_feture, uint32_t trim_end_feture) = 0;
     // 15: margins cut from the item's picture; false for a bad item.
@@ -402,8 +403,8 @@ public:
     virtual int32_t InsertItemEffect(int32_t item, uint32_t position, int32_t start,
                                      int32_t duration, const char* name, const char* const* names,
                                      const char* const* values) = 0;
-    // 35: what the source reported (length, size, rates), copied; false for a null info or a bad
-    //     item.
+    // 35: what the source reported (length, size, rates), copied; false for a null info, a bad
+    //     item or a length above 2^31-1 ms (10021010).
     virtual bool SetItemSourceInfo(int32_t item, const SourceInfo* info) = 0;
     // 36: the callback told when a clip opens and closes; not owned, null for none.
     virtual void SetItemCallback(IItemCallback* callback) = 0;
@@ -411,7 +412,7 @@ public:
     virtual bool SetItemPad(int32_t item, uint16_t left, uint16_t top, uint16_t right,
                             uint16_t bottom) = 0;
     // 38: the used part of the item's replacement audio (ms, end -1: to its end); false for a
-    //     bad item.
+    //     bad item or a negative time other than that -1 (10021010).
     virtual bool SetItemReplaceAudioTrim(int32_t item, int32_t start, int32_t end) = 0;
     // 39: subtitle file shown over the item; false (only logged, old path kept) for a bad item,
     //     a null path or a file that does not exist.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "tests/support/temp_dir.h"
 #include "unit/timeline/attachment_doubles.h"
 #include "unit/timeline/edit_fixture.h"
 
@@ -381,6 +382,113 @@ TEST_F(EditTest, TrimsAndSourceInfoRecomputeThePlayLength)
     ASSERT_TRUE(edit->SetItemTrim(0, 3000, 0xFFFFFFFFu, 0, 0));
     EXPECT_EQ(timeline.items[0]->play_duration, 9000u);
     EXPECT_EQ(timeline.GetPlayableDuration(), 9000u);
+}
+
+// A time the project file would not keep (it reads it back as the field's default) is refused
+// by every operation that stores one, and leaves the timeline as it was; the longest time kept
+// survives a save and a load.
+TEST_F(EditTest, TimesAreKeptOnlyWhereTheProjectFileKeepsThem)
+{
+    using Zentro::TimeLineItem;
+    constexpr int64_t kLongest = INT32_MAX;
+    // The time goes to item 0: inserts put a new item there.
+    struct Case
+    {
+        const char* what;
+        std::function<bool(Zentro::ICliprowTimeLine*, int64_t)> set;
+        std::function<int64_t(const TimeLineItem&)> stored;
+        int64_t valid;
+        int64_t invalid;
+        const char* message;
+    };
+    const auto insert_desc = [](Zentro::ICliprowTimeLine* t, uint32_t start, uint32_t end)
+    {
+        TimeLineItemDesc desc{};
+        desc.source = "new";
+        desc.trim_start = start;
+        desc.trim_end = end;
+        return t->InsertItemDesc(0, &desc) == 0;
+    };
+    const auto source_info = [](Zentro::ICliprowTimeLine* t, int64_t ms)
+    {
+        SourceInfo info = {};
+        info.org_duration = static_cast<uint32_t>(ms);
+        return t->SetItemSourceInfo(0, &info);
+    };
+    const auto trim_start = [](const TimeLineItem& i) { return int64_t{i.trim_start}; };
+    const auto trim_end = [](const TimeLineItem& i) { return int64_t{i.trim_end}; };
+    const auto u32 = [](int64_t v) { return static_cast<uint32_t>(v); };
+    const Case cases[] = {
+        {"SetItemTrim start",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return t->SetItemTrim(0, u32(v), 0xFFFFFFFFu, 0, 0); },
+         trim_start, kLongest, kLongest + 1, "Bad trim time"},
+        {"SetItemTrim end",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v) { return t->SetItemTrim(0, 0, u32(v), 0, 0); },
+         trim_end, kLongest, kLongest + 1, "Bad trim time"},
+        {"SetItemTrim end to the end",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v) { return t->SetItemTrim(0, 0, u32(v), 0, 0); },
+         trim_end, 0xFFFFFFFF, 0xFFFFFFFE, "Bad trim time"},
+        {"InsertItem start",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return t->InsertItem(0, "new", nullptr, u32(v), 0xFFFFFFFFu, 0, 0) == 0; },
+         trim_start, kLongest, kLongest + 1, "Bad trim time"},
+        {"InsertItem end",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return t->InsertItem(0, "new", nullptr, 0, u32(v), 0, 0) == 0; },
+         trim_end, kLongest, 0xFFFFFFFE, "Bad trim time"},
+        {"InsertItemDesc start",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return insert_desc(t, u32(v), 0xFFFFFFFFu); },
+         trim_start, kLongest, kLongest + 1, "Bad trim time"},
+        {"InsertItemDesc end",
+         [&](Zentro::ICliprowTimeLine* t, int64_t v) { return insert_desc(t, 0, u32(v)); },
+         trim_end, kLongest, kLongest + 1, "Bad trim time"},
+        {"SetItemSourceInfo duration", source_info,
+         [](const TimeLineItem& i) { return int64_t{i.info.org_duration}; }, kLongest, kLongest + 1,
+         "Bad source duration"},
+        {"SetItemReplaceAudioTrim start",
+         [](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return t->SetItemReplaceAudioTrim(0, static_cast<int32_t>(v), -1); },
+         [](const TimeLineItem& i) { return int64_t{i.replace_audio_trim_start}; }, 0, -1,
+         "Bad replacement audio trim"},
+        {"SetItemReplaceAudioTrim end",
+         [](Zentro::ICliprowTimeLine* t, int64_t v)
+         { return t->SetItemReplaceAudioTrim(0, 0, static_cast<int32_t>(v)); },
+         [](const TimeLineItem& i) { return int64_t{i.replace_audio_trim_end}; }, -1, -2,
+         "Bad replacement audio trim"},
+    };
+    TestSupport::TempDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        timeline.items.clear();
+        AddItems(1);
+        TimeLineItem& item = *timeline.items[0];
+        // Values that differ from both tried, so that a refusal that still stores shows.
+        item.trim_start = 7;
+        item.trim_end = 8;
+        item.info.org_duration = 9;
+        item.replace_audio_trim_start = 10;
+        item.replace_audio_trim_end = 11;
+        const int64_t before = c.stored(item);
+
+        EXPECT_FALSE(c.set(edit, c.invalid));
+        ExpectError(10021010, c.message);
+        ASSERT_EQ(edit->GetItemCount(), 1);
+        EXPECT_EQ(SourceOf(0), "clip0");
+        EXPECT_EQ(c.stored(*timeline.items[0]), before);
+
+        ASSERT_TRUE(c.set(edit, c.valid));
+        EXPECT_TRUE(ThreadErrorIsSeed());
+        EXPECT_EQ(c.stored(*timeline.items[0]), c.valid);
+        const std::string path = dir.File("times.crix");
+        ASSERT_TRUE(edit->Save(path.c_str()));
+        Zentro::CCliprowTimeLine reloaded{nullptr};
+        ASSERT_TRUE(reloaded.Load(path.c_str()));
+        ASSERT_FALSE(reloaded.items.empty());
+        EXPECT_EQ(c.stored(*reloaded.items[0]), c.valid);
+    }
 }
 
 TEST_F(EditTest, RemoveItemDestroysItAndClosesTheGap)
