@@ -151,7 +151,8 @@ public:
     bool replace_audio_loop = false;
     int32_t mode = kModeVideoAudio;
     // The directory of the project file last read (empty: none); relative paths the items
-    // name are looked up there first (ResolveSource).
+    // name are looked up there first (ResolveSource), and a project saved into another
+    // directory names the files found there from its own (the writer).
     std::string source_dir;
     IAVHost* host = nullptr;                // not owned
     IItemCallback* item_callback = nullptr; // not owned

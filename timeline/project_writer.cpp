@@ -11,6 +11,7 @@
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
+#include "utils/source_path.h"
 
 namespace Zentro
 {
@@ -67,6 +68,29 @@ void SetText(XMLElement* e, const char* name, const std::string& value)
     e->SetAttribute(name, value.c_str());
 }
 
+// ---- paths -----------------------------------------------------------------------------------
+
+// The paths of the timeline as the file being written must hold them: saved into another
+// directory than the one the project was read from, a relative path that was found beside the
+// old file is rewritten to lead there from the new one (KeltoBased::RebaseSourcePath).
+class SavedPaths
+{
+public:
+    SavedPaths(const std::string& read_dir, const std::string& target)
+        : read_dir_(read_dir), target_dir_(KeltoBased::DirectoryOf(target))
+    {
+    }
+
+    std::string operator()(const std::string& source) const
+    {
+        return KeltoBased::RebaseSourcePath(source, read_dir_, target_dir_);
+    }
+
+private:
+    std::string read_dir_;
+    std::string target_dir_;
+};
+
 // ---- elements --------------------------------------------------------------------------------
 
 void WriteParams(XMLElement* effect_element, const EffectParams& params)
@@ -112,7 +136,8 @@ void WriteWatermarkEffects(XMLElement* watermark_element,
     }
 }
 
-void WriteWatermarks(XMLElement* item_element, const std::vector<ItemWatermark>& watermarks)
+void WriteWatermarks(XMLElement* item_element, const std::vector<ItemWatermark>& watermarks,
+                     const SavedPaths& paths)
 {
     if (watermarks.empty())
         return;
@@ -121,7 +146,7 @@ void WriteWatermarks(XMLElement* item_element, const std::vector<ItemWatermark>&
     {
         // No source_importer: an importer name is already the scheme of source.
         XMLElement* e = container->InsertNewChildElement("watermark");
-        SetText(e, "source", w.source);
+        SetText(e, "source", paths(w.source));
         SetText(e, "text", w.text);
         SetBool(e, "loop", w.loop);
         SetInt(e, "start", w.start);
@@ -138,19 +163,20 @@ void WriteWatermarks(XMLElement* item_element, const std::vector<ItemWatermark>&
         SetInt(e, "y_end", w.y_end);
         SetInt(e, "run_start_time", w.run_start_time);
         SetInt(e, "run_end_time", w.run_end_time);
-        SetText(e, "any_shape_watermark_mask_path", w.any_shape_watermark_mask_path);
-        SetText(e, "any_shape_watermark_mask_ring_path", w.any_shape_watermark_mask_ring_path);
+        SetText(e, "any_shape_watermark_mask_path", paths(w.any_shape_watermark_mask_path));
+        SetText(e, "any_shape_watermark_mask_ring_path",
+                paths(w.any_shape_watermark_mask_ring_path));
         SetInt(e, "watermark_transparent_begin", w.watermark_transparent_begin);
         SetInt(e, "watermark_transparent_end", w.watermark_transparent_end);
         WriteWatermarkEffects(e, w.effects);
     }
 }
 
-void WriteItem(XMLElement* e, const TimeLineItem& item)
+void WriteItem(XMLElement* e, const TimeLineItem& item, const SavedPaths& paths)
 {
     const SourceInfo& info = item.info;
-    SetText(e, "source", item.source);
-    SetText(e, "replace_audio_source", item.replace_audio_source);
+    SetText(e, "source", paths(item.source));
+    SetText(e, "replace_audio_source", paths(item.replace_audio_source));
     SetUInt32Bits(e, "trim_start", item.trim_start);
     SetUInt32Bits(e, "trim_start_feture", item.trim_start_feture);
     SetUInt32Bits(e, "trim_end", item.trim_end);
@@ -194,9 +220,9 @@ void WriteItem(XMLElement* e, const TimeLineItem& item)
     }
     SetInt(e, "replace_audio_trim_start", item.replace_audio_trim_start);
     SetInt(e, "replace_audio_trim_end", item.replace_audio_trim_end);
-    SetText(e, "extern_subtitle_path", item.extern_subtitle_path);
+    SetText(e, "extern_subtitle_path", paths(item.extern_subtitle_path));
     WriteItemEffects(e, item.effects);
-    WriteWatermarks(e, item.watermarks);
+    WriteWatermarks(e, item.watermarks, paths);
 }
 
 // The library's printer writes a carriage return in a value as it stands, and XML readers turn
@@ -262,10 +288,11 @@ void CCliprowTimeLine::WriteProject(const char* path) const
     SetUInt16(timeline, "channels", channels);
     SetBool(timeline, "littlendian", littlendian);
     SetInt(timeline, "sampleformat", sampleformat);
-    SetText(timeline, "replace_audio_source", replace_audio_source);
+    const SavedPaths paths(source_dir, path);
+    SetText(timeline, "replace_audio_source", paths(replace_audio_source));
     SetText(timeline, "replace_audio_importer", replace_audio_importer);
     for (const auto& item : items)
-        WriteItem(timeline->InsertNewChildElement("item"), *item);
+        WriteItem(timeline->InsertNewChildElement("item"), *item, paths);
 
     // Printed to memory first: the file is replaced only once the whole text is on the disk,
     // so a failure half-way leaves the previous project intact.

@@ -1,5 +1,8 @@
 #include "utils/source_path.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 #include "utils/code_page.h"
@@ -34,6 +37,42 @@ bool Exists(const std::string& utf8_path)
     return stat(narrow.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+namespace fs = std::filesystem;
+
+// path with every "." and ".." taken away, against the working directory when relative.
+fs::path Absolute(const fs::path& path, std::error_code& error)
+{
+    return fs::absolute(path, error).lexically_normal();
+}
+
+// The same directory, by what it is rather than by how it is spelt.
+bool SameDirectory(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// A relative path from to_dir to file (both absolute and normal) that reaches file, or empty.
+// The plain difference of the texts keeps the links the path passes through; where a link on
+// the way makes ".." lead elsewhere, the difference of the resolved directories is taken.
+fs::path RelativePath(const fs::path& file, const fs::path& to_dir)
+{
+    std::error_code error;
+    fs::path relative = file.lexically_relative(to_dir);
+    if (!relative.empty() && fs::equivalent(to_dir / relative, file, error) && !error)
+        return relative;
+    const fs::path file_dir = fs::weakly_canonical(file.parent_path(), error);
+    if (error)
+        return fs::path();
+    const fs::path base = fs::weakly_canonical(to_dir, error);
+    if (error)
+        return fs::path();
+    relative = (file_dir / file.filename()).lexically_relative(base);
+    if (relative.empty() || !fs::equivalent(to_dir / relative, file, error) || error)
+        return fs::path();
+    return relative;
+}
+
 } // namespace
 
 std::string DirectoryOf(const std::string& path)
@@ -55,6 +94,35 @@ std::string ResolveSourcePath(const std::string& source, const std::string& base
     const std::string rest = query == std::string::npos ? std::string() : source.substr(query);
     const std::string joined = (IsSeparator(base_dir.back()) ? base_dir : base_dir + "/") + path;
     return Exists(joined) ? joined + rest : source;
+}
+
+std::string RebaseSourcePath(const std::string& source, const std::string& from_dir,
+                             const std::string& to_dir)
+{
+    if (from_dir == to_dir)
+        return source;
+    const std::string resolved = ResolveSourcePath(source, from_dir);
+    if (resolved == source)
+        return source;
+    const size_t query = resolved.find('?');
+    const std::string rest = query == std::string::npos ? std::string() : resolved.substr(query);
+    try
+    {
+        std::error_code error;
+        const fs::path file = Absolute(fs::u8path(resolved.substr(0, query)), error);
+        if (error)
+            return source;
+        const fs::path to = Absolute(fs::u8path(to_dir.empty() ? "." : to_dir), error);
+        if (error || SameDirectory(fs::u8path(from_dir), to))
+            return source;
+        const fs::path relative = RelativePath(file, to);
+        return (relative.empty() ? file : relative).generic_u8string() + rest;
+    }
+    catch (const std::exception&)
+    {
+        // A path that does not convert to the system's form (fs::u8path): left as written.
+        return source;
+    }
 }
 
 } // namespace KeltoBased

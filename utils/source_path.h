@@ -19,4 +19,15 @@ std::string DirectoryOf(const std::string& path);
 // come back unchanged; the query is kept as it stands. Never fails.
 std::string ResolveSourcePath(const std::string& source, const std::string& base_dir);
 
+// The source description text as a project saved into to_dir must hold it to name the file it
+// names in a project read from from_dir (empty to_dir: the working directory). A relative path
+// that ResolveSourcePath finds in from_dir is rewritten relative to to_dir (absolute when no
+// relative path leads there, as to another drive), keeping its query; every other text comes
+// back unchanged: texts with a scheme, absolute and empty paths, paths found only through the
+// working directory or nowhere, and any text when both directories are the same. Symbolic
+// links the path names stay as named where the rewritten path still reaches the same file.
+// Never fails: a directory that cannot be examined leaves the text unchanged.
+std::string RebaseSourcePath(const std::string& source, const std::string& from_dir,
+                             const std::string& to_dir);
+
 } // namespace KeltoBased

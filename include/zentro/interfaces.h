@@ -314,7 +314,9 @@ public:
     //    the thread's error object tells whether it was read.
     virtual bool Load(const char* path) = 0;
     // 1: writes the timeline as a project file, replacing path only once the whole file is
-    //    written. Returns true even on failure: the thread's error object tells.
+    //    written. Written into another directory than the one last read from, a relative path
+    //    found beside that file is rewritten to name the same file from the new one. Returns
+    //    true even on failure: the thread's error object tells.
     virtual bool Save(const char* path) = 0;
     // 2: 0 video and audio, 1 video only, 2 audio only; false for any other value.
     virtual bool SetMode(int32_t mode) = 0;

@@ -24,12 +24,22 @@ protected:
         root_ = temp_.Path();
         fs::create_directories(root_ + "/reel/media");
         fs::create_directories(root_ + "/media");
+        fs::create_directories(root_ + "/out/deep");
+        fs::create_directories(root_ + "/reel/sub");
         for (const char* file : {"reel/media/a.mp4", "old.mp4", "media/b.mp4", "media/a.mp4"})
             std::ofstream(root_ + "/" + file) << "x";
         old_dir_ = fs::current_path();
         fs::current_path(root_);
     }
     void TearDown() override { fs::current_path(old_dir_); }
+
+    // text with every "@" replaced by the scratch directory.
+    std::string Fill(std::string text) const
+    {
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+            text.replace(at, 1, root_);
+        return text;
+    }
 
     TestSupport::TempDir temp_;
     std::string root_;
@@ -65,15 +75,54 @@ TEST_F(SourcePathTest, RelativePathsAreLookedUpBesideTheProjectFirst)
         // A directory is not a file.
         {"media", "@/reel", "media"},
     };
-    auto fill = [&](std::string text)
+    for (const Case& c : cases)
+        EXPECT_EQ(Fill(c.expected), KeltoBased::ResolveSourcePath(c.source, Fill(c.base_dir)))
+            << c.source << " from " << c.base_dir;
+}
+
+TEST_F(SourcePathTest, SavedElsewhereAPathFoundBesideTheProjectLeadsThereFromTheNewOne)
+{
+    struct Case
     {
-        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
-            text.replace(at, 1, root_);
-        return text;
+        std::string source;
+        std::string from_dir;
+        std::string to_dir;
+        std::string expected; // "@" stands for the scratch directory
+    };
+    const Case cases[] = {
+        {"media/a.mp4", "@/reel", "@/out", "../reel/media/a.mp4"},
+        {"media/a.mp4", "@/reel", "@/out/deep", "../../reel/media/a.mp4"},
+        {"media/a.mp4", "@/reel", "@/reel/sub", "../media/a.mp4"},
+        {"media/a.mp4", "@/reel", "@", "reel/media/a.mp4"},
+        {"./media/../media/a.mp4", "@/reel/", "@/out/", "../reel/media/a.mp4"},
+        {"media/a.mp4?vstreamid=1&astreamid=-1", "@/reel", "@/out",
+         "../reel/media/a.mp4?vstreamid=1&astreamid=-1"},
+        // Relative directories and the working directory (the scratch directory).
+        {"media/a.mp4", "reel", "out", "../reel/media/a.mp4"},
+        {"media/a.mp4", "@/reel", "", "reel/media/a.mp4"},
+        // The same directory, however spelt: as written.
+        {"media/a.mp4", "@/reel", "@/reel", "media/a.mp4"},
+        {"media/a.mp4", "@/reel", "@/reel/sub/..", "media/a.mp4"},
+        {"media/a.mp4", "reel", "@/reel", "media/a.mp4"},
+        // Not found beside the project: found through the working directory, or nowhere.
+        {"old.mp4", "@/reel", "@/out", "old.mp4"},
+        {"media/b.mp4", "@/reel", "@/out", "media/b.mp4"},
+        {"media/none.mp4", "@/reel", "@/out", "media/none.mp4"},
+        // Left alone.
+        {"/abs/a.mp4", "@/reel", "@/out", "/abs/a.mp4"},
+        {"lavfi://color=red", "@/reel", "@/out", "lavfi://color=red"},
+        {"file://media/a.mp4", "@/reel", "@/out", "file://media/a.mp4"},
+        {"?size=28&color=FFFF00", "@/reel", "@/out", "?size=28&color=FFFF00"},
+        {"", "@/reel", "@/out", ""},
+        {"media/a.mp4", "", "@/out", "media/a.mp4"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fill(c.expected), KeltoBased::ResolveSourcePath(c.source, fill(c.base_dir)))
-            << c.source << " from " << c.base_dir;
+    {
+        const std::string rebased =
+            KeltoBased::RebaseSourcePath(c.source, Fill(c.from_dir), Fill(c.to_dir));
+        EXPECT_EQ(Fill(c.expected), rebased)
+            << c.source << " from " << c.from_dir << " to " << c.to_dir;
+    }
 }
 
 TEST(SourceDirectory, IsThePartBeforeTheLastSeparator)
