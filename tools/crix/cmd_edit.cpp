@@ -41,6 +41,22 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+// A path the user gives (relative to user_dir) as the edited project stores it. The plug-in
+// looks for the project's relative paths beside the file it was read from (read_as), and a
+// save into another directory rewrites the ones found there for that directory; a file the user
+// names is stored the same way, so that it is found and rewritten with the others. A file that
+// is not there (or a new project) is stored relative to the saved project (saved_as), where
+// it will be looked for.
+std::string StoredUserPath(const std::string& given, const std::string& user_dir,
+                           const std::string& read_as, const std::string& saved_as)
+{
+    if (given.empty())
+        return given;
+    const bool missing =
+        read_as.empty() || NamesMissingFile(given[0] == '/' ? given : user_dir + "/" + given);
+    return StoredPath(given, user_dir, missing ? saved_as : read_as);
+}
+
 struct EditContext
 {
     HostSession& session;
@@ -49,14 +65,15 @@ struct EditContext
     Zentro::ICliprowTimeLine* timeline;
     // The positional arguments after the action name.
     std::vector<std::string> args;
-    // Where the project is saved: paths the user gives are stored relative to its directory.
-    std::string output;
+    // Where the project was read from (empty: a new project) and where it is saved.
+    std::string read_as;
+    std::string saved_as;
     // The directory crix was started in, where the paths the user gives start.
     std::string user_dir;
 
     std::string Stored(const std::string& given) const
     {
-        return StoredPath(given, user_dir, output);
+        return StoredUserPath(given, user_dir, read_as, saved_as);
     }
 
     int32_t IndexArg(size_t n, const std::string& what) const
@@ -374,11 +391,12 @@ int RunEdit(const Arguments& args)
     }
 
     const std::string user_dir = AbsolutePath(".");
+    const std::string read_as = is_new ? std::string() : AbsolutePath(path);
     for (const char* name : kPathOptions)
         parser.MapValues(name, [&](const std::string& given)
-                         { return StoredPath(given, user_dir, saved_as); });
+                         { return StoredUserPath(given, user_dir, read_as, saved_as); });
 
-    Project project(session, is_new ? std::string() : AbsolutePath(path));
+    Project project(session, read_as);
     // The edit runs in the saved project's directory, so that the plug-in finds what the
     // stored paths name as the saved project will.
     const std::string project_dir = saved_as.substr(0, saved_as.rfind('/') + 1);
@@ -387,8 +405,8 @@ int RunEdit(const Arguments& args)
                            "can not save to file:" + output + " (" + std::strerror(errno) + ")");
     if (parser.Has("output"))
         RefuseInputAsOutput(output, ClipInputs(project));
-    EditContext context{session,  project, parser, project.Timeline(), parser.Positionals(),
-                        saved_as, user_dir};
+    EditContext context{session, project,  parser,  project.Timeline(), parser.Positionals(),
+                        read_as, saved_as, user_dir};
     action.run(context);
     project.Save(saved_as);
     std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());
