@@ -39,12 +39,6 @@ bool Exists(const std::string& utf8_path)
 
 namespace fs = std::filesystem;
 
-// path with every "." and ".." taken away, against the working directory when relative.
-fs::path Absolute(const fs::path& path, std::error_code& error)
-{
-    return fs::absolute(path, error).lexically_normal();
-}
-
 // The same directory, by what it is rather than by how it is spelt.
 bool SameDirectory(const fs::path& a, const fs::path& b)
 {
@@ -52,25 +46,24 @@ bool SameDirectory(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
-// A relative path from to_dir to file (both absolute and normal) that reaches file, or empty.
-// The plain difference of the texts keeps the links the path passes through; where a link on
-// the way makes ".." lead elsewhere, the difference of the resolved directories is taken.
+// A relative path from the directory to_dir to file (both absolute, as the system resolves
+// them) that reaches file, or empty. The difference of the texts keeps the links the path
+// passes through; where a link makes ".." lead elsewhere than the text says, the difference
+// of the resolved directories is taken.
 fs::path RelativePath(const fs::path& file, const fs::path& to_dir)
 {
     std::error_code error;
-    fs::path relative = file.lexically_relative(to_dir);
-    if (!relative.empty() && fs::equivalent(to_dir / relative, file, error) && !error)
+    const auto reaches = [&](const fs::path& relative)
+    { return !relative.empty() && fs::equivalent(to_dir / relative, file, error) && !error; };
+    fs::path relative = file.lexically_normal().lexically_relative(to_dir.lexically_normal());
+    if (reaches(relative))
         return relative;
     const fs::path file_dir = fs::weakly_canonical(file.parent_path(), error);
-    if (error)
-        return fs::path();
-    const fs::path base = fs::weakly_canonical(to_dir, error);
+    const fs::path base = error ? fs::path() : fs::weakly_canonical(to_dir, error);
     if (error)
         return fs::path();
     relative = (file_dir / file.filename()).lexically_relative(base);
-    if (relative.empty() || !fs::equivalent(to_dir / relative, file, error) || error)
-        return fs::path();
-    return relative;
+    return reaches(relative) ? relative : fs::path();
 }
 
 } // namespace
@@ -109,10 +102,10 @@ std::string RebaseSourcePath(const std::string& source, const std::string& from_
     try
     {
         std::error_code error;
-        const fs::path file = Absolute(fs::u8path(resolved.substr(0, query)), error);
+        const fs::path file = fs::absolute(fs::u8path(resolved.substr(0, query)), error);
         if (error)
             return source;
-        const fs::path to = Absolute(fs::u8path(to_dir.empty() ? "." : to_dir), error);
+        const fs::path to = fs::absolute(fs::u8path(to_dir.empty() ? "." : to_dir), error);
         if (error || SameDirectory(fs::u8path(from_dir), to))
             return source;
         const fs::path relative = RelativePath(file, to);
