@@ -74,6 +74,8 @@ private:
     // Opens the first playable item after `after` that opens and that the callback accepts;
     // each refused item is passed over, so this ends at the latest with the timeline.
     void OpenNextAfter(TimeLineItem* after);
+    // Has the clip pipeline open the item after the current one ahead of its turn.
+    void OpenNextAhead();
     // Opens the current item at source_pos; lead: ms of pictures wanted before it.
     void OpenCurrent(int32_t source_pos, int32_t lead);
     // Ms of the current item's pictures to read before clip_base_, where play resumes (after

@@ -32,7 +32,15 @@ struct DecodeOptions
     // After a seek, pictures that no other picture references and that lie before the target
     // are not decoded at all (they would be dropped anyway).
     bool cheap_preroll = true;
+    // Video frames (audio frames without video) a source that decodes with threads decodes
+    // ahead of its reader, on a thread of its own, between the reader's calls (0: none; every
+    // decoding then happens inside the reader's calls).
+    int ahead = 0;
 };
+
+// Frames decoded ahead when the host is not told otherwise, and the most it may be told.
+constexpr int kDefaultDecodeAhead = 2;
+constexpr int kMaxDecodeAhead = 64;
 
 class CStreamDecoder
 {
@@ -57,14 +65,19 @@ public:
     void SkipNonReference(bool skip);
     // Forgets buffered data after a seek.
     void Flush();
+    // Starts again with a decoder as newly opened: unlike Flush, nothing of what it decoded
+    // before stays in it (an audio decoder's noise generator, say).
+    void Renew();
     bool Drained() const { return drained_; }
     // Whether frames come out of worker threads, some packets later than they would without.
     bool FrameThreaded() const;
 
 private:
+    void Open();
     void DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues);
 
     AVStream* stream_;
+    int threads_;
     CodecContextPtr context_;
     bool drained_ = false;
 };
