@@ -88,6 +88,7 @@ std::string CClipPipeline::SourceUrlFor(const CCliprowTimeLine& timeline, TimeLi
 void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& item,
                               bool multithread)
 {
+    // A still's properties are set before it is positioned, which only its turn does.
     if (item.opened_clip || ahead_.item == &item || item.source_importer == "ImageImporter")
         return;
     ahead_ = Ahead{};
@@ -95,12 +96,31 @@ void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& it
     ahead.item = &item;
     ahead.url = SourceUrlFor(timeline, item, multithread);
     ahead.read_from = static_cast<int32_t>(item.trim_start);
-    ahead.source.reset(host_->OpenSource(ahead.url.c_str(), item.source_importer.c_str(),
-                                         &ahead.first, &ahead.video_id, &ahead.audio_id, nullptr));
-    if (!ahead.source)
-        return;
-    if (ahead.read_from != 0)
-        ahead.source->Seek(static_cast<uint32_t>(ahead.read_from));
+    {
+        // What the host records here belongs to the item's turn, not to the current one.
+        const CThreadErrorKeeper keeper;
+        const CHostErrorMark mark;
+        ahead.source.reset(host_->OpenSource(ahead.url.c_str(), item.source_importer.c_str(),
+                                             &ahead.first, &ahead.video_id, &ahead.audio_id,
+                                             nullptr));
+        if (!ahead.source)
+        {
+            try
+            {
+                RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                                 "Can't create IAVSource from file");
+            }
+            catch (const CBaseException& failure)
+            {
+                ahead.failure = std::make_unique<CBaseException>(failure);
+            }
+        }
+        else if (ahead.read_from != 0 &&
+                 !ahead.source->Seek(static_cast<uint32_t>(ahead.read_from)))
+        {
+            return; // opened again in its turn, where the failure is met as before
+        }
+    }
     ahead_ = std::move(ahead);
 }
 
@@ -117,6 +137,12 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     bool positioned = false;
     if (ahead_.item == &item && ahead_.url == url && ahead_.read_from == read_from)
     {
+        if (ahead_.failure)
+        {
+            const CBaseException failure = *ahead_.failure;
+            ahead_ = Ahead{};
+            throw failure;
+        }
         item.opened_clip.reset(ahead_.source.release());
         first = ahead_.first;
         video_id = ahead_.video_id;

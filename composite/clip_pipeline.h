@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "base/base_exception.h"
 #include "composite/host_object_ptr.h"
 #include "composite/overlay_library.h"
 #include "timeline/cliprow_timeline.h"
@@ -46,9 +48,10 @@ public:
     static void CloseClip(TimeLineItem& item);
 
     // Opens item's source ahead of its turn, positioned at the item's start, so that the host
-    // prepares it while the current clip plays; OpenClip takes it when it opens the item
-    // there. One source is kept ahead; a failure leaves nothing ahead and is left for
-    // OpenClip to meet.
+    // prepares it while the current clip plays; OpenClip takes it when it opens the item there
+    // with the same source description. One source is kept ahead. A source that cannot be
+    // opened is not opened again: its failure is raised in the item's turn, and until then the
+    // thread's error object stays as it was.
     void OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& item, bool multithread);
     void DropAhead() { ahead_ = Ahead{}; }
 
@@ -77,6 +80,7 @@ private:
         std::string url;
         int32_t read_from = 0;
         HostPtr<IAVSource> source;
+        std::unique_ptr<CBaseException> failure; // what opening it raised, for its turn
         int32_t first = 0;
         int32_t video_id = -1;
         int32_t audio_id = -1;

@@ -34,6 +34,7 @@ CCliprowAVSource::~CCliprowAVSource()
 {
     video_.Reset();
     audio_.Reset();
+    pipeline_.DropAhead();
     timeline_.Clear();
     pipeline_.ReleaseOverlay();
 }

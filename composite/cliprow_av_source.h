@@ -33,8 +33,8 @@ public:
                      OverlayLoader overlay_loader = &LoadOverlayLibrary);
     CCliprowAVSource(const CCliprowAVSource&) = delete;
     CCliprowAVSource& operator=(const CCliprowAVSource&) = delete;
-    // Releases the converters, resampler, deinterlacer and fades, then the timeline copy with
-    // everything attached to its items, then the overlay.
+    // Releases the converters, resampler, deinterlacer and fades, the source opened ahead, then the
+    // timeline copy with everything attached to its items, then the overlay.
     virtual ~CCliprowAVSource();
 
     // ---- IAVSource ----

@@ -68,8 +68,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
             auto found = by_stream.find(choice.id);
             if (found == by_stream.end())
             {
-                decoders_.push_back(
-                    std::make_unique<CStreamDecoder>(input->streams[choice.id], decode.threads));
+                decoders_.push_back(std::make_unique<CStreamDecoder>(input->streams[choice.id],
+                                                                     decode.threads, decode.shelf));
                 found = by_stream.emplace(choice.id, decoders_.back().get()).first;
                 streams.push_back(choice.id);
             }

@@ -73,6 +73,11 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
         const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
         decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
+        const int shelved = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
+        if (!shelf_)
+            shelf_ = std::make_shared<CDecoderShelf>(
+                static_cast<size_t>(shelved >= 0 ? shelved : kDefaultShelvedDecoders));
+        decode.shelf = shelf_;
         return std::make_unique<CFFmpegImporter>(decode);
     }
     if (name == CImageImporter::kName)

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "host/services/cliprow_plugin_loader.h"
+#include "host/services/decoder_shelf.h"
 #include "host/services/host_importer.h"
 #include "zentro/host.h"
 
@@ -32,6 +33,9 @@ public:
     static constexpr const char* kDecodeThreadsSetting = "decodeThreads";
     static constexpr const char* kCheapPrerollSetting = "cheapPreroll";
     static constexpr const char* kDecodeAheadSetting = "decodeAhead";
+    static constexpr const char* kShelvedDecodersSetting = "keptDecoders";
+    static constexpr int kDefaultShelvedDecoders = 1;
+    static constexpr int kMaxShelvedDecoders = 8;
 
     // Sets (value not null) or removes a setting.
     void SetSetting(const std::string& name, const char* value);
@@ -70,6 +74,8 @@ private:
     OpenedSource OpenNestedProject(const CSourceDescription& description);
 
     std::map<std::string, std::string> settings_;
+    // Video decoders of released sources, for the next source of the same description.
+    std::shared_ptr<CDecoderShelf> shelf_;
     CCliprowPluginLoader plugin_;
 };
 

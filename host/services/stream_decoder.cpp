@@ -36,9 +36,24 @@ int DecodeThreadCount(int wanted)
     return wanted < 0 ? 1 : std::min(wanted, kMaxDecodeThreads);
 }
 
-CStreamDecoder::CStreamDecoder(AVStream* stream, int threads) : stream_(stream), threads_(threads)
+CStreamDecoder::CStreamDecoder(AVStream* stream, int threads, std::shared_ptr<CDecoderShelf> shelf)
+    : stream_(stream), threads_(threads)
 {
+    if (shelf && Type() == AVMEDIA_TYPE_VIDEO)
+    {
+        shelf_ = std::move(shelf);
+        shelf_key_ = CDecoderShelf::KeyOf(stream, DecodeThreadCount(threads));
+        context_ = shelf_->Take(shelf_key_);
+        if (context_)
+            return;
+    }
     Open();
+}
+
+CStreamDecoder::~CStreamDecoder()
+{
+    if (shelf_ && context_ && avcodec_is_open(context_.get()))
+        shelf_->Put(std::move(shelf_key_), std::move(context_));
 }
 
 void CStreamDecoder::Open()
