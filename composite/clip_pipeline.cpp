@@ -68,14 +68,11 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
     CreateCropPan(timeline, item);
 }
 
-std::string CClipPipeline::SourceUrlFor(const CCliprowTimeLine& timeline, TimeLineItem& item,
-                                        bool multithread) const
+std::string CClipPipeline::SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
+                                        const std::string& source)
 {
     const int32_t mode = timeline.mode;
-    if (multithread && item.source.find("usemultithreaddecode=1") == std::string::npos)
-        AppendMultithreadPair(item.source);
-
-    CSourceUrl url(timeline.ResolveSource(item.source));
+    CSourceUrl url(timeline.ResolveSource(source));
     if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
     else if (mode == kModeVideoOnly)
@@ -94,7 +91,11 @@ void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& it
     ahead_ = Ahead{};
     Ahead ahead;
     ahead.item = &item;
-    ahead.url = SourceUrlFor(timeline, item, multithread);
+    // The description OpenSource will make: the pair goes into the item's text only there.
+    std::string source = item.source;
+    if (multithread)
+        AppendMultithreadPair(source);
+    ahead.url = SourceUrlFor(timeline, item, source);
     ahead.read_from = static_cast<int32_t>(item.trim_start);
     {
         // What the host records here belongs to the item's turn, not to the current one.
@@ -128,7 +129,9 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
                                const OpenRequest& request)
 {
     const int32_t mode = timeline.mode;
-    const std::string url = SourceUrlFor(timeline, item, request.multithread);
+    if (request.multithread)
+        AppendMultithreadPair(item.source);
+    const std::string url = SourceUrlFor(timeline, item, item.source);
     const int32_t read_from = std::max(0, request.source_pos - request.lead);
 
     int32_t first = 0;

@@ -85,8 +85,9 @@ private:
         int32_t video_id = -1;
         int32_t audio_id = -1;
     };
-    std::string SourceUrlFor(const CCliprowTimeLine& timeline, TimeLineItem& item,
-                             bool multithread) const;
+    // The description the host opens for item whose source text is source.
+    static std::string SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
+                                    const std::string& source);
 
     IAVHost* host_;
     Ahead ahead_;
