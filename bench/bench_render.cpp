@@ -1,5 +1,7 @@
 // crix render against FFmpeg doing the same cuts, side by side in interleaved pairs, each run in
-// a process of its own (wall time, CPU time and peak memory of that process):
+// a newly started process of its own (wall time, CPU time and peak memory of that process; the
+// FFmpeg side is this program started again with --side, so that each side counts loading
+// the libraries, as the ffmpeg command would):
 // - 3 items (a 720p25 long-GOP B-frame clip 2-7 s, a 1080p29.97 clip 1-4 s, the first clip
 //   10-12 s) rendered to 640x360, 25 fps, 44.1 kHz stereo s16, raw video + PCM in Matroska, by
 //   crix and by a trim/concat filtergraph built here with libavfilter (the equivalent of the
@@ -423,6 +425,30 @@ std::vector<Cut> ManyCuts(const std::vector<std::pair<std::string, int>>& source
     return cuts;
 }
 
+// The cuts of a part of the benchmark: "3" or "300".
+std::vector<Cut> CutsOf(const std::string& part, const std::string& long_gop, const std::string& hd)
+{
+    if (part == "3")
+        return {{long_gop, 2000, 7000}, {hd, 1000, 4000}, {long_gop, 10000, 12000}};
+    return ManyCuts({{long_gop, 14000}, {hd, 5000}}, 300);
+}
+
+// The FFmpeg side of a measurement, run in a process of its own as the ffmpeg command would be
+// (crix's side is one too: both then count the loading of the same libraries):
+//   bench_render --side filtergraph|bare|idle 3|300 MEDIA_DIR OUTPUT
+int RunSide(const std::string& side, const std::string& part, const std::string& dir,
+            const std::string& out)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const std::vector<Cut> cuts = CutsOf(part, TestMedia::MediaPath(dir, LongGopClip().file),
+                                         TestMedia::MediaPath(dir, HdClip().file));
+    if (side == "filtergraph")
+        return FilterRender(cuts, out) > 0 ? 0 : 1;
+    if (side == "bare")
+        return BareDecode(cuts) > 0 ? 0 : 1;
+    return side == "idle" ? 0 : 2;
+}
+
 std::string BinDir(const char* argv0)
 {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(argv0))
@@ -434,6 +460,18 @@ std::string BinDir(const char* argv0)
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--side")
+    {
+        try
+        {
+            return RunSide(argv[2], argv[3], argv[4], argv[5]);
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "bench_render: %s\n", e.what());
+            return 1;
+        }
+    }
     int pairs = 5;
     std::string only;
     std::string dir = "bench_render_media";
@@ -469,8 +507,6 @@ int main(int argc, char** argv)
                     });
             }
         }
-        std::printf("peak memory of an idle child of this benchmark: %.1f MiB (in every figure)\n",
-                    BenchSupport::InChild([] { return 0L; }).peak_kib / 1024.0);
         const std::string long_gop = TestMedia::MediaPath(dir, clips[0].file);
         const std::string hd = TestMedia::MediaPath(dir, clips[1].file);
         const std::string small = TestMedia::MediaPath(dir, clips[2].file);
@@ -481,13 +517,19 @@ int main(int argc, char** argv)
                 {crix, "render", project, out, "--vcodec", "rawvideo", "--acodec", "pcm_s16le"});
         };
 
-        const std::vector<Cut> three = {
-            {long_gop, 2000, 7000}, {hd, 1000, 4000}, {long_gop, 10000, 12000}};
+        const std::vector<Cut> three = CutsOf("3", long_gop, hd);
         const std::string three_project = WriteFile(dir + "/three.crix", Project(three));
         // Both sides write into /dev/null: the disk's speed is not what is compared.
         const std::string out = dir + "/null.mkv";
         std::filesystem::remove(out);
         std::filesystem::create_symlink("/dev/null", out);
+        const std::string self = BinDir(argv[0]) + "/bench_render";
+        auto side = [&](const char* name, const char* part) {
+            return BenchSupport::RunProgram({self, "--side", name, part, dir, out});
+        };
+        std::printf("peak memory of a process of this benchmark that loads the libraries and "
+                    "does nothing: %.1f MiB (in every figure of both sides)\n",
+                    side("idle", "3").peak_kib / 1024.0);
         BenchSupport::Pairs crix_three;
         if (wanted("3"))
         {
@@ -495,27 +537,25 @@ int main(int argc, char** argv)
                 "3 items to 640x360 raw video + PCM in Matroska: A trim/concat filtergraph "
                 "(libavfilter, threaded decoding), B crix render",
                 pairs);
-            BenchSupport::PrintPairs(
-                BenchSupport::RunPairs(
-                    pairs,
-                    [&] { return BenchSupport::InChild([&] { return FilterRender(three, out); }); },
-                    [&] { return render(three_project, out); }),
-                "filtergraph", "crix");
+            BenchSupport::PrintPairs(BenchSupport::RunPairs(
+                                         pairs, [&] { return side("filtergraph", "3"); },
+                                         [&] { return render(three_project, out); }),
+                                     "filtergraph", "crix");
             BenchSupport::PrintHeader("3 items: A bare threaded decode of the cuts, B crix render",
                                       pairs);
             crix_three = BenchSupport::RunPairs(
-                pairs, [&] { return BenchSupport::InChild([&] { return BareDecode(three); }); },
+                pairs, [&] { return side("bare", "3"); },
                 [&] { return render(three_project, out); });
             BenchSupport::PrintPairs(crix_three, "bare decode", "crix");
         }
         if (wanted("300"))
         {
-            const std::vector<Cut> many = ManyCuts({{long_gop, 14000}, {hd, 5000}}, 300);
+            const std::vector<Cut> many = CutsOf("300", long_gop, hd);
             const std::string many_project = WriteFile(dir + "/many.crix", Project(many));
             BenchSupport::PrintHeader(
                 "300 items of 0.5-3 s: A bare threaded decode of the cuts, B crix render", pairs);
             const BenchSupport::Pairs crix_many = BenchSupport::RunPairs(
-                pairs, [&] { return BenchSupport::InChild([&] { return BareDecode(many); }); },
+                pairs, [&] { return side("bare", "300"); },
                 [&] { return render(many_project, out); });
             BenchSupport::PrintPairs(crix_many, "bare decode", "crix");
             if (!crix_three.b.empty())

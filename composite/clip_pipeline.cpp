@@ -68,30 +68,100 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
     CreateCropPan(timeline, item);
 }
 
-void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
-                               const OpenRequest& request)
+std::string CClipPipeline::SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
+                                        const std::string& source)
 {
     const int32_t mode = timeline.mode;
-    if (request.multithread)
-        AppendMultithreadPair(item.source);
-
-    CSourceUrl url(timeline.ResolveSource(item.source));
+    CSourceUrl url(timeline.ResolveSource(source));
     if (mode == kModeAudioOnly)
         url.SetVideoStreamId(kStreamOff);
     else if (mode == kModeVideoOnly)
         url.SetAudioStreamId(kStreamOff);
     else if (!timeline.replace_audio_source.empty() || !item.replace_audio_source.empty())
         url.SetAudioStreamId(kStreamOff);
+    return url.Compose();
+}
+
+void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& item,
+                              bool multithread)
+{
+    // A still's properties are set before it is positioned, which only its turn does.
+    if (item.opened_clip || ahead_.item == &item || item.source_importer == "ImageImporter")
+        return;
+    ahead_ = Ahead{};
+    Ahead ahead;
+    ahead.item = &item;
+    // The description OpenSource will make: the pair goes into the item's text only there.
+    std::string source = item.source;
+    if (multithread)
+        AppendMultithreadPair(source);
+    ahead.url = SourceUrlFor(timeline, item, source);
+    ahead.read_from = static_cast<int32_t>(item.trim_start);
+    {
+        // What the host records here belongs to the item's turn, not to the current one.
+        const CThreadErrorKeeper keeper;
+        const CHostErrorMark mark;
+        ahead.source.reset(host_->OpenSource(ahead.url.c_str(), item.source_importer.c_str(),
+                                             &ahead.first, &ahead.video_id, &ahead.audio_id,
+                                             nullptr));
+        if (!ahead.source)
+        {
+            try
+            {
+                RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                                 "Can't create IAVSource from file");
+            }
+            catch (const CBaseException& failure)
+            {
+                ahead.failure = std::make_unique<CBaseException>(failure);
+            }
+        }
+        else if (ahead.read_from != 0 &&
+                 !ahead.source->Seek(static_cast<uint32_t>(ahead.read_from)))
+        {
+            return; // opened again in its turn, where the failure is met as before
+        }
+    }
+    ahead_ = std::move(ahead);
+}
+
+void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
+                               const OpenRequest& request)
+{
+    const int32_t mode = timeline.mode;
+    if (request.multithread)
+        AppendMultithreadPair(item.source);
+    const std::string url = SourceUrlFor(timeline, item, item.source);
+    const int32_t read_from = std::max(0, request.source_pos - request.lead);
 
     int32_t first = 0;
     int32_t video_id = kStreamOff;
     int32_t audio_id = kStreamOff;
-    const CHostErrorMark mark;
-    item.opened_clip.reset(host_->OpenSource(url.Compose(), item.source_importer.c_str(), &first,
-                                             &video_id, &audio_id, nullptr));
+    bool positioned = false;
+    if (ahead_.item == &item && ahead_.url == url && ahead_.read_from == read_from)
+    {
+        if (ahead_.failure)
+        {
+            const CBaseException failure = *ahead_.failure;
+            ahead_ = Ahead{};
+            throw failure;
+        }
+        item.opened_clip.reset(ahead_.source.release());
+        first = ahead_.first;
+        video_id = ahead_.video_id;
+        audio_id = ahead_.audio_id;
+        positioned = true;
+    }
+    ahead_ = Ahead{};
     if (!item.opened_clip)
-        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
-                         "Can't create IAVSource from file");
+    {
+        const CHostErrorMark mark;
+        item.opened_clip.reset(host_->OpenSource(url.c_str(), item.source_importer.c_str(), &first,
+                                                 &video_id, &audio_id, nullptr));
+        if (!item.opened_clip)
+            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                             "Can't create IAVSource from file");
+    }
 
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);
@@ -105,8 +175,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     if (mode == kModeVideoAudio)
         OpenReplaceAudio(timeline, item);
 
-    const int32_t read_from = std::max(0, request.source_pos - request.lead);
-    if (read_from != 0)
+    if (read_from != 0 && !positioned)
         item.opened_clip->Seek(static_cast<uint32_t>(read_from));
 
     // The source's length settles an item that plays to its media's end when the probe did

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "base/base_exception.h"
 #include "composite/host_object_ptr.h"
 #include "composite/overlay_library.h"
 #include "timeline/cliprow_timeline.h"
@@ -44,6 +47,14 @@ public:
     // Releases every run-time attachment of item; its flags stay.
     static void CloseClip(TimeLineItem& item);
 
+    // Opens item's source ahead of its turn, positioned at the item's start, so that the host
+    // prepares it while the current clip plays; OpenClip takes it when it opens the item there
+    // with the same source description. One source is kept ahead. A source that cannot be
+    // opened is not opened again: its failure is raised in the item's turn, and until then the
+    // thread's error object stays as it was.
+    void OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& item, bool multithread);
+    void DropAhead() { ahead_ = Ahead{}; }
+
     // A still image plays for the item's length, at the frame rate of its "title" effect's
     // picture when it has one. Raises 10021008 when the clip has no property interface or the
     // title picture cannot be opened.
@@ -62,7 +73,24 @@ private:
                       const OpenRequest& request);
     static void CreateCropPan(const CCliprowTimeLine& timeline, TimeLineItem& item);
 
+    // A source opened ahead, for item at read_from with url.
+    struct Ahead
+    {
+        const TimeLineItem* item = nullptr;
+        std::string url;
+        int32_t read_from = 0;
+        HostPtr<IAVSource> source;
+        std::unique_ptr<CBaseException> failure; // what opening it raised, for its turn
+        int32_t first = 0;
+        int32_t video_id = -1;
+        int32_t audio_id = -1;
+    };
+    // The description the host opens for item whose source text is source.
+    static std::string SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
+                                    const std::string& source);
+
     IAVHost* host_;
+    Ahead ahead_;
     OverlayLoader overlay_loader_;
     CaptionOverlayPtr overlay_;
     bool subtitles_active_ = false;

@@ -34,6 +34,7 @@ CCliprowAVSource::~CCliprowAVSource()
 {
     video_.Reset();
     audio_.Reset();
+    pipeline_.DropAhead();
     timeline_.Clear();
     pipeline_.ReleaseOverlay();
 }
@@ -65,6 +66,7 @@ bool CCliprowAVSource::Seek(uint32_t ms)
                              held_picture_.reset();
                              last_picture_.reset();
                              CloseCurrent();
+                             pipeline_.DropAhead();
                              current_item_ = nullptr;
                              current_index_ = -1;
                              grid_.SeekTo(ms);
@@ -277,7 +279,16 @@ void CCliprowAVSource::FindItem()
             current_item_ = nullptr; // it no longer counts: the same position finds a later item
         else if (!AcceptOpenedItem())
             OpenNextAfter(item); // a refused item is passed over, never opened again here
+        else
+            OpenNextAhead();
     }
+}
+
+void CCliprowAVSource::OpenNextAhead()
+{
+    int32_t index = -1;
+    if (TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index))
+        pipeline_.OpenAhead(timeline_, *next, multithread_decode_);
 }
 
 int32_t CCliprowAVSource::PictureLead() const
@@ -312,7 +323,10 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
         if (next->source_missing)
             CloseCurrent();
         else if (AcceptOpenedItem())
+        {
+            OpenNextAhead();
             return;
+        }
         after = next;
     }
 }

@@ -33,8 +33,8 @@ public:
                      OverlayLoader overlay_loader = &LoadOverlayLibrary);
     CCliprowAVSource(const CCliprowAVSource&) = delete;
     CCliprowAVSource& operator=(const CCliprowAVSource&) = delete;
-    // Releases the converters, resampler, deinterlacer and fades, then the timeline copy with
-    // everything attached to its items, then the overlay.
+    // Releases the converters, resampler, deinterlacer and fades, the source opened ahead, then the
+    // timeline copy with everything attached to its items, then the overlay.
     virtual ~CCliprowAVSource();
 
     // ---- IAVSource ----
@@ -74,6 +74,8 @@ private:
     // Opens the first playable item after `after` that opens and that the callback accepts;
     // each refused item is passed over, so this ends at the latest with the timeline.
     void OpenNextAfter(TimeLineItem* after);
+    // Has the clip pipeline open the item after the current one ahead of its turn.
+    void OpenNextAhead();
     // Opens the current item at source_pos; lead: ms of pictures wanted before it.
     void OpenCurrent(int32_t source_pos, int32_t lead);
     // Ms of the current item's pictures to read before clip_base_, where play resumes (after

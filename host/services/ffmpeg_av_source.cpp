@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
@@ -17,6 +18,9 @@ namespace
 constexpr AVRational kMs{1, 1000};
 constexpr AVRational k100ns{1, 10000000};
 constexpr const char* kWhere = "FFmpegSource";
+// Frames that may wait in the queue before decoding ahead stops whatever it waits for (a video
+// stream that gives nothing while audio goes on).
+constexpr size_t kAheadQueueLimit = 64;
 
 // Moves the start of decoded audio `skip` samples on, without copying: the frame's buffers stay
 // referenced, only its data pointers and count change.
@@ -64,8 +68,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
             auto found = by_stream.find(choice.id);
             if (found == by_stream.end())
             {
-                decoders_.push_back(
-                    std::make_unique<CStreamDecoder>(input->streams[choice.id], decode.threads));
+                decoders_.push_back(std::make_unique<CStreamDecoder>(input->streams[choice.id],
+                                                                     decode.threads, decode.shelf));
                 found = by_stream.emplace(choice.id, decoders_.back().get()).first;
                 streams.push_back(choice.id);
             }
@@ -88,6 +92,70 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
     cheap_preroll_ = decode.cheap_preroll;
     duration_ms_ = static_cast<uint32_t>(duration_s * 1000.0);
     reader_ = std::make_unique<CDemuxReader>(std::move(input), streams, movie.origin_us);
+    // A subtitle decoder numbers its cues for as long as it lives: it sees only what the reader
+    // reaches.
+    if (decode.ahead > 0 && DecodeThreadCount(decode.threads) > 1 &&
+        !HasKind(Zentro::kStreamSubtitle) &&
+        (HasKind(Zentro::kStreamVideo) || HasKind(Zentro::kStreamAudio)))
+    {
+        ahead_ = static_cast<size_t>(decode.ahead);
+        worker_ = std::make_unique<CBackgroundSteps>([this] { return AheadStep(); });
+        worker_->Run();
+    }
+}
+
+CFFmpegAVSource::~CFFmpegAVSource()
+{
+    worker_.reset();
+}
+
+CFFmpegAVSource::AheadPause::AheadPause(CBackgroundSteps* worker) : worker_(worker)
+{
+    if (worker_)
+        worker_->Pause();
+}
+
+CFFmpegAVSource::AheadPause::~AheadPause()
+{
+    if (worker_)
+        worker_->Run();
+}
+
+bool CFFmpegAVSource::AheadFull() const
+{
+    const uint32_t kind =
+        HasKind(Zentro::kStreamVideo) ? Zentro::kStreamVideo : Zentro::kStreamAudio;
+    const uint64_t held = HeldFrom();
+    size_t ready = 0;
+    for (const Queued& item : queue_)
+    {
+        if (item.origin >= held)
+            break;
+        ready += item.kind == kind;
+    }
+    return ready >= ahead_ || queue_.size() >= kAheadQueueLimit;
+}
+
+bool CFFmpegAVSource::AheadStep()
+{
+    try
+    {
+        if (ahead_error_ || AheadFull())
+            return false;
+        return Pump();
+    }
+    catch (...)
+    {
+        ahead_error_ = std::current_exception();
+        return false;
+    }
+}
+
+bool CFFmpegAVSource::PumpOrRaise()
+{
+    if (ahead_error_)
+        std::rethrow_exception(std::exchange(ahead_error_, nullptr));
+    return Pump();
 }
 
 void* CFFmpegAVSource::QueryInterface(const char* name)
@@ -120,6 +188,7 @@ void CFFmpegAVSource::GetStreams(uint32_t* has_video, uint32_t* has_audio)
 
 bool CFFmpegAVSource::IsSeekable()
 {
+    const AheadPause pause(worker_.get());
     return reader_->Seekable();
 }
 
@@ -138,10 +207,17 @@ bool CFFmpegAVSource::Seek(uint32_t ms)
     return Zentro::HostGuarded(false, kWhere,
                                [&]
                                {
+                                   const AheadPause pause(worker_.get());
+                                   ahead_error_ = nullptr;
                                    delivery_.Clear();
                                    queue_.clear();
                                    for (auto& decoder : decoders_)
-                                       decoder->Flush();
+                                   {
+                                       if (decoder->Type() == AVMEDIA_TYPE_AUDIO)
+                                           decoder->Renew();
+                                       else
+                                           decoder->Flush();
+                                   }
                                    for (auto& packets : in_flight_)
                                        packets.clear();
                                    std::vector<SeekNeed> needs;
@@ -181,6 +257,7 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
         {
             if (!result)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
+            const AheadPause pause(worker_.get());
             delivery_.Clear();
             result->frame = nullptr;
             result->kind = 0;
@@ -203,7 +280,7 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
                     Deliver(item, result);
                     return true;
                 }
-                if (!Pump())
+                if (!PumpOrRaise())
                     break;
             }
             end_ = true;

@@ -16,14 +16,24 @@
 //   there is no video), or the position sought to until a frame is read.
 // - Frames are references to the decoder's pictures and samples, not copies; each stays valid
 //   until the next ReadFrame, Seek or Release.
+// - After a seek every audio decoder starts as newly opened, so what plays after a seek does not
+//   depend on what was read before it.
+// - Decoding ahead (DecodeOptions::ahead, for sources decoding with threads and choosing no
+//   subtitles): between the reader's calls, a thread of the source reads and decodes on until
+//   that many video frames (audio frames without video) wait to be delivered; after a Seek that
+//   is the pre-roll to the target. Every call stops it first (it finishes the packet it is on),
+//   so only one thread at a time works on the source, and delivers what the same calls deliver
+//   without it.
 // It answers "avsourceextinterface" with its IAVSourceExt view (per-selection queries).
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
+#include "host/services/background_steps.h"
 #include "host/services/demux_reader.h"
 #include "host/services/frame_delivery.h"
 #include "host/services/movie_catalog.h"
@@ -43,6 +53,9 @@ public:
     CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog, const MovieEntry& movie,
                     const std::vector<Zentro::AVStreamSelection>& selections,
                     const DecodeOptions& decode);
+    ~CFFmpegAVSource();
+    CFFmpegAVSource(const CFFmpegAVSource&) = delete;
+    CFFmpegAVSource& operator=(const CFFmpegAVSource&) = delete;
 
     // The movie description handed out by OpenSource; owned by the source.
     Zentro::AVMovieInfo* MovieInfo() { return &movie_.info; }
@@ -91,7 +104,25 @@ private:
         uint64_t index = 0;
     };
 
+    // Stops decoding ahead for its lifetime (the caller's call), then lets it go on.
+    class AheadPause
+    {
+    public:
+        explicit AheadPause(CBackgroundSteps* worker);
+        ~AheadPause();
+        AheadPause(const AheadPause&) = delete;
+        AheadPause& operator=(const AheadPause&) = delete;
+
+    private:
+        CBackgroundSteps* worker_;
+    };
+
     bool HasKind(uint32_t kind) const;
+    // One step of decoding ahead: false once enough waits, the input is done or a step failed.
+    bool AheadStep();
+    bool AheadFull() const;
+    // Pump for the reader: a failure of decoding ahead comes out where the reader reaches it.
+    bool PumpOrRaise();
     bool Pump();
     void Decode(size_t decoder, const AVPacket* packet);
     // Whether a video packet is decoded while positioning before the seek target.
@@ -124,6 +155,9 @@ private:
     bool input_done_ = false;
     int read_error_ = 0;
     CFrameDelivery delivery_; // the frames handed out by the last ReadFrame
+    size_t ahead_ = 0;
+    std::exception_ptr ahead_error_;
+    std::unique_ptr<CBackgroundSteps> worker_; // last: stopped before anything it works on
 };
 
 } // namespace HostServices

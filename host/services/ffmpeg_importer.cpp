@@ -127,6 +127,7 @@ DecodeOptions CFFmpegImporter::Unthreaded() const
 {
     DecodeOptions options = decode_;
     options.threads = 1;
+    options.ahead = 0;
     return options;
 }
 

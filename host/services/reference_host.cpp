@@ -1,6 +1,7 @@
 // The host services object.
 #include "host/services/reference_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,17 +45,22 @@ void* CReferenceHost::Unsupported(int slot)
     return nullptr;
 }
 
-int CReferenceHost::DecodeThreads() const
+int CReferenceHost::CountSetting(const char* name, long least, long most) const
 {
-    const auto it = settings_.find(kDecodeThreadsSetting);
+    const auto it = settings_.find(name);
     if (it == settings_.end())
-        return 0;
+        return -1;
     char* end = nullptr;
     const long count = std::strtol(it->second.c_str(), &end, 10);
-    // A setting that is not a count keeps the machine's choice.
-    return end != it->second.c_str() && *end == '\0' && count > 0 && count <= kMaxDecodeThreads
+    return end != it->second.c_str() && *end == '\0' && count >= least && count <= most
                ? static_cast<int>(count)
-               : 0;
+               : -1;
+}
+
+int CReferenceHost::DecodeThreads() const
+{
+    // A setting that is not a count keeps the machine's choice.
+    return std::max(CountSetting(kDecodeThreadsSetting, 1, kMaxDecodeThreads), 0);
 }
 
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
@@ -65,6 +71,13 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         decode.threads = DecodeThreads();
         const auto skip = settings_.find(kCheapPrerollSetting);
         decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
+        const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
+        decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
+        const int shelved = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
+        if (!shelf_)
+            shelf_ = std::make_shared<CDecoderShelf>(
+                static_cast<size_t>(shelved >= 0 ? shelved : kDefaultShelvedDecoders));
+        decode.shelf = shelf_;
         return std::make_unique<CFFmpegImporter>(decode);
     }
     if (name == CImageImporter::kName)

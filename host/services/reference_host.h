@@ -8,9 +8,11 @@
 // subtitles only when named) and "usemultithreaddecode=1" (frame- and slice-threaded decoding,
 // with the thread count of the host's own setting "decodeThreads", or one per core, capped, when
 // it is not set or not a count). After a seek, video decoders leave out the non-reference pictures
-// before the target unless the host's setting "cheapPreroll" is "0". *first receives the movie's
-// stream count. CreateObject hands processing objects out by name. Settings are a name -> text map
-// (SetReferenceHostSetting). The unused slots fail with kErrHostUnsupported.
+// before the target unless the host's setting "cheapPreroll" is "0". Sources decoding with
+// threads decode ahead of their reader on a thread of their own, as many frames as the setting
+// "decodeAhead" says (0: none; kDefaultDecodeAhead when it is not set or not a count). *first
+// receives the movie's stream count. CreateObject hands processing objects out by name. Settings
+// are a name -> text map (SetReferenceHostSetting). The unused slots fail with kErrHostUnsupported.
 #pragma once
 
 #include <map>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "host/services/cliprow_plugin_loader.h"
+#include "host/services/decoder_shelf.h"
 #include "host/services/host_importer.h"
 #include "zentro/host.h"
 
@@ -29,6 +32,10 @@ class CReferenceHost final : public Zentro::IAVHost
 public:
     static constexpr const char* kDecodeThreadsSetting = "decodeThreads";
     static constexpr const char* kCheapPrerollSetting = "cheapPreroll";
+    static constexpr const char* kDecodeAheadSetting = "decodeAhead";
+    static constexpr const char* kShelvedDecodersSetting = "keptDecoders";
+    static constexpr int kDefaultShelvedDecoders = 1;
+    static constexpr int kMaxShelvedDecoders = 8;
 
     // Sets (value not null) or removes a setting.
     void SetSetting(const std::string& name, const char* value);
@@ -59,12 +66,16 @@ private:
     void* Unsupported(int slot);
     // The decoding threads the "decodeThreads" setting asks for; 0 when it asks for none.
     int DecodeThreads() const;
+    // The setting's count when it is one within [least, most]; -1 otherwise.
+    int CountSetting(const char* name, long least, long most) const;
     // A new, unopened importer of that name; raises kErrHostUnsupported for unknown names.
     Zentro::IAVImporter* MakeImporter(const std::string& name);
     std::unique_ptr<CHostImporter> MakeHostImporter(const std::string& name);
     OpenedSource OpenNestedProject(const CSourceDescription& description);
 
     std::map<std::string, std::string> settings_;
+    // Video decoders of released sources, for the next source of the same description.
+    std::shared_ptr<CDecoderShelf> shelf_;
     CCliprowPluginLoader plugin_;
 };
 

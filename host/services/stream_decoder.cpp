@@ -36,8 +36,29 @@ int DecodeThreadCount(int wanted)
     return wanted < 0 ? 1 : std::min(wanted, kMaxDecodeThreads);
 }
 
-CStreamDecoder::CStreamDecoder(AVStream* stream, int threads) : stream_(stream)
+CStreamDecoder::CStreamDecoder(AVStream* stream, int threads, std::shared_ptr<CDecoderShelf> shelf)
+    : stream_(stream), threads_(threads)
 {
+    if (shelf && Type() == AVMEDIA_TYPE_VIDEO)
+    {
+        shelf_ = std::move(shelf);
+        shelf_key_ = CDecoderShelf::KeyOf(stream, DecodeThreadCount(threads));
+        context_ = shelf_->Take(shelf_key_);
+        if (context_)
+            return;
+    }
+    Open();
+}
+
+CStreamDecoder::~CStreamDecoder()
+{
+    if (shelf_ && context_ && avcodec_is_open(context_.get()))
+        shelf_->Put(std::move(shelf_key_), std::move(context_));
+}
+
+void CStreamDecoder::Open()
+{
+    AVStream* stream = stream_;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         Zentro::RaiseHostError(Zentro::kErrHostDecoder, "no decoder for stream %d (codec %s)",
@@ -49,7 +70,7 @@ CStreamDecoder::CStreamDecoder(AVStream* stream, int threads) : stream_(stream)
                     "avcodec_parameters_to_context");
     context_->pkt_timebase = stream->time_base;
     Zentro::LimitDecoderPictures(context_.get());
-    const int count = DecodeThreadCount(threads);
+    const int count = DecodeThreadCount(threads_);
     const int kinds = (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS ? FF_THREAD_FRAME : 0) |
                       (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS ? FF_THREAD_SLICE : 0);
     if (count > 1 && kinds != 0)
@@ -163,6 +184,12 @@ void CStreamDecoder::SkipNonReference(bool skip)
 bool CStreamDecoder::FrameThreaded() const
 {
     return (context_->active_thread_type & FF_THREAD_FRAME) != 0 && context_->thread_count > 1;
+}
+
+void CStreamDecoder::Renew()
+{
+    Open();
+    drained_ = false;
 }
 
 void CStreamDecoder::Flush()

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/services/av_pointers.h"
+#include "host/services/decoder_shelf.h"
 
 namespace HostServices
 {
@@ -21,7 +23,7 @@ struct SubtitleCueText
 
 // The decoding threads to use for a wish: 1 or less than 0 means none; 0 one per core, at
 // most kMaxAutoDecodeThreads; any other count is capped at kMaxDecodeThreads.
-constexpr int kMaxAutoDecodeThreads = 8;
+constexpr int kMaxAutoDecodeThreads = 4;
 constexpr int kMaxDecodeThreads = 64;
 int DecodeThreadCount(int wanted);
 
@@ -32,7 +34,17 @@ struct DecodeOptions
     // After a seek, pictures that no other picture references and that lie before the target
     // are not decoded at all (they would be dropped anyway).
     bool cheap_preroll = true;
+    // Video frames (audio frames without video) a source that decodes with threads decodes
+    // ahead of its reader, on a thread of its own, between the reader's calls (0: none; every
+    // decoding then happens inside the reader's calls).
+    int ahead = 0;
+    // Where video decoders of released sources wait for the next source (null: they close).
+    std::shared_ptr<CDecoderShelf> shelf;
 };
+
+// Frames decoded ahead when the host is not told otherwise, and the most it may be told.
+constexpr int kDefaultDecodeAhead = 2;
+constexpr int kMaxDecodeAhead = 64;
 
 class CStreamDecoder
 {
@@ -40,7 +52,12 @@ public:
     // Opens the stream's decoder with `threads` decoding threads (DecodeThreadCount); frame
     // and slice threads where the codec has them, whose output equals single-threaded
     // decoding's. Raises kErrHostDecoder when there is no decoder or it does not open.
-    CStreamDecoder(AVStream* stream, int threads);
+    // A video decoder comes from shelf when one of the same description waits there, and goes
+    // there when this one is destroyed (shelf may be null).
+    CStreamDecoder(AVStream* stream, int threads, std::shared_ptr<CDecoderShelf> shelf = nullptr);
+    ~CStreamDecoder();
+    CStreamDecoder(const CStreamDecoder&) = delete;
+    CStreamDecoder& operator=(const CStreamDecoder&) = delete;
 
     AVStream* Stream() const { return stream_; }
     AVCodecContext* Context() const { return context_.get(); }
@@ -57,14 +74,21 @@ public:
     void SkipNonReference(bool skip);
     // Forgets buffered data after a seek.
     void Flush();
+    // Starts again with a decoder as newly opened: unlike Flush, nothing of what it decoded
+    // before stays in it (an audio decoder's noise generator, say).
+    void Renew();
     bool Drained() const { return drained_; }
     // Whether frames come out of worker threads, some packets later than they would without.
     bool FrameThreaded() const;
 
 private:
+    void Open();
     void DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues);
 
     AVStream* stream_;
+    int threads_;
+    std::shared_ptr<CDecoderShelf> shelf_; // video decoders only
+    std::string shelf_key_;
     CodecContextPtr context_;
     bool drained_ = false;
 };

@@ -63,7 +63,7 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
     parser.AddShort('v', "log-level");
     parser.Add("threads", "N",
-               "decoding threads per clip (default: one per core, at most 8; 1: none)");
+               "decoding threads per clip (default: one per core, at most 4; 1: none)");
 }
 
 namespace

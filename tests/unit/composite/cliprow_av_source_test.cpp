@@ -213,6 +213,93 @@ TEST_F(SequentialSourceTest, MissingItemsAreSkippedAndTheRestStaysContiguous)
     EXPECT_FALSE(items[1]->source_missing);
 }
 
+// The next item's source is opened while the current one plays, positioned at the next item's
+// start, and taken over in its turn: every source is opened once, none is positioned twice.
+TEST_F(SequentialSourceTest, NextItemIsOpenedAheadAndTakenOverInItsTurn)
+{
+    host.AddSource("a.mp4", AvClip(2000));
+    host.AddSource("b.mp4", AvClip(2000, 0, 40, 100));
+    timeline.items.push_back(MakeItem("a.mp4", 0, 400, 400));
+    timeline.items.push_back(MakeItem("b.mp4", 600, 1000, 400));
+    timeline.items.push_back(MakeItem("a.mp4", 1200, 1600, 400));
+    SourcePtr source(Make());
+    Delivered d;
+    ASSERT_TRUE(ReadOne(source.get(), &d));
+    ASSERT_EQ(host.open_calls.size(), 2u);
+    EXPECT_EQ(host.open_calls[1].description, "b.mp4");
+    EXPECT_EQ(host.open_calls[1].log->seeks, std::vector<uint32_t>{600});
+    EXPECT_EQ(host.open_calls[1].log->reads.size(), 0u);
+
+    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
+    EXPECT_EQ(Times(video), Range(0, 30, 40));
+    EXPECT_EQ(video[10].feature, 100 + 16); // b's picture at 600 ms (frames count from 1)
+    EXPECT_EQ(video[20].feature, 31);       // a's picture at 1200 ms
+    ASSERT_EQ(host.open_calls.size(), 3u);
+    for (const OpenSourceCall& call : host.open_calls)
+        EXPECT_LE(call.log->seeks.size(), 1u) << call.description;
+    EXPECT_EQ(host.open_calls[2].log->seeks, std::vector<uint32_t>{1200});
+}
+
+// A source that fails to open ahead is not opened again: its failure is recorded in the
+// item's turn, as without opening ahead, and the current item's reads leave the thread's
+// error object alone until then.
+TEST_F(SequentialSourceTest, FailureOpeningAheadIsMetInTheItemsTurn)
+{
+    host.unknown_source_code = Zentro::kErrBadFile;
+    host.AddSource("a.mp4", AvClip(1000));
+    host.AddSource("c.mp4", AvClip(1000, 0, 40, 100));
+    timeline.items.push_back(MakeItem("a.mp4", 0, 0xFFFFFFFFu, 1000));
+    timeline.items.push_back(MakeItem("gone.mp4", 0, 0xFFFFFFFFu, 500));
+    timeline.items.push_back(MakeItem("c.mp4", 0, 0xFFFFFFFFu, 1000));
+    SourcePtr source(Make());
+    ClearThreadError();
+    Delivered d;
+    ASSERT_TRUE(ReadOne(source.get(), &d));
+    ASSERT_EQ(host.open_calls.size(), 2u);
+    EXPECT_EQ(host.open_calls[1].description, "gone.mp4");
+    EXPECT_EQ(host.open_calls[1].log, nullptr);
+    EXPECT_EQ(ThreadErrorCode(), 0u) << ThreadErrorMessage();
+
+    std::vector<Delivered> video;
+    if (d.kind == Zentro::kStreamVideo)
+        video.push_back(d);
+    uint32_t code_when_c_began = 0;
+    while (ReadOne(source.get(), &d))
+    {
+        if (d.kind != Zentro::kStreamVideo)
+            continue;
+        if (d.feature == 101) // c's first picture
+            code_when_c_began = ThreadErrorCode();
+        video.push_back(d);
+    }
+    EXPECT_EQ(code_when_c_began, Zentro::kErrBadFile);
+    EXPECT_EQ(Times(video), Range(0, 50, 40));
+    const auto& items = static_cast<CCliprowAVSource*>(source.get())->timeline().items;
+    EXPECT_TRUE(items[1]->source_missing);
+    size_t gone_opens = 0;
+    for (const OpenSourceCall& call : host.open_calls)
+        gone_opens += call.description == "gone.mp4";
+    EXPECT_EQ(gone_opens, 1u);
+}
+
+// A seek gives up the source opened ahead; play from the new position opens ahead again.
+TEST_F(SequentialSourceTest, SeekReleasesTheSourceOpenedAhead)
+{
+    AddTwoItems();
+    SourcePtr source(Make());
+    Delivered d;
+    ASSERT_TRUE(ReadOne(source.get(), &d));
+    ASSERT_EQ(host.open_calls.size(), 2u);
+    const std::shared_ptr<SourceLog> ahead = host.open_calls[1].log;
+    ASSERT_TRUE(source->Seek(200));
+    EXPECT_TRUE(ahead->destroyed);
+    ASSERT_TRUE(ReadOne(source.get(), &d));
+    ASSERT_EQ(host.open_calls.size(), 4u);
+    EXPECT_EQ(host.open_calls[2].description, "a.mp4");
+    EXPECT_EQ(host.open_calls[3].description, "b.mp4");
+    EXPECT_EQ(host.open_calls[3].log->seeks, std::vector<uint32_t>{});
+}
+
 TEST_F(SequentialSourceTest, SeekStartsAgainAtThePositionOnTheGrid)
 {
     AddTwoItems();

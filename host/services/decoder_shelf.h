@@ -1,0 +1,46 @@
+// CDecoderShelf: video decoders that released sources leave opened for the next source that
+// decodes a stream of the same description. Opening a frame-threaded decoder starts its
+// threads and lets it fill a picture pool of its own; a timeline that opens a source for
+// every clip of the same file would otherwise do that, and tear it down, for every clip.
+// - A decoder is put on the shelf flushed, as a seek leaves it, and taken off with its
+//   timestamp guessing started afresh, so that it decodes what a newly opened one does.
+// - The key (KeyOf) holds every codec parameter the decoder was opened from, the stream's time
+//   base and the thread count: only a decoder opened from the same description is handed out.
+// - At most `capacity` decoders wait; putting one more closes the one that waited longest.
+// - Safe to use from any thread.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "host/services/av_pointers.h"
+
+namespace HostServices
+{
+
+class CDecoderShelf
+{
+public:
+    explicit CDecoderShelf(size_t capacity) : capacity_(capacity) {}
+    CDecoderShelf(const CDecoderShelf&) = delete;
+    CDecoderShelf& operator=(const CDecoderShelf&) = delete;
+
+    // The description of a decoder of stream opened with `threads` decoding threads.
+    static std::string KeyOf(const AVStream* stream, int threads);
+
+    // A decoder put there under key, or null.
+    CodecContextPtr Take(const std::string& key);
+    // Flushes decoder and keeps it under key.
+    void Put(std::string key, CodecContextPtr decoder);
+    size_t size() const;
+
+private:
+    const size_t capacity_;
+    mutable std::mutex mutex_;
+    std::deque<std::pair<std::string, CodecContextPtr>> shelf_; // oldest first
+};
+
+} // namespace HostServices
