@@ -76,16 +76,30 @@ CodecContextPtr CDecoderShelf::Take(const std::string& key)
 
 void CDecoderShelf::Put(std::string key, CodecContextPtr decoder)
 {
-    if (!decoder || capacity_ == 0)
+    if (!decoder)
         return;
     avcodec_flush_buffers(decoder.get());
-    CodecContextPtr closed; // closed outside the lock
+    std::deque<std::pair<std::string, CodecContextPtr>> closed; // closed outside the lock
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         shelf_.emplace_back(std::move(key), std::move(decoder));
-        if (shelf_.size() > capacity_)
+        while (shelf_.size() > capacity_)
         {
-            closed = std::move(shelf_.front().second);
+            closed.push_back(std::move(shelf_.front()));
+            shelf_.pop_front();
+        }
+    }
+}
+
+void CDecoderShelf::SetCapacity(size_t capacity)
+{
+    std::deque<std::pair<std::string, CodecContextPtr>> closed;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        capacity_ = capacity;
+        while (shelf_.size() > capacity_)
+        {
+            closed.push_back(std::move(shelf_.front()));
             shelf_.pop_front();
         }
     }

@@ -35,10 +35,12 @@ public:
     CodecContextPtr Take(const std::string& key);
     // Flushes decoder and keeps it under key.
     void Put(std::string key, CodecContextPtr decoder);
+    // Closes the decoders that waited longest beyond the new capacity.
+    void SetCapacity(size_t capacity);
     size_t size() const;
 
 private:
-    const size_t capacity_;
+    size_t capacity_; // guarded by mutex_
     mutable std::mutex mutex_;
     std::deque<std::pair<std::string, CodecContextPtr>> shelf_; // oldest first
 };

@@ -36,6 +36,11 @@ void CReferenceHost::SetSetting(const std::string& name, const char* value)
         settings_[name] = value;
     else
         settings_.erase(name);
+    if (name == kShelvedDecodersSetting)
+    {
+        const int kept = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
+        shelf_->SetCapacity(static_cast<size_t>(kept >= 0 ? kept : kDefaultShelvedDecoders));
+    }
 }
 
 void* CReferenceHost::Unsupported(int slot)
@@ -73,10 +78,6 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
         const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
         decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
-        const int shelved = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
-        if (!shelf_)
-            shelf_ = std::make_shared<CDecoderShelf>(
-                static_cast<size_t>(shelved >= 0 ? shelved : kDefaultShelvedDecoders));
         decode.shelf = shelf_;
         return std::make_unique<CFFmpegImporter>(decode);
     }

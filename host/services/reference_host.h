@@ -74,8 +74,10 @@ private:
     OpenedSource OpenNestedProject(const CSourceDescription& description);
 
     std::map<std::string, std::string> settings_;
-    // Video decoders of released sources, for the next source of the same description.
-    std::shared_ptr<CDecoderShelf> shelf_;
+    // Video decoders of released sources, for the next source of the same description; made
+    // with the host, so that the threads its sources open on share it without a race.
+    const std::shared_ptr<CDecoderShelf> shelf_ =
+        std::make_shared<CDecoderShelf>(kDefaultShelvedDecoders);
     CCliprowPluginLoader plugin_;
 };
 
