@@ -1,6 +1,7 @@
 // One project with an effect, a watermark, subtitles, replacement audio and a nested project,
 // played from eight threads at once: through one shared host and through a host per thread.
-// Every thread sees what a single playback sees. (The suite's ThreadSanitizer stage runs this.)
+// Every thread sees what a single playback sees, also with the clips decoding with threads and
+// ahead of the plug-in. (The suite's ThreadSanitizer stage runs this.)
 #include <atomic>
 #include <string>
 #include <thread>
@@ -39,13 +40,24 @@ struct Listing
     }
 };
 
-Listing Play(Zentro::IAVHost* host, const std::string& project)
+// threaded: the clips decode with threads, ahead of the plug-in on threads of their own.
+Listing Play(Zentro::IAVHost* host, const std::string& project, bool threaded)
 {
     Listing listing;
     SourcePtr source(host->OpenSource(project.c_str(), "", nullptr, nullptr, nullptr, nullptr));
     listing.opened = source != nullptr;
     if (!source)
         return listing;
+    if (threaded)
+    {
+        auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
+            source->QueryInterface("IAVSourceSetProperty"));
+        if (!properties || !properties->SetProperty(1, 1))
+        {
+            listing.opened = false;
+            return listing;
+        }
+    }
     for (const FrameRecord& r : ReadAll(source.get(), 0))
     {
         if (r.kind == Zentro::kStreamVideo)
@@ -103,36 +115,38 @@ TEST_F(ThreadedPlayback, EveryThreadSeesTheSinglePlayback)
     {
         HostPtr host = MakeReadyHost();
         ASSERT_TRUE(host);
-        reference = Play(host.get(), project_->Path());
+        reference = Play(host.get(), project_->Path(), false);
     }
     ASSERT_TRUE(reference.opened) << ErrorMessage();
     // One second of the decorated clip and half a second of the nested project.
     EXPECT_EQ(reference.video, 38u);
 
-    for (const bool shared : {true, false})
-    {
-        SCOPED_TRACE(shared ? "one shared host" : "a host per thread");
-        HostPtr shared_host = shared ? MakeReadyHost() : nullptr;
-        std::vector<Listing> results(kThreads);
-        std::vector<std::thread> threads;
-        std::atomic<int> ready{0};
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back(
-                [&, t]
-                {
-                    HostPtr own = shared ? nullptr : MakeReadyHost();
-                    Zentro::IAVHost* host = shared ? shared_host.get() : own.get();
-                    // Start together, so that first uses (the plug-in's loading) overlap.
-                    ++ready;
-                    while (ready < kThreads)
-                        std::this_thread::yield();
-                    results[size_t(t)] = Play(host, project_->Path());
-                });
-        for (std::thread& thread : threads)
-            thread.join();
-        for (int t = 0; t < kThreads; ++t)
-            EXPECT_TRUE(results[size_t(t)] == reference) << "thread " << t;
-    }
+    for (const bool threaded : {false, true})
+        for (const bool shared : {true, false})
+        {
+            SCOPED_TRACE(std::string(shared ? "one shared host" : "a host per thread") +
+                         (threaded ? ", threaded decoding" : ""));
+            HostPtr shared_host = shared ? MakeReadyHost() : nullptr;
+            std::vector<Listing> results(kThreads);
+            std::vector<std::thread> threads;
+            std::atomic<int> ready{0};
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back(
+                    [&, t]
+                    {
+                        HostPtr own = shared ? nullptr : MakeReadyHost();
+                        Zentro::IAVHost* host = shared ? shared_host.get() : own.get();
+                        // Start together, so that first uses (the plug-in's loading) overlap.
+                        ++ready;
+                        while (ready < kThreads)
+                            std::this_thread::yield();
+                        results[size_t(t)] = Play(host, project_->Path(), threaded);
+                    });
+            for (std::thread& thread : threads)
+                thread.join();
+            for (int t = 0; t < kThreads; ++t)
+                EXPECT_TRUE(results[size_t(t)] == reference) << "thread " << t;
+        }
 }
 
 } // namespace
