@@ -94,8 +94,7 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
     reader_ = std::make_unique<CDemuxReader>(std::move(input), streams, movie.origin_us);
     // A subtitle decoder numbers its cues for as long as it lives: it sees only what the reader
     // reaches.
-    if (decode.ahead > 0 && DecodeThreadCount(decode.threads) > 1 &&
-        !HasKind(Zentro::kStreamSubtitle) &&
+    if (decode.ahead > 0 && !HasKind(Zentro::kStreamSubtitle) &&
         (HasKind(Zentro::kStreamVideo) || HasKind(Zentro::kStreamAudio)))
     {
         ahead_ = static_cast<size_t>(decode.ahead);

@@ -18,12 +18,12 @@
 //   until the next ReadFrame, Seek or Release.
 // - After a seek every audio decoder starts as newly opened, so what plays after a seek does not
 //   depend on what was read before it.
-// - Decoding ahead (DecodeOptions::ahead, for sources decoding with threads and choosing no
-//   subtitles): between the reader's calls, a thread of the source reads and decodes on until
-//   that many video frames (audio frames without video) wait to be delivered; after a Seek that
-//   is the pre-roll to the target. Every call stops it first (it finishes the packet it is on),
-//   so only one thread at a time works on the source, and delivers what the same calls deliver
-//   without it.
+// - Decoding ahead (DecodeOptions::ahead, for sources whose description asks for multithreaded
+//   decoding and that choose no subtitles): between the reader's calls, a thread of the source
+//   reads and decodes on until that many video frames (audio frames without video) wait to be
+//   delivered; after a Seek that is the pre-roll to the target. Every call stops it first (it
+//   finishes the packet it is on), so only one thread at a time works on the source, and delivers
+//   what the same calls deliver without it.
 // It answers "avsourceextinterface" with its IAVSourceExt view (per-selection queries).
 #pragma once
 

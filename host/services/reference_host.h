@@ -8,11 +8,12 @@
 // subtitles only when named) and "usemultithreaddecode=1" (frame- and slice-threaded decoding,
 // with the thread count of the host's own setting "decodeThreads", or one per core, capped, when
 // it is not set or not a count). After a seek, video decoders leave out the non-reference pictures
-// before the target unless the host's setting "cheapPreroll" is "0". Sources decoding with
-// threads decode ahead of their reader on a thread of their own, as many frames as the setting
-// "decodeAhead" says (0: none; kDefaultDecodeAhead when it is not set or not a count). *first
-// receives the movie's stream count. CreateObject hands processing objects out by name. Settings
-// are a name -> text map (SetReferenceHostSetting). The unused slots fail with kErrHostUnsupported.
+// before the target unless the host's setting "cheapPreroll" is "0". Sources asking for
+// multithreaded decoding also decode ahead of their reader on a thread of their own, as many frames
+// as the setting "decodeAhead" says (0: none; kDefaultDecodeAhead when it is not set or not a
+// count). *first receives the movie's stream count. CreateObject hands processing objects out by
+// name. Settings are a name -> text map (SetReferenceHostSetting). The unused slots fail with
+// kErrHostUnsupported.
 #pragma once
 
 #include <map>

@@ -34,9 +34,10 @@ struct DecodeOptions
     // After a seek, pictures that no other picture references and that lie before the target
     // are not decoded at all (they would be dropped anyway).
     bool cheap_preroll = true;
-    // Video frames (audio frames without video) a source that decodes with threads decodes
-    // ahead of its reader, on a thread of its own, between the reader's calls (0: none; every
-    // decoding then happens inside the reader's calls).
+    // Video frames (audio frames without video) a source decodes ahead of its reader, on a
+    // thread of its own, between the reader's calls (0: none; every decoding then happens
+    // inside the reader's calls). The importer gives 0 to sources whose description does not
+    // ask for multithreaded decoding.
     int ahead = 0;
     // Where video decoders of released sources wait for the next source (null: they close).
     std::shared_ptr<CDecoderShelf> shelf;

@@ -50,6 +50,9 @@ Listing Play(Zentro::IAVHost* host, const std::string& project, bool threaded)
         return listing;
     if (threaded)
     {
+        // The hosts give FFmpeg one decoding thread: the host's threads (decoding ahead) are
+        // what is checked; FFmpeg's frame threads hand pictures over through atomics that the
+        // sanitizer does not see in the uninstrumented libraries.
         auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
             source->QueryInterface("IAVSourceSetProperty"));
         if (!properties || !properties->SetProperty(1, 1))
@@ -101,7 +104,10 @@ protected:
     {
         HostPtr host = MakeHost();
         if (host)
+        {
             SetReferenceHostSetting(host.get(), "mkvFontConfigPath", "/etc/fonts/fonts.conf");
+            SetReferenceHostSetting(host.get(), "decodeThreads", "1");
+        }
         return host;
     }
 
