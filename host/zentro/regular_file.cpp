@@ -66,7 +66,9 @@ std::string FFmpegInputName(const std::string& target)
 
 std::string ReadRegularFile(const std::string& path, size_t max_bytes, const char* what)
 {
-    // Non-blocking, so that a FIFO that slipped in between cannot hold the open.
+    // What is not a regular file is not opened at all; non-blocking, so that a FIFO that
+    // slipped in between cannot hold the open.
+    RequireRegularFile(path);
     const CFileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
         RaiseHostError(kErrHostOpenFailed, "can not open %s: %s", path.c_str(),
