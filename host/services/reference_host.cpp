@@ -63,6 +63,18 @@ int CReferenceHost::DecodeThreads() const
     return std::max(CountSetting(kDecodeThreadsSetting, 1, kMaxDecodeThreads), 0);
 }
 
+std::shared_ptr<CDecoderShelf> CReferenceHost::Shelf()
+{
+    const std::lock_guard<std::mutex> lock(shelf_mutex_);
+    if (!shelf_)
+    {
+        const int shelved = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
+        shelf_ = std::make_shared<CDecoderShelf>(
+            static_cast<size_t>(shelved >= 0 ? shelved : kDefaultShelvedDecoders));
+    }
+    return shelf_;
+}
+
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
 {
     if (name == CFFmpegImporter::kName)
@@ -73,11 +85,7 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
         const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
         decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
-        const int shelved = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
-        if (!shelf_)
-            shelf_ = std::make_shared<CDecoderShelf>(
-                static_cast<size_t>(shelved >= 0 ? shelved : kDefaultShelvedDecoders));
-        decode.shelf = shelf_;
+        decode.shelf = Shelf();
         return std::make_unique<CFFmpegImporter>(decode);
     }
     if (name == CImageImporter::kName)

@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/services/cliprow_plugin_loader.h"
@@ -72,9 +73,13 @@ private:
     Zentro::IAVImporter* MakeImporter(const std::string& name);
     std::unique_ptr<CHostImporter> MakeHostImporter(const std::string& name);
     OpenedSource OpenNestedProject(const CSourceDescription& description);
+    // The shelf, made on first use with the capacity the "keptDecoders" setting says then.
+    std::shared_ptr<CDecoderShelf> Shelf();
 
     std::map<std::string, std::string> settings_;
-    // Video decoders of released sources, for the next source of the same description.
+    // Video decoders of released sources, for the next source of the same description. Made
+    // on first use by whichever thread opens a source first: guarded by shelf_mutex_.
+    std::mutex shelf_mutex_;
     std::shared_ptr<CDecoderShelf> shelf_;
     CCliprowPluginLoader plugin_;
 };
