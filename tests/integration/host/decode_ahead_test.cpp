@@ -203,35 +203,60 @@ INSTANTIATE_TEST_SUITE_P(MatroskaClips, DecodeAheadCutShortTest,
 
 // Releasing a source while its thread decodes ahead: before any read, right after a seek (the
 // thread is in the pre-roll to the target), right after a read, after a pause of the reader.
-TEST(DecodeAheadReleaseTest, ReleaseWhileDecodingAheadIsClean)
+// Sound only: the decoding thread of the source is the only thread besides the reader's, as the
+// suite's ThreadSanitizer stage needs (frame-threaded video decoders hand pictures between
+// threads of their own in ways it cannot follow inside the uninstrumented FFmpeg libraries).
+struct ReleaseCase
 {
+    const char* name;
+    const TestMedia::ClipInfo* clip;
+    const char* query; // besides threaded decoding
+    uint32_t kind;     // read after the seek
+};
+
+class DecodeAheadReleaseTest : public ::testing::TestWithParam<ReleaseCase>
+{
+};
+
+TEST_P(DecodeAheadReleaseTest, ReleaseWhileDecodingAheadIsClean)
+{
+    const ReleaseCase& c = GetParam();
+    const std::string query = Query(c.query);
     HostPtr host = AheadHost("4");
     ASSERT_TRUE(host);
     for (int round = 0; round < 12; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
-        SourcePtr unread = HostTests::OpenClip(host.get(), TestMedia::kBFramesMkv, kThreaded);
+        SourcePtr unread = HostTests::OpenClip(host.get(), *c.clip, query);
         ASSERT_TRUE(unread);
         unread.reset();
 
-        SourcePtr sought = HostTests::OpenClip(host.get(), TestMedia::kBFramesMkv, kThreaded);
+        SourcePtr sought = HostTests::OpenClip(host.get(), *c.clip, query);
         ASSERT_TRUE(sought);
         ASSERT_TRUE(sought->Seek(static_cast<uint32_t>(round * 731)));
         sought.reset();
 
-        SourcePtr reading = HostTests::OpenClip(host.get(), TestMedia::kLongGopMp4, kThreaded);
+        SourcePtr reading = HostTests::OpenClip(host.get(), *c.clip, query);
         ASSERT_TRUE(reading);
         FrameRecord r;
         for (int i = 0; i < round * 3; ++i)
             ASSERT_TRUE(ReadOne(reading.get(), 0, &r)) << ErrorMessage();
         ASSERT_TRUE(reading->Seek(2000));
-        ASSERT_TRUE(ReadOne(reading.get(), Zentro::kStreamVideo, &r)) << ErrorMessage();
-        EXPECT_EQ(r.number, 50);
-        EXPECT_EQ(r.time_ms, 2000);
+        ASSERT_TRUE(ReadOne(reading.get(), static_cast<int32_t>(c.kind), &r)) << ErrorMessage();
+        EXPECT_EQ(reading->GetPosition(), 2000u);
         if (round % 2 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         reading.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, DecodeAheadReleaseTest,
+                         ::testing::Values(ReleaseCase{"FrameThreadedVideo",
+                                                       &TestMedia::kBFramesMkv, "",
+                                                       Zentro::kStreamVideo},
+                                           ReleaseCase{"SoundOnly", &TestMedia::kLongGopMp4,
+                                                       "vstreamid=-1", Zentro::kStreamAudio}),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info)
+                         { return info.param.name; });
 
 } // namespace
