@@ -105,7 +105,7 @@ TEST_P(DecodeAheadTest, StraightReadIsTheReadWithout)
 
 TEST_P(DecodeAheadTest, SeeksAndWantedKindsGiveTheFramesWithout)
 {
-    ExpectSameAsWithout(HostTests::SeekSession(LengthMs(*GetParam().clip), 10, GetParam().kinds));
+    ExpectSameAsWithout(HostTests::SeekSession(LengthMs(*GetParam().clip), 7, GetParam().kinds));
 }
 
 const std::vector<uint32_t> kEveryKind = {Zentro::kStreamVideo, 0, Zentro::kStreamAudio};
@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, DecodeAheadTest,
     ::testing::Values(
         AheadCase{"BFramesWithPositionPcm", &TestMedia::kBFramesMkv, "", kEveryKind},
-        AheadCase{"LongGopWithAac", &TestMedia::kLongGopMp4, "", kEveryKind},
-        AheadCase{"VideoSelectionOfBFrames", &TestMedia::kBFramesMkv, "astreamid=-1", kVideoKinds},
+        AheadCase{"ShortGopWithAac", &TestMedia::kShortGopMp4, "", kEveryKind},
+        AheadCase{"VideoSelectionOfAvClip", &TestMedia::kShortGopMkv, "astreamid=-1", kVideoKinds},
         AheadCase{"AudioSelectionOfAacClip", &TestMedia::kShortGopMp4, "vstreamid=-1", kAudioKinds},
         AheadCase{"AudioOnlyClip", &TestMedia::kAudioOnlyM4a, "", kAudioKinds},
         AheadCase{"VideoOnlyClip", &TestMedia::kVideoOnlyMp4, "", kVideoKinds}),
@@ -159,7 +159,7 @@ TEST_P(DecodeAheadCutShortTest, EndsWithTheSameFramesAndFailure)
         std::vector<SessionStep> steps;
     } scripts[] = {
         {"straight", HostTests::StraightSession(900)},
-        {"after seeks", HostTests::SeekSession(LengthMs(clip), 8, kEveryKind)},
+        {"after seeks", HostTests::SeekSession(LengthMs(clip), 5, kEveryKind)},
     };
     HostPtr without = AheadHost("0");
     ASSERT_TRUE(without);

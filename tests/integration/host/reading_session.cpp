@@ -96,10 +96,11 @@ SessionLog PlaySession(Zentro::IAVSource* source, const std::vector<SessionStep>
                 line = "none: " + std::to_string(ErrorCode()) + " " + ErrorMessage();
             }
         }
-        line += " pos " + std::to_string(source->GetPosition()) + (source->IsEnd() ? " end" : "");
+        const bool end = source->IsEnd();
+        line += " pos " + std::to_string(source->GetPosition()) + (end ? " end" : "");
         log.lines.push_back(std::move(line));
         // Long enough for a decoding thread to fill what it may decode ahead of a small clip.
-        if (lagging && i % 3 == 0)
+        if (lagging && !end && i % 3 == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     return log;
