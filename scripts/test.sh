@@ -3,9 +3,9 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds the plug-in core
 # for 32-bit and runs its unit tests there, builds the plug-in core and its unit tests with clang
 # and runs them, cross-builds the plug-in DLL for 32-bit Windows and runs its tests under Wine,
-# plays one project from eight threads under ThreadSanitizer, and runs each fuzz target for a
-# bounded time from a fixed seed, so that a run explores the same inputs on every machine
-# (CLIPROW_FUZZ_SECONDS and CLIPROW_FUZZ_SEED change both, for longer searches).
+# plays one project from eight threads and decodes ahead under ThreadSanitizer, and runs each
+# fuzz target for a bounded time from a fixed seed, so that a run explores the same inputs on
+# every machine (CLIPROW_FUZZ_SECONDS and CLIPROW_FUZZ_SEED change both, for longer searches).
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,8 +50,10 @@ ctest --test-dir build/clang --output-on-failure -j"$jobs" --timeout 600
 echo "== 32-bit Windows DLL (MinGW-w64, tests under Wine)"
 CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 
-echo "== ThreadSanitizer: one project played from 8 threads"
-# Only the threaded playback test runs here; the rest of the suite runs under ASan above.
+echo "== ThreadSanitizer: one project played from 8 threads, decoding ahead on a thread"
+# Only the tests of threads run here (one project played from eight threads; sources released
+# while they decode ahead, on sound, whose decoder has no threads of its own; the stepping
+# thread itself); the rest of the suite runs under ASan above.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
@@ -61,7 +63,8 @@ build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
 # No suppressions: none of the system libraries it reaches (FFmpeg, libass, fontconfig) has
 # given a report here; add one only for a report that lies wholly inside such a library.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-    build/tsan/bin/integration_host --gtest_filter='ThreadedPlayback.*'
+    build/tsan/bin/integration_host \
+    --gtest_filter='ThreadedPlayback.*:*DecodeAheadReleaseTest.*SoundOnly:BackgroundStepsTest.*'
 
 echo "== fuzzing (${fuzz_seconds}s per target, seed ${fuzz_seed})"
 # The whole project, host included: several targets play through the reference host.
