@@ -1,6 +1,8 @@
 #include "playback_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -80,7 +82,18 @@ bool CPlayer::Open(const std::string& project_xml)
 
 IntegrationSupport::SourcePtr CPlayer::CreateSource()
 {
-    return IntegrationSupport::SourcePtr(importer_->CreateSource(0, 0, 0));
+    IntegrationSupport::SourcePtr source(importer_->CreateSource(0, 0, 0));
+    // CLIPROW_PLAY_THREADED=1: the clips decode with threads and ahead of the plug-in, as in
+    // crix (the output must be the same; long runs of the oracle check it that way too).
+    const char* threaded = std::getenv("CLIPROW_PLAY_THREADED");
+    if (source && threaded && std::string(threaded) == "1")
+    {
+        auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
+            source->QueryInterface("IAVSourceSetProperty"));
+        if (!properties || !properties->SetProperty(1, 1))
+            return nullptr;
+    }
+    return source;
 }
 
 IntegrationSupport::SourcePtr CPlayer::CreateSourceExt()
