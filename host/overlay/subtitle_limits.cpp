@@ -17,6 +17,7 @@ constexpr int kDefaultPlayResY = 288;
 constexpr double kMaxScale = 8.0;        // style ScaleX/ScaleY (1.0 = 100 %)
 constexpr double kMaxScalePercent = 800; // \fscx, \fscy
 constexpr double kMaxBlur = 64;          // \blur, \be and the style's blur
+constexpr double kMaxRelativeGrowth = 4; // of the font size by relative \fs in one event
 
 struct TagBound
 {
@@ -114,6 +115,8 @@ std::string ClampOverrideTags(const std::string& text, int play_h)
     std::string out;
     out.reserve(text.size());
     bool in_block = false;
+    // How much relative font sizes ("\fs+N": the size times 1 + N/10) have grown the size so far.
+    double growth = 1.0;
     size_t i = 0;
     while (i < text.size())
     {
@@ -135,16 +138,43 @@ std::string ClampOverrideTags(const std::string& text, int play_h)
             const size_t length = std::strlen(tag.name);
             if (text.compare(i, length, tag.name) != 0)
                 continue;
-            const size_t number_at = i + length;
+            // The renderer takes an argument in parentheses for every tag, spaces around it.
+            size_t number_at = i + length;
+            while (number_at < text.size() && (text[number_at] == ' ' || text[number_at] == '\t'))
+                ++number_at;
+            if (number_at < text.size() && text[number_at] == '(')
+            {
+                ++number_at;
+                while (number_at < text.size() &&
+                       (text[number_at] == ' ' || text[number_at] == '\t'))
+                    ++number_at;
+            }
             const char* start = text.c_str() + number_at;
             char* end = nullptr;
             const double value = std::strtod(start, &end);
             if (end == start)
                 break; // not followed by a number: left as it is
-            out.append(tag.name, length);
-            const double bounded = Clamp(value, tag.max(play_h));
-            out += bounded == value ? std::string(start, size_t(end - start))
-                                    : std::to_string(bounded);
+            out.append(text, i, number_at - i);
+            const bool relative_size =
+                std::strcmp(tag.name, "fs") == 0 && (*start == '+' || *start == '-');
+            double bounded = value;
+            if (relative_size)
+            {
+                // Growth beyond kMaxRelativeGrowth in all is taken back to it.
+                const double factor = 1.0 + Clamp(value, 1e6) / 10.0;
+                if (factor > 1.0 && growth * factor > kMaxRelativeGrowth)
+                    bounded = (kMaxRelativeGrowth / growth - 1.0) * 10.0;
+                if (factor > 1.0)
+                    growth = std::min(growth * factor, kMaxRelativeGrowth);
+            }
+            else
+            {
+                bounded = Clamp(value, tag.max(play_h));
+            }
+            if (bounded == value)
+                out.append(start, size_t(end - start));
+            else
+                out += (relative_size ? "+" : "") + std::to_string(bounded);
             i = number_at + size_t(end - start);
             break;
         }

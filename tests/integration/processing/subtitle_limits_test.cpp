@@ -28,6 +28,14 @@ TEST(SubtitleLimits, OverrideSizesAreClampedAndTheRestKept)
         {"{\\t(0,5000,\\blur999)}a", "{\\t(0,5000,\\blur64.000000)}a"},
         {"{\\fsp5\\fs}a \\fs99999 outside a block", "{\\fsp5\\fs}a \\fs99999 outside a block"},
         {"{\\fsnan}a", "{\\fs576.000000}a"},
+        // The renderer also takes an argument in parentheses, with spaces around it.
+        {"{\\fs(100000)}a", "{\\fs(576.000000)}a"},
+        {"{\\fs ( 100000 )\\blur(999)}a", "{\\fs ( 576.000000 )\\blur(64.000000)}a"},
+        {"{\\t(0,\\fscx400\\blur10)\\fs(100000}W", "{\\t(0,\\fscx400\\blur10)\\fs(576.000000}W"},
+        // A relative size multiplies the size by 1 + N/10: four times in all at the most.
+        {"{\\fs+10\\fs+10\\fs+10}a", "{\\fs+10\\fs+10\\fs+0.000000}a"},
+        {"{\\fs-5\\fs+30}a", "{\\fs-5\\fs+30}a"},
+        {"{\\fs+1e9}a", "{\\fs+30.000000}a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tevlin::ClampOverrideTags(c.text, 288), c.bounded) << c.text;
