@@ -112,10 +112,15 @@ void LimitOverlap(ASS_Track* track)
 
 std::string ClampOverrideTags(const std::string& text, int play_h)
 {
+    // Read as the renderer reads a tag: after the backslash and any spaces, the tag runs to the
+    // next '(' or backslash (or the block's end) and is known by how it begins; an argument in
+    // parentheses, when there is one, is the one taken, whatever stands between the name and
+    // the parenthesis; otherwise the number after the name.
+    const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
     std::string out;
     out.reserve(text.size());
     bool in_block = false;
-    // How much relative font sizes ("\fs+N": the size times 1 + N/10) have grown the size so far.
+    // How much relative font sizes ("\fs+N": the size times 1 + N/10) have grown it so far.
     double growth = 1.0;
     size_t i = 0;
     while (i < text.size())
@@ -125,35 +130,31 @@ std::string ClampOverrideTags(const std::string& text, int play_h)
             in_block = true;
         else if (c == '}')
             in_block = false;
-        if (!in_block || c != '\\')
-        {
-            out += c;
-            ++i;
-            continue;
-        }
         out += c;
         ++i;
+        if (!in_block || c != '\\')
+            continue;
+        while (i < text.size() && is_space(text[i]))
+            out += text[i++];
+        const size_t tag_end = text.find_first_of("(\\}", i);
+        const size_t token_end = tag_end == std::string::npos ? text.size() : tag_end;
         for (const TagBound& tag : kTagBounds)
         {
             const size_t length = std::strlen(tag.name);
-            if (text.compare(i, length, tag.name) != 0)
+            if (i + length > token_end || text.compare(i, length, tag.name) != 0)
                 continue;
-            // The renderer takes an argument in parentheses for every tag, spaces around it.
             size_t number_at = i + length;
-            while (number_at < text.size() && (text[number_at] == ' ' || text[number_at] == '\t'))
-                ++number_at;
-            if (number_at < text.size() && text[number_at] == '(')
+            if (token_end < text.size() && text[token_end] == '(')
             {
-                ++number_at;
-                while (number_at < text.size() &&
-                       (text[number_at] == ' ' || text[number_at] == '\t'))
+                number_at = token_end + 1;
+                while (number_at < text.size() && is_space(text[number_at]))
                     ++number_at;
             }
             const char* start = text.c_str() + number_at;
             char* end = nullptr;
             const double value = std::strtod(start, &end);
             if (end == start)
-                break; // not followed by a number: left as it is
+                break; // no number: left as it is
             out.append(text, i, number_at - i);
             const bool relative_size =
                 std::strcmp(tag.name, "fs") == 0 && (*start == '+' || *start == '-');

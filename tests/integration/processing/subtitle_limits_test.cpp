@@ -36,6 +36,10 @@ TEST(SubtitleLimits, OverrideSizesAreClampedAndTheRestKept)
         {"{\\fs+10\\fs+10\\fs+10}a", "{\\fs+10\\fs+10\\fs+0.000000}a"},
         {"{\\fs-5\\fs+30}a", "{\\fs-5\\fs+30}a"},
         {"{\\fs+1e9}a", "{\\fs+30.000000}a"},
+        // Whatever stands between the name and the parenthesis, the parenthesis holds the size.
+        {"{\\fs@(100000}a", "{\\fs@(576.000000}a"},
+        {"{\\bordfn(1e9)\\fs;;(1e9)}a", "{\\bordfn(72.000000)\\fs;;(576.000000)}a"},
+        {"{\\ fs1e9}a", "{\\ fs576.000000}a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tevlin::ClampOverrideTags(c.text, 288), c.bounded) << c.text;
