@@ -1,6 +1,7 @@
 #include "host/overlay/subtitle_limits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -59,7 +60,9 @@ int EffectivePlayHeight(const ASS_Track* track)
 {
     if (track->PlayResY > 0)
         return track->PlayResY;
-    return track->PlayResX > 0 ? track->PlayResX * 3 / 4 : kDefaultPlayResY;
+    // In 64 bits: a script may give any int.
+    return track->PlayResX > 0 ? static_cast<int>(int64_t{track->PlayResX} * 3 / 4)
+                               : kDefaultPlayResY;
 }
 
 void LimitStyles(ASS_Track* track)
@@ -194,7 +197,8 @@ void LimitTrack(ASS_Track* track)
         track->PlayResX = 0;
     if (track->PlayResY != 0 && track->PlayResY < kMinPlayRes)
         track->PlayResY = 0;
-    if (track->PlayResX == 0 && track->PlayResY != 0 && track->PlayResY * 4 / 3 < kMinPlayRes)
+    if (track->PlayResX == 0 && track->PlayResY != 0 &&
+        int64_t{track->PlayResY} * 4 / 3 < kMinPlayRes)
         track->PlayResY = 0;
     // Events are removed from the end only, as libass allows.
     while (track->n_events > kMaxSubtitleEvents)

@@ -71,5 +71,24 @@ TEST(SubtitleLimits, TrackKeepsAFewEventsOnScreenAndASaneResolution)
     EXPECT_GT(track->events[100].Duration, 0);
 }
 
+// A script may give any int as its play resolution; the sizes it bounds are worked out in 64 bits.
+TEST(SubtitleLimits, LargestPlayResolutionIsTakenAsGiven)
+{
+    const std::string script =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 2147483647\n\n"
+        "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+        "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,{\\fs1e30}line\n";
+    Tevlin::CSubtitleScript parsed;
+    ASSERT_TRUE(parsed.Parse(script));
+    Tevlin::CAssRenderer renderer("/etc/fonts/fonts.conf");
+    const Tevlin::AssTrackPtr track =
+        renderer.BuildTrack(parsed, Tevlin::SubtitleStyle(), 384, 288);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->PlayResX, 2147483647);
+    ASSERT_EQ(track->n_events, 1);
+    // Twice the play height libass derives (three quarters of the width).
+    EXPECT_EQ(std::string(track->events[0].Text), "{\\fs3221225470.000000}line");
+}
+
 } // namespace
 } // namespace ProcessingTest
