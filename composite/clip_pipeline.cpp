@@ -100,29 +100,32 @@ void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& it
     {
         // What the host records here belongs to the item's turn, not to the current one.
         const CThreadErrorKeeper keeper;
-        const CHostErrorMark mark;
-        ahead.source.reset(host_->OpenSource(ahead.url.c_str(), item.source_importer.c_str(),
-                                             &ahead.first, &ahead.video_id, &ahead.audio_id,
-                                             nullptr));
-        if (!ahead.source)
+        try
         {
-            try
-            {
-                RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
-                                 "Can't create IAVSource from file");
-            }
-            catch (const CBaseException& failure)
-            {
-                ahead.failure = std::make_unique<CBaseException>(failure);
-            }
+            ahead.source.reset(OpenHostSource(ahead.url, item.source_importer, &ahead.first,
+                                              &ahead.video_id, &ahead.audio_id));
         }
-        else if (ahead.read_from != 0 &&
-                 !ahead.source->Seek(static_cast<uint32_t>(ahead.read_from)))
+        catch (const CBaseException& failure)
         {
+            ahead.failure = std::make_unique<CBaseException>(failure);
+        }
+        if (ahead.source && ahead.read_from != 0 &&
+            !ahead.source->Seek(static_cast<uint32_t>(ahead.read_from)))
             return; // opened again in its turn, where the failure is met as before
-        }
     }
     ahead_ = std::move(ahead);
+}
+
+IAVSource* CClipPipeline::OpenHostSource(const std::string& url, const std::string& importer,
+                                         int32_t* first, int32_t* video_id, int32_t* audio_id)
+{
+    const CHostErrorMark mark;
+    IAVSource* source =
+        host_->OpenSource(url.c_str(), importer.c_str(), first, video_id, audio_id, nullptr);
+    if (!source)
+        RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
+                         "Can't create IAVSource from file");
+    return source;
 }
 
 void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
@@ -154,14 +157,8 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     }
     ahead_ = Ahead{};
     if (!item.opened_clip)
-    {
-        const CHostErrorMark mark;
-        item.opened_clip.reset(host_->OpenSource(url.c_str(), item.source_importer.c_str(), &first,
-                                                 &video_id, &audio_id, nullptr));
-        if (!item.opened_clip)
-            RaiseHostErrorOr(mark, CLIPROW_MODULE, __LINE__, kErrGeneral,
-                             "Can't create IAVSource from file");
-    }
+        item.opened_clip.reset(
+            OpenHostSource(url, item.source_importer, &first, &video_id, &audio_id));
 
     if (item.source_importer == "ImageImporter")
         SetImageImporterProperties(item);

@@ -85,6 +85,9 @@ private:
         int32_t video_id = -1;
         int32_t audio_id = -1;
     };
+    // The host's source for url; raises the host's error (or 10021008) when it gives none.
+    IAVSource* OpenHostSource(const std::string& url, const std::string& importer, int32_t* first,
+                              int32_t* video_id, int32_t* audio_id);
     // The description the host opens for item whose source text is source.
     static std::string SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
                                     const std::string& source);

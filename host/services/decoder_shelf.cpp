@@ -79,30 +79,33 @@ void CDecoderShelf::Put(std::string key, CodecContextPtr decoder)
     if (!decoder)
         return;
     avcodec_flush_buffers(decoder.get());
-    std::deque<std::pair<std::string, CodecContextPtr>> closed; // closed outside the lock
+    Shelf closed; // closed outside the lock
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         shelf_.emplace_back(std::move(key), std::move(decoder));
-        while (shelf_.size() > capacity_)
-        {
-            closed.push_back(std::move(shelf_.front()));
-            shelf_.pop_front();
-        }
+        closed = TakeBeyondCapacity();
     }
 }
 
 void CDecoderShelf::SetCapacity(size_t capacity)
 {
-    std::deque<std::pair<std::string, CodecContextPtr>> closed;
+    Shelf closed; // closed outside the lock
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         capacity_ = capacity;
-        while (shelf_.size() > capacity_)
-        {
-            closed.push_back(std::move(shelf_.front()));
-            shelf_.pop_front();
-        }
+        closed = TakeBeyondCapacity();
     }
+}
+
+CDecoderShelf::Shelf CDecoderShelf::TakeBeyondCapacity()
+{
+    Shelf beyond;
+    while (shelf_.size() > capacity_)
+    {
+        beyond.push_back(std::move(shelf_.front()));
+        shelf_.pop_front();
+    }
+    return beyond;
 }
 
 size_t CDecoderShelf::size() const

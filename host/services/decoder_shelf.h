@@ -40,9 +40,13 @@ public:
     size_t size() const;
 
 private:
+    using Shelf = std::deque<std::pair<std::string, CodecContextPtr>>; // oldest first
+    // The decoders that waited longest beyond the capacity, taken off (under the lock).
+    Shelf TakeBeyondCapacity();
+
     size_t capacity_; // guarded by mutex_
     mutable std::mutex mutex_;
-    std::deque<std::pair<std::string, CodecContextPtr>> shelf_; // oldest first
+    Shelf shelf_;
 };
 
 } // namespace HostServices

@@ -80,13 +80,13 @@ bool CPlayer::Open(const std::string& project_xml)
     return importer_->Open(project_->Path().c_str()) && IntegrationSupport::ErrorCode() == 0;
 }
 
-IntegrationSupport::SourcePtr CPlayer::CreateSource()
+IntegrationSupport::SourcePtr CPlayer::CreateSource(bool threaded)
 {
     IntegrationSupport::SourcePtr source(importer_->CreateSource(0, 0, 0));
-    // CLIPROW_PLAY_THREADED=1: the clips decode with threads and ahead of the plug-in, as in
-    // crix (the output must be the same; long runs of the oracle check it that way too).
-    const char* threaded = std::getenv("CLIPROW_PLAY_THREADED");
-    if (source && threaded && std::string(threaded) == "1")
+    // CLIPROW_PLAY_THREADED=1 plays every test that way (the output must be the same).
+    const char* everywhere = std::getenv("CLIPROW_PLAY_THREADED");
+    threaded = threaded || (everywhere && std::string(everywhere) == "1");
+    if (source && threaded)
     {
         auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
             source->QueryInterface("IAVSourceSetProperty"));

@@ -54,8 +54,9 @@ public:
 
     // Writes the project (every "@MEDIA@" replaced by the media directory) and opens it.
     bool Open(const std::string& project_xml);
-    // The sequential source (owned by the caller).
-    IntegrationSupport::SourcePtr CreateSource();
+    // The sequential source (owned by the caller). threaded (or CLIPROW_PLAY_THREADED=1): the
+    // clips decode with threads and ahead of the plug-in, as in crix.
+    IntegrationSupport::SourcePtr CreateSource(bool threaded = false);
     IntegrationSupport::SourcePtr CreateSourceExt();
 
 private:

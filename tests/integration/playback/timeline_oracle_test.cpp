@@ -270,8 +270,9 @@ struct Totals
     int failed = 0;
 };
 
-// Plays one timeline and checks it; returns what went wrong.
-Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals)
+// Plays one timeline and checks it; returns what went wrong. threaded: the clips decode with
+// threads and ahead of the plug-in, as crix plays them.
+Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals, bool threaded = false)
 {
     Findings f;
     CPlayer player;
@@ -280,7 +281,7 @@ Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals)
         f.Add("open", IntegrationSupport::ErrorMessage());
         return f;
     }
-    auto source = player.CreateSource();
+    auto source = player.CreateSource(threaded);
     if (!source)
     {
         f.Add("open", "no source: " + IntegrationSupport::ErrorMessage());
@@ -309,6 +310,7 @@ struct OracleCase
     const char* name;
     Mix mix;
     int seed;
+    bool threaded = false;
 };
 
 void PrintTo(const OracleCase& c, std::ostream* os)
@@ -342,7 +344,7 @@ TEST_P(TimelineOracle, PlaysWhatTheMediaHoldAtEverySlotAndAfterSeeks)
     {
         std::mt19937 random(static_cast<uint32_t>(seed + r));
         const Timeline t = RandomTimeline(random, mix);
-        const Findings f = RunOracle(t, random, &totals);
+        const Findings f = RunOracle(t, random, &totals, c.threaded);
         Judge(f, "seed " + std::to_string(seed + r) + ", " + t.Describe());
     }
     std::printf("oracle %s: %d timelines, %d seeks, %d with findings\n", c.name, totals.timelines,
@@ -359,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"FrameAccurate", Only([](Mix& m) { m.accurate = true; }), 1400},
         OracleCase{"ReplacementSound", Only([](Mix& m) { m.replacement = true; }), 1500},
         OracleCase{"MissingStreams", Only([](Mix& m) { m.missing_streams = true; }), 1600},
-        OracleCase{"Everything", Mix{}, 1700}),
+        OracleCase{"Everything", Mix{}, 1700},
+        // As crix plays: threads, decoding ahead, the next item's source opened ahead.
+        OracleCase{"EverythingThreaded", Mix{}, 1800, true}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
 // A time-trimmed item, and the same item with replacement sound.

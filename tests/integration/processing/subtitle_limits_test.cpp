@@ -45,6 +45,16 @@ TEST(SubtitleLimits, OverrideSizesAreClampedAndTheRestKept)
         EXPECT_EQ(Tevlin::ClampOverrideTags(c.text, 288), c.bounded) << c.text;
 }
 
+// The bounded track the renderer builds from script for a 384x288 picture; null when the
+// script does not parse.
+Tevlin::AssTrackPtr BuildTrack(Tevlin::CAssRenderer& renderer, const std::string& script)
+{
+    Tevlin::CSubtitleScript parsed;
+    if (!parsed.Parse(script))
+        return nullptr;
+    return renderer.BuildTrack(parsed, Tevlin::SubtitleStyle(), 384, 288);
+}
+
 TEST(SubtitleLimits, TrackKeepsAFewEventsOnScreenAndASaneResolution)
 {
     std::string script = "[Script Info]\nScriptType: v4.00+\nPlayResX: 1\nPlayResY: 2\n\n"
@@ -54,11 +64,8 @@ TEST(SubtitleLimits, TrackKeepsAFewEventsOnScreenAndASaneResolution)
         script +=
             "Dialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,line " + std::to_string(i) + "\n";
     script += "Dialogue: 0,0:00:20.00,0:00:21.00,Default,,0,0,0,,later\n";
-    Tevlin::CSubtitleScript parsed;
-    ASSERT_TRUE(parsed.Parse(script));
     Tevlin::CAssRenderer renderer("/etc/fonts/fonts.conf");
-    const Tevlin::AssTrackPtr track =
-        renderer.BuildTrack(parsed, Tevlin::SubtitleStyle(), 384, 288);
+    const Tevlin::AssTrackPtr track = BuildTrack(renderer, script);
     ASSERT_TRUE(track);
     EXPECT_EQ(track->PlayResX, 0); // derived by libass: its defaults
     EXPECT_EQ(track->PlayResY, 0);
@@ -78,11 +85,8 @@ TEST(SubtitleLimits, LargestPlayResolutionIsTakenAsGiven)
         "[Script Info]\nScriptType: v4.00+\nPlayResX: 2147483647\n\n"
         "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
         "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,{\\fs1e30}line\n";
-    Tevlin::CSubtitleScript parsed;
-    ASSERT_TRUE(parsed.Parse(script));
     Tevlin::CAssRenderer renderer("/etc/fonts/fonts.conf");
-    const Tevlin::AssTrackPtr track =
-        renderer.BuildTrack(parsed, Tevlin::SubtitleStyle(), 384, 288);
+    const Tevlin::AssTrackPtr track = BuildTrack(renderer, script);
     ASSERT_TRUE(track);
     EXPECT_EQ(track->PlayResX, 2147483647);
     ASSERT_EQ(track->n_events, 1);
