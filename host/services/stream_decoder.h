@@ -44,7 +44,7 @@ struct DecodeOptions
 };
 
 // Frames decoded ahead when the host is not told otherwise, and the most it may be told.
-constexpr int kDefaultDecodeAhead = 2;
+constexpr int kDefaultDecodeAhead = 4;
 constexpr int kMaxDecodeAhead = 64;
 
 class CStreamDecoder

@@ -5,6 +5,7 @@
 
 #include "host/zentro/host_error.h"
 #include "host/zentro/pixel_format_map.h"
+#include "host/zentro/scaler_code_path.h"
 #include "zentro/error_codes.h"
 
 extern "C"
@@ -54,6 +55,7 @@ bool CFrameScaler::Geometry::operator==(const Geometry& other) const
 
 SwsContext* CFrameScaler::MakeContext(const Geometry& g)
 {
+    PreferGatherFreeScaling();
     SwsContextPtr context(sws_alloc_context());
     if (!context)
         return nullptr;
@@ -73,6 +75,25 @@ SwsContext* CFrameScaler::MakeContext(const Geometry& g)
     if (!set || sws_init_context(c, nullptr, nullptr) < 0)
         return nullptr;
     return context.release();
+}
+
+SwsContext* CFrameScaler::ContextFor(const Geometry& wanted)
+{
+    size_t i = 0;
+    while (i < kept_count_ && !(kept_[i].geometry == wanted))
+        ++i;
+    if (i == kept_count_)
+    {
+        // Not kept: the least recently used one makes room.
+        if (kept_count_ < kKeptContexts)
+            ++kept_count_;
+        i = kept_count_ - 1;
+        kept_[i].context.reset(MakeContext(wanted));
+        kept_[i].geometry = wanted;
+    }
+    std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i),
+                kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return kept_[0].context.get();
 }
 
 bool IsFullRange(const AVFrame* frame)
@@ -98,12 +119,7 @@ void CFrameScaler::Scale(const AVFrame* src, AVFrame* dst)
         SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | (resized ? 0 : SWS_ACCURATE_RND);
     const Geometry wanted{src->width,  src->height, src_format, dst->width,
                           dst->height, dst_format,  flags};
-    if (!context_ || !(wanted == geometry_))
-    {
-        context_.reset(MakeContext(wanted));
-        geometry_ = wanted;
-    }
-    SwsContext* context = context_.get();
+    SwsContext* context = ContextFor(wanted);
     if (!context)
         RaiseHostError(kErrHostUnsupported, "cannot convert %s %dx%d to %s %dx%d",
                        PixelFormatName(src_format), src->width, src->height,

@@ -1,7 +1,11 @@
-// CFrameScaler: swscale between two pictures, with one context kept and reused while the
-// input and output formats and sizes stay the same. Large pictures are scaled by swscale's own
-// slice threads, which give the same picture as one thread does.
+// CFrameScaler: swscale between two pictures. The contexts of the two geometries (input and
+// output formats and sizes) used last are kept, so a timeline alternating between two sources
+// does not set up a context and its threads at every cut. Large pictures are scaled by swscale's
+// own slice threads, which give the same picture as one thread does.
 #pragma once
+
+#include <array>
+#include <cstddef>
 
 #include "host/zentro/av_handles.h"
 
@@ -28,8 +32,17 @@ private:
     // A context for the geometry with its threads; null when swscale refuses it.
     static SwsContext* MakeContext(const Geometry& geometry);
 
-    SwsContextPtr context_;
-    Geometry geometry_;
+    static constexpr size_t kKeptContexts = 2;
+    struct Kept
+    {
+        Geometry geometry;
+        SwsContextPtr context; // null: swscale refused the geometry
+    };
+    // The context for the geometry, made if it is not kept; the one used last comes first.
+    SwsContext* ContextFor(const Geometry& geometry);
+
+    std::array<Kept, kKeptContexts> kept_;
+    size_t kept_count_ = 0;
 };
 
 // The range Scale gives pictures of that format: limited for YUV other than YUVJ, full

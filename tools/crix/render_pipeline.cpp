@@ -8,21 +8,16 @@ namespace Crix
 namespace
 {
 
-// A frame with buffers of its own: the encoding thread shares nothing with the caller, whose
-// frames (the one repeated to fill the grid, for one) stay in use after they are queued.
-AvFramePtr Copy(const AVFrame* frame)
+// A reference to the frame's buffers (a copy when it has none of its own). The caller's frames
+// are read-only once written (the last one is repeated to fill the grid, never changed), so the
+// encoding thread may read them while the caller goes on; the job's frame is its own, so the
+// encoder may stamp it.
+AvFramePtr Share(const AVFrame* frame)
 {
-    AvFramePtr copy = NewAVFrame();
-    copy->format = frame->format;
-    copy->width = frame->width;
-    copy->height = frame->height;
-    copy->nb_samples = frame->nb_samples;
-    copy->sample_rate = frame->sample_rate;
-    FFCheck(av_channel_layout_copy(&copy->ch_layout, &frame->ch_layout), "av_channel_layout_copy");
-    FFCheck(av_frame_get_buffer(copy.get(), 0), "av_frame_get_buffer");
-    FFCheck(av_frame_copy(copy.get(), frame), "av_frame_copy");
-    FFCheck(av_frame_copy_props(copy.get(), frame), "av_frame_copy_props");
-    return copy;
+    AvFramePtr shared(av_frame_clone(frame));
+    if (!shared)
+        throw CommandError(Zentro::kErrGeneral, "out of memory queueing a frame for the encoder");
+    return shared;
 }
 
 } // namespace
@@ -42,7 +37,7 @@ EncoderPipeline::~EncoderPipeline()
 void EncoderPipeline::WriteVideo(AVFrame* frame, int64_t index)
 {
     Job job;
-    job.frame = Copy(frame);
+    job.frame = Share(frame);
     job.index = index;
     job.video = true;
     Push(std::move(job));
@@ -51,7 +46,7 @@ void EncoderPipeline::WriteVideo(AVFrame* frame, int64_t index)
 void EncoderPipeline::WriteAudio(AVFrame* frame)
 {
     Job job;
-    job.frame = Copy(frame);
+    job.frame = Share(frame);
     Push(std::move(job));
 }
 

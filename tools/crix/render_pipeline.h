@@ -1,7 +1,8 @@
 // EncoderPipeline: the encoder and muxer of a render on a thread of their own, fed through a
 // small bounded queue, so that encoding overlaps the reading and converting on the caller's
 // thread (the plug-in's frames are valid only until its next read, so reading and converting
-// stay together). It has MediaEncoder's interface; frames are handed over in the order written
+// stay together; the frames queued are crix's own copies, shared with the queue, not copied
+// again). It has MediaEncoder's interface; frames are handed over in the order written
 // and the file is the same as MediaEncoder writes directly.
 //
 // An encoder failure is raised by the next write or Finish (as the CommandError the encoder
@@ -44,9 +45,10 @@ public:
     int AudioChannels() const { return encoder_->AudioChannels(); }
     int AudioFrameSize() const { return encoder_->AudioFrameSize(); }
 
-    // Queues a copy of frame as grid frame `index`; the frame stays the caller's.
+    // Queues frame as grid frame `index`. The queue holds a reference to the frame's buffers:
+    // the caller keeps the frame but writes no more into its pictures.
     void WriteVideo(AVFrame* frame, int64_t index);
-    // Queues a copy of the next audio frame (MediaEncoder::WriteAudio's rules).
+    // Queues the next audio frame (MediaEncoder::WriteAudio's rules), its buffers as WriteVideo.
     void WriteAudio(AVFrame* frame);
     // Waits for the queue to empty, drains the encoders and writes the trailer.
     void Finish();

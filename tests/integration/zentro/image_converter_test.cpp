@@ -1,6 +1,9 @@
 // CreateImageConverter and CreateImageConverterEx on pictures of known colours.
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,46 @@ TEST(ImageConverterEx, ScalesToTheAskedSizeKeepingContent)
     EXPECT_EQ(out->GetRepeatCount(), 2u);
     EXPECT_EQ(out->GetRepeatDuration(), 40u);
     EXPECT_EQ(out->GetFlags(), 1u);
+}
+
+TEST(ImageConverterEx, SourcesTakenInTurnConvertAsWithANewConverter)
+{
+    // The scaler keeps the contexts of the geometries it used last; whatever it kept, each
+    // picture comes out as a converter that never saw another one makes it.
+    struct Source
+    {
+        int width, height;
+        AVColorSpace matrix;
+        AVColorRange range;
+    };
+    const Source sources[] = {
+        {128, 96, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG},
+        {96, 64, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
+        {128, 96, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
+        {64, 48, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG},
+        {128, 96, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG},
+        {96, 64, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
+    };
+    Converter converter(CreateImageConverterEx(kPixRGB24, 32, 24, 0));
+    ASSERT_TRUE(converter);
+    for (size_t i = 0; i < std::size(sources); ++i)
+    {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const Source& source = sources[i];
+        auto frame = MakeVideoFrame(AV_PIX_FMT_YUV420P, source.width, source.height,
+                                    [](int plane, int x, int y)
+                                    { return static_cast<uint8_t>(plane * 70 + x * 3 + y * 5); });
+        frame->av()->colorspace = source.matrix;
+        frame->av()->color_range = source.range;
+        Converter fresh(CreateImageConverterEx(kPixRGB24, 32, 24, 0));
+        ASSERT_TRUE(fresh);
+        IRawVideoFrame* expected = fresh->Convert(frame.get());
+        ASSERT_NE(expected, nullptr);
+        const std::vector<uint8_t> expected_bytes = PlaneBytes(expected, 0);
+        IRawVideoFrame* out = converter->Convert(frame.get());
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(PlaneBytes(out, 0), expected_bytes);
+    }
 }
 
 TEST(ImageConverterEx, FrameAlreadyRightComesBackUnchanged)
