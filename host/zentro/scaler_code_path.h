@@ -4,8 +4,9 @@
 // processor as having slow gathers (AV_CPU_FLAG_SLOW_GATHER), when it takes the SSSE3 filter.
 // On AMD processors gathers are slow: FFmpeg's later releases mark families up to 19h (Zen 1 to
 // 4), and on this project's family 1Ah build machines a resizing render spent about a quarter of
-// its CPU in the gathers, a fifth of it less with the SSSE3 filter. Both filters compute the same
-// integers (the tests compare their pictures), so the choice changes speed, never a picture.
+// its CPU in the gathers and takes a fifth less CPU in all with the SSSE3 filter. Both filters
+// compute the same integers (the tests compare their pictures), so the choice changes speed, never
+// a picture.
 #pragma once
 
 namespace Zentro

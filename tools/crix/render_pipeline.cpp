@@ -16,7 +16,7 @@ AvFramePtr Share(const AVFrame* frame)
 {
     AvFramePtr shared(av_frame_clone(frame));
     if (!shared)
-        throw CommandError(Zentro::kErrGeneral, "out of memory queueing a frame for the encoder");
+        throw CommandError(Zentro::kErrNoMemory, "out of memory queueing a frame for the encoder");
     return shared;
 }
 
