@@ -14,7 +14,10 @@ extern "C"
 
 namespace Zentro
 {
+namespace
+{
 
+// An AMD processor (see the header).
 bool HasSlowGathers()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,7 +34,9 @@ bool HasSlowGathers()
 #endif
 }
 
-bool PreferGatherFreeScaling()
+} // namespace
+
+void PreferGatherFreeScaling()
 {
     static std::once_flag once;
     std::call_once(once,
@@ -42,7 +47,6 @@ bool PreferGatherFreeScaling()
                            HasSlowGathers())
                            av_force_cpu_flags(flags | AV_CPU_FLAG_SLOW_GATHER);
                    });
-    return (av_get_cpu_flags() & AV_CPU_FLAG_SLOW_GATHER) != 0;
 }
 
 } // namespace Zentro

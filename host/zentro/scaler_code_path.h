@@ -13,11 +13,8 @@ namespace Zentro
 {
 
 // On an AMD processor with AVX2, adds AV_CPU_FLAG_SLOW_GATHER to the flags FFmpeg detected
-// (av_force_cpu_flags; nothing else of the detection changes), once per process. Returns whether
-// the flag is in force. Thread-safe; the frame scaler calls it before it makes a context.
-bool PreferGatherFreeScaling();
-
-// Whether the processor is one of those above (an AMD processor).
-bool HasSlowGathers();
+// (av_force_cpu_flags; nothing else of the detection changes), once per process. Thread-safe;
+// the frame scaler calls it before it makes a context.
+void PreferGatherFreeScaling();
 
 } // namespace Zentro

@@ -17,16 +17,12 @@
 #include "reading_session.h"
 
 using namespace IntegrationSupport;
-using HostTests::HostSettings;
-using HostTests::MakeHostWith;
-using HostTests::SessionLog;
-using HostTests::SessionStep;
+using namespace HostTests;
 
 namespace
 {
 
 constexpr const char* kThreads = "3";
-constexpr const char* kThreaded = "usemultithreaddecode=1";
 
 HostPtr AheadHost(const char* ahead)
 {

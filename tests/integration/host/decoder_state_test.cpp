@@ -19,15 +19,10 @@ extern "C"
 #include "reading_session.h"
 
 using namespace IntegrationSupport;
-using HostTests::HostSettings;
-using HostTests::MakeHostWith;
-using HostTests::SessionLog;
-using HostTests::SessionStep;
+using namespace HostTests;
 
 namespace
 {
-
-constexpr const char* kThreaded = "usemultithreaddecode=1";
 
 // A seek to target, then `reads` reads of any kind.
 std::vector<SessionStep> SeekAndRead(uint32_t target, size_t reads)
