@@ -29,14 +29,13 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 }
 
 #include "bench/bench_support.h"
 #include "host/zentro/av_handles.h"
+#include "host/zentro/filter_library.h"
 #include "host/zentro/host_error.h"
 #include "media/test_media.h"
 
@@ -124,14 +123,6 @@ using FormatClose = Zentro::InputClose;
 using CodecFree = Zentro::CodecContextFree;
 using FrameFree = Zentro::AVFrameFree;
 using PacketFree = Zentro::PacketFree;
-struct GraphFree
-{
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct InOutFree
-{
-    void operator()(AVFilterInOut* i) const { avfilter_inout_free(&i); }
-};
 struct OutputClose
 {
     void operator()(AVFormatContext* c) const
@@ -250,7 +241,9 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
     for (const Cut& cut : cuts)
         inputs.push_back(std::make_unique<Input>(cut.path));
 
-    std::unique_ptr<AVFilterGraph, GraphFree> graph(avfilter_graph_alloc());
+    // Through the host's loader, as crix loads it: the bare decode does not map libavfilter.
+    const Zentro::FilterLibrary& lavfi = Zentro::Filters();
+    Zentro::FilterGraphPtr graph(lavfi.avfilter_graph_alloc());
     std::vector<AVFilterContext*> sources[2];
     std::string chains;
     std::string concat;
@@ -265,9 +258,9 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
                       "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1", v->width,
                       v->height, v->pix_fmt, vtb.num, vtb.den);
         AVFilterContext* vsrc = nullptr;
-        FFCheck(avfilter_graph_create_filter(&vsrc, avfilter_get_by_name("buffer"),
-                                             ("v" + std::to_string(i)).c_str(), args, nullptr,
-                                             graph.get()),
+        FFCheck(lavfi.avfilter_graph_create_filter(&vsrc, lavfi.avfilter_get_by_name("buffer"),
+                                                   ("v" + std::to_string(i)).c_str(), args, nullptr,
+                                                   graph.get()),
                 "buffer");
         char layout[64] = {};
         av_channel_layout_describe(&a->ch_layout, layout, sizeof layout);
@@ -275,9 +268,9 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
             args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
             a->sample_rate, a->sample_rate, av_get_sample_fmt_name(a->sample_fmt), layout);
         AVFilterContext* asrc = nullptr;
-        FFCheck(avfilter_graph_create_filter(&asrc, avfilter_get_by_name("abuffer"),
-                                             ("a" + std::to_string(i)).c_str(), args, nullptr,
-                                             graph.get()),
+        FFCheck(lavfi.avfilter_graph_create_filter(&asrc, lavfi.avfilter_get_by_name("abuffer"),
+                                                   ("a" + std::to_string(i)).c_str(), args, nullptr,
+                                                   graph.get()),
                 "abuffer");
         sources[0].push_back(vsrc);
         sources[1].push_back(asrc);
@@ -296,29 +289,31 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
     const std::string description =
         chains + concat + "concat=n=" + std::to_string(cuts.size()) + ":v=1:a=1[out_v][out_a]";
     AVFilterContext* sinks[2] = {};
-    FFCheck(avfilter_graph_create_filter(&sinks[0], avfilter_get_by_name("buffersink"), "out_v",
-                                         nullptr, nullptr, graph.get()),
+    FFCheck(lavfi.avfilter_graph_create_filter(&sinks[0], lavfi.avfilter_get_by_name("buffersink"),
+                                               "out_v", nullptr, nullptr, graph.get()),
             "buffersink");
-    FFCheck(avfilter_graph_create_filter(&sinks[1], avfilter_get_by_name("abuffersink"), "out_a",
-                                         nullptr, nullptr, graph.get()),
+    FFCheck(lavfi.avfilter_graph_create_filter(&sinks[1], lavfi.avfilter_get_by_name("abuffersink"),
+                                               "out_a", nullptr, nullptr, graph.get()),
             "abuffersink");
     AVFilterInOut* open_inputs = nullptr;
     AVFilterInOut* open_outputs = nullptr;
-    FFCheck(avfilter_graph_parse2(graph.get(), description.c_str(), &open_inputs, &open_outputs),
-            "avfilter_graph_parse2");
-    std::unique_ptr<AVFilterInOut, InOutFree> free_inputs(open_inputs), free_outputs(open_outputs);
+    FFCheck(
+        lavfi.avfilter_graph_parse2(graph.get(), description.c_str(), &open_inputs, &open_outputs),
+        "avfilter_graph_parse2");
+    Zentro::FilterInOutPtr free_inputs(open_inputs), free_outputs(open_outputs);
     for (AVFilterInOut* pad = open_inputs; pad; pad = pad->next)
     {
         const std::string name = pad->name;
         const int kind = name.compare(0, 4, "in_v") == 0 ? 0 : 1;
         const size_t index = std::stoul(name.substr(4));
-        FFCheck(avfilter_link(sources[kind][index], 0, pad->filter_ctx, pad->pad_idx), "link in");
+        FFCheck(lavfi.avfilter_link(sources[kind][index], 0, pad->filter_ctx, pad->pad_idx),
+                "link in");
     }
     for (AVFilterInOut* pad = open_outputs; pad; pad = pad->next)
-        FFCheck(avfilter_link(pad->filter_ctx, pad->pad_idx,
-                              sinks[std::string(pad->name) == "out_v" ? 0 : 1], 0),
+        FFCheck(lavfi.avfilter_link(pad->filter_ctx, pad->pad_idx,
+                                    sinks[std::string(pad->name) == "out_v" ? 0 : 1], 0),
                 "link out");
-    FFCheck(avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
+    FFCheck(lavfi.avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
 
     // The same output as crix writes: rawvideo and pcm_s16le in Matroska.
     AVFormatContext* raw_output = nullptr;
@@ -338,7 +333,7 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
             c->width = kWidth;
             c->height = kHeight;
             c->pix_fmt = AV_PIX_FMT_YUV420P;
-            c->time_base = av_buffersink_get_time_base(sinks[0]);
+            c->time_base = lavfi.av_buffersink_get_time_base(sinks[0]);
             c->framerate = AVRational{kRate, 1};
         }
         else
@@ -373,11 +368,11 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
     auto pull = [&]
     {
         for (int k = 0; k < 2; ++k)
-            while (av_buffersink_get_frame(sinks[k], filtered.get()) >= 0)
+            while (lavfi.av_buffersink_get_frame(sinks[k], filtered.get()) >= 0)
             {
                 if (k == 1)
                     filtered->pts =
-                        av_rescale_q(filtered->pts, av_buffersink_get_time_base(sinks[1]),
+                        av_rescale_q(filtered->pts, lavfi.av_buffersink_get_time_base(sinks[1]),
                                      encoder[1]->time_base);
                 frames += k == 0;
                 encode(k, filtered.get());
@@ -393,14 +388,15 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
             [&](int k, AVFrame* frame)
             {
                 const int64_t ms = FrameMs(frame, in.Stream(k));
-                FFCheck(
-                    av_buffersrc_add_frame_flags(sources[k][i], frame, AV_BUFFERSRC_FLAG_KEEP_REF),
-                    "av_buffersrc_add_frame");
+                FFCheck(lavfi.av_buffersrc_add_frame_flags(sources[k][i], frame,
+                                                           AV_BUFFERSRC_FLAG_KEEP_REF),
+                        "av_buffersrc_add_frame");
                 pull();
                 return ms < cuts[i].end_ms;
             });
         for (int k = 0; k < 2; ++k)
-            FFCheck(av_buffersrc_add_frame(sources[k][i], nullptr), "av_buffersrc_add_frame (end)");
+            FFCheck(lavfi.av_buffersrc_add_frame_flags(sources[k][i], nullptr, 0),
+                    "av_buffersrc_add_frame (end)");
         pull();
     }
     for (int k = 0; k < 2; ++k)

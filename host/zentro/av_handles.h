@@ -7,7 +7,6 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
@@ -15,6 +14,8 @@ extern "C"
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include "host/zentro/filter_library.h"
 
 namespace Zentro
 {
@@ -33,12 +34,12 @@ struct SwrContextFree
 };
 struct FilterGraphFree
 {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+    void operator()(AVFilterGraph* g) const { Filters().avfilter_graph_free(&g); }
 };
 
 struct FilterInOutFree
 {
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+    void operator()(AVFilterInOut* io) const { Filters().avfilter_inout_free(&io); }
 };
 struct InputClose
 {

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
+#include "host/zentro/filter_library.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 
 extern "C"
 {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
@@ -20,7 +19,8 @@ void CDeinterlaceGraph::Build(const AVFrame* sample)
     graph_.reset();
     source_ = nullptr;
     sink_ = nullptr;
-    FilterGraphPtr graph(avfilter_graph_alloc());
+    const FilterLibrary& lavfi = Filters();
+    FilterGraphPtr graph(lavfi.avfilter_graph_alloc());
     if (!graph)
         throw CHostError(kErrNoMemory, "No enough memory");
     // The auto-inserted format converters must not blur: these options make the shuffles exact.
@@ -36,24 +36,24 @@ void CDeinterlaceGraph::Build(const AVFrame* sample)
     AVFilterContext* source = nullptr;
     AVFilterContext* deint = nullptr;
     AVFilterContext* sink = nullptr;
-    FFCheck(avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args,
-                                         nullptr, graph.get()),
+    FFCheck(lavfi.avfilter_graph_create_filter(&source, lavfi.avfilter_get_by_name("buffer"), "in",
+                                               args, nullptr, graph.get()),
             "avfilter_graph_create_filter(buffer)");
     // send_frame: one picture per picture; deint=all: the clip asked for it, whatever the
     // frame's own interlace mark says; parity from the frame (top first when unmarked).
-    FFCheck(avfilter_graph_create_filter(&deint, avfilter_get_by_name("bwdif"), "bwdif",
-                                         "mode=send_frame:parity=auto:deint=all", nullptr,
-                                         graph.get()),
+    FFCheck(lavfi.avfilter_graph_create_filter(&deint, lavfi.avfilter_get_by_name("bwdif"), "bwdif",
+                                               "mode=send_frame:parity=auto:deint=all", nullptr,
+                                               graph.get()),
             "avfilter_graph_create_filter(bwdif)");
-    FFCheck(avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                         nullptr, graph.get()),
+    FFCheck(lavfi.avfilter_graph_create_filter(&sink, lavfi.avfilter_get_by_name("buffersink"),
+                                               "out", nullptr, nullptr, graph.get()),
             "avfilter_graph_create_filter(buffersink)");
     const int formats[] = {sample->format, AV_PIX_FMT_NONE};
     FFCheck(av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN),
             "av_opt_set_int_list(pix_fmts)");
-    FFCheck(avfilter_link(source, 0, deint, 0), "avfilter_link");
-    FFCheck(avfilter_link(deint, 0, sink, 0), "avfilter_link");
-    FFCheck(avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
+    FFCheck(lavfi.avfilter_link(source, 0, deint, 0), "avfilter_link");
+    FFCheck(lavfi.avfilter_link(deint, 0, sink, 0), "avfilter_link");
+    FFCheck(lavfi.avfilter_graph_config(graph.get(), nullptr), "avfilter_graph_config");
 
     graph_ = std::move(graph);
     source_ = source;
@@ -72,15 +72,16 @@ bool CDeinterlaceGraph::Matches(const AVFrame* frame) const
 
 AVFramePtr CDeinterlaceGraph::Feed(const AVFrame* frame, int64_t pts)
 {
+    const FilterLibrary& lavfi = Filters();
     AVFramePtr input = RefAVFrame(frame);
     input->pts = pts;
-    FFCheck(av_buffersrc_add_frame_flags(source_, input.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+    FFCheck(lavfi.av_buffersrc_add_frame_flags(source_, input.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
             "av_buffersrc_add_frame_flags");
     AVFramePtr last;
     for (;;)
     {
         AVFramePtr out = NewAVFrame();
-        const int ret = av_buffersink_get_frame(sink_, out.get());
+        const int ret = lavfi.av_buffersink_get_frame(sink_, out.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             break;
         FFCheck(ret, "av_buffersink_get_frame");

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/zentro/filter_library.h"
+#include "host/zentro/host_error.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/plugin_library.h"
@@ -11,7 +13,6 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
@@ -59,10 +60,20 @@ int RunVersion(const Arguments&)
     {
         std::printf("plug-in not found: %s\n", error.what());
     }
+    // libavfilter is loaded when a project first needs it; here it is loaded to be asked.
+    std::string filters;
+    try
+    {
+        filters = Dotted(Zentro::Filters().avfilter_version());
+    }
+    catch (const Zentro::CHostError& error)
+    {
+        filters = std::string("not loadable (") + error.what() + ")";
+    }
     std::printf("FFmpeg %s: libavformat %s, libavcodec %s, libavfilter %s, libavutil %s, "
                 "libswscale %s, libswresample %s\n",
                 av_version_info(), Dotted(avformat_version()).c_str(),
-                Dotted(avcodec_version()).c_str(), Dotted(avfilter_version()).c_str(),
+                Dotted(avcodec_version()).c_str(), filters.c_str(),
                 Dotted(avutil_version()).c_str(), Dotted(swscale_version()).c_str(),
                 Dotted(swresample_version()).c_str());
     return kExitOk;

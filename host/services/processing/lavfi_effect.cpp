@@ -2,8 +2,6 @@
 
 extern "C"
 {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -11,22 +9,13 @@ extern "C"
 
 #include "host/services/av_pointers.h"
 #include "host/services/processing/lavfi_gate.h"
+#include "host/zentro/filter_library.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
 namespace HostServices
 {
-namespace
-{
-
-struct InOutFree
-{
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-
-} // namespace
-
 bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
 {
     if (name != "graph")
@@ -43,7 +32,8 @@ bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
 
 void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
 {
-    filter_graph_.reset(avfilter_graph_alloc());
+    const Zentro::FilterLibrary& lavfi = Zentro::Filters();
+    filter_graph_.reset(lavfi.avfilter_graph_alloc());
     if (!filter_graph_)
         throw std::bad_alloc();
     AVFilterGraph* graph = filter_graph_.get();
@@ -51,19 +41,21 @@ void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
     const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                              ":pix_fmt=" + std::to_string(format) +
                              ":time_base=1/1000:pixel_aspect=1/1";
-    Zentro::FFCheck(avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
-                                                 args.c_str(), nullptr, graph),
+    Zentro::FFCheck(lavfi.avfilter_graph_create_filter(&source_,
+                                                       lavfi.avfilter_get_by_name("buffer"), "in",
+                                                       args.c_str(), nullptr, graph),
                     "avfilter_graph_create_filter(buffer)");
-    Zentro::FFCheck(avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out",
-                                                 nullptr, nullptr, graph),
+    Zentro::FFCheck(lavfi.avfilter_graph_create_filter(&sink_,
+                                                       lavfi.avfilter_get_by_name("buffersink"),
+                                                       "out", nullptr, nullptr, graph),
                     "avfilter_graph_create_filter(buffersink)");
     const AVPixelFormat formats[] = {AVPixelFormat(format), AV_PIX_FMT_NONE};
     Zentro::FFCheck(
         av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN),
         "av_opt_set_int_list(pix_fmts)");
 
-    Zentro::FilterInOutPtr outputs(avfilter_inout_alloc());
-    Zentro::FilterInOutPtr inputs(avfilter_inout_alloc());
+    Zentro::FilterInOutPtr outputs(lavfi.avfilter_inout_alloc());
+    Zentro::FilterInOutPtr inputs(lavfi.avfilter_inout_alloc());
     if (!outputs || !inputs)
         throw std::bad_alloc();
     outputs->name = av_strdup("in");
@@ -72,7 +64,7 @@ void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
     inputs->filter_ctx = sink_;
     AVFilterInOut* in = inputs.release();
     AVFilterInOut* out = outputs.release();
-    const int parsed = avfilter_graph_parse_ptr(graph, graph_.c_str(), &in, &out, nullptr);
+    const int parsed = lavfi.avfilter_graph_parse_ptr(graph, graph_.c_str(), &in, &out, nullptr);
     inputs.reset(in);
     outputs.reset(out);
     if (parsed < 0)
@@ -88,7 +80,7 @@ void CLavfiEffect::Configure(int32_t format, int32_t width, int32_t height)
                                    "lavfi graph \"%s\" refused: filter \"%s\" is not allowed",
                                    graph_.c_str(), filter->filter->name);
     }
-    const int configured = avfilter_graph_config(graph, nullptr);
+    const int configured = lavfi.avfilter_graph_config(graph, nullptr);
     if (configured < 0)
         Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "lavfi graph \"%s\": %s", graph_.c_str(),
                                Zentro::FFErrorText(configured).c_str());
@@ -118,10 +110,12 @@ void CLavfiEffect::Process(const Tevlin::CFramePlanes& planes, Zentro::IRawVideo
         in->linesize[p] = int(pitch);
     }
     // The frame is not reference counted, so the source takes a copy of its pixels.
-    Zentro::FFCheck(av_buffersrc_add_frame_flags(source_, in.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
-                    "av_buffersrc_add_frame_flags");
+    const Zentro::FilterLibrary& lavfi = Zentro::Filters();
+    Zentro::FFCheck(
+        lavfi.av_buffersrc_add_frame_flags(source_, in.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+        "av_buffersrc_add_frame_flags");
     FramePtr out = Zentro::NewAVFrame();
-    const int got = av_buffersink_get_frame(sink_, out.get());
+    const int got = lavfi.av_buffersink_get_frame(sink_, out.get());
     if (got == AVERROR(EAGAIN))
     {
         GetKeltoLogger()->Log(3, "lavfi", "the graph gave no frame for this one; kept as it was", 0,

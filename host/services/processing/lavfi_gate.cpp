@@ -8,11 +8,12 @@
 
 extern "C"
 {
-#include <libavfilter/avfilter.h>
 #include <libavutil/avstring.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
+
+#include "host/zentro/filter_library.h"
 
 namespace HostServices
 {
@@ -114,7 +115,7 @@ bool CheckArguments(const AVFilter* filter, const std::string& name, const std::
     if (arguments.empty())
         return true;
     const AVClass* own_class = filter->priv_class;
-    const AVClass* context_class = avfilter_get_class();
+    const AVClass* context_class = Zentro::Filters().avfilter_get_class();
     if (!own_class)
     {
         *why = "filter \"" + name + "\" takes no options";
@@ -196,7 +197,7 @@ bool CheckFilter(const std::string& token, const std::string& arguments, std::st
         *why = "filter \"" + name + "\" is not allowed";
         return false;
     }
-    const AVFilter* filter = avfilter_get_by_name(name.c_str());
+    const AVFilter* filter = Zentro::Filters().avfilter_get_by_name(name.c_str());
     if (!filter)
     {
         *why = "filter \"" + name + "\" is not available";
