@@ -1,7 +1,9 @@
 // crix render against FFmpeg doing the same cuts, side by side in interleaved pairs, each run in
 // a newly started process of its own (wall time, CPU time and peak memory of that process; the
 // FFmpeg side is this program started again with --side, so that each side counts loading
-// the libraries, as the ffmpeg command would):
+// the libraries, as the ffmpeg command would; libavfilter is loaded, by each side, only when it
+// builds a filter graph: the filtergraph does, the bare decode does not, crix only for projects
+// that filter):
 // - 3 items (a 720p25 long-GOP B-frame clip 2-7 s, a 1080p29.97 clip 1-4 s, the first clip
 //   10-12 s) rendered to 640x360, 25 fps, 44.1 kHz stereo s16, raw video + PCM in Matroska, by
 //   crix and by a trim/concat filtergraph built here with libavfilter (the equivalent of the
@@ -430,7 +432,7 @@ std::vector<Cut> CutsOf(const std::string& part, const std::string& long_gop, co
 }
 
 // The FFmpeg side of a measurement, run in a process of its own as the ffmpeg command would be
-// (crix's side is one too: both then count the loading of the same libraries):
+// (crix's side is one too: both then count the loading of the libraries they use):
 //   bench_render --side filtergraph|bare|idle 3|300 MEDIA_DIR OUTPUT
 int RunSide(const std::string& side, const std::string& part, const std::string& dir,
             const std::string& out)
@@ -524,7 +526,8 @@ int main(int argc, char** argv)
             return BenchSupport::RunProgram({self, "--side", name, part, dir, out});
         };
         std::printf("peak memory of a process of this benchmark that loads the libraries and "
-                    "does nothing: %.1f MiB (in every figure of both sides)\n",
+                    "does nothing: %.1f MiB (in every figure of both sides; libavfilter, loaded "
+                    "by the filtergraph, not counted)\n",
                     side("idle", "3").peak_kib / 1024.0);
         BenchSupport::Pairs crix_three;
         if (wanted("3"))
