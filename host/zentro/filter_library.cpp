@@ -39,7 +39,7 @@ const char* FilterLibraryName()
 
 FilterLibrary LoadFilterLibrary(const char* file)
 {
-    // Never closed: graphs built with it may live until the process ends.
+    // Never closed once taken: graphs built with it may live until the process ends.
     void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     if (!library)
     {
@@ -47,28 +47,35 @@ FilterLibrary LoadFilterLibrary(const char* file)
         Refuse(file, why ? why : "unknown reason");
     }
     FilterLibrary entries{};
+    try
+    {
 #define ZENTRO_BIND(name) Bind(library, file, #name, &entries.name)
-    ZENTRO_BIND(avfilter_version);
-    ZENTRO_BIND(avfilter_get_class);
-    ZENTRO_BIND(avfilter_get_by_name);
-    ZENTRO_BIND(avfilter_graph_alloc);
-    ZENTRO_BIND(avfilter_graph_free);
-    ZENTRO_BIND(avfilter_graph_create_filter);
-    ZENTRO_BIND(avfilter_graph_parse_ptr);
-    ZENTRO_BIND(avfilter_graph_parse2);
-    ZENTRO_BIND(avfilter_graph_config);
-    ZENTRO_BIND(avfilter_link);
-    ZENTRO_BIND(avfilter_init_str);
-    ZENTRO_BIND(avfilter_inout_alloc);
-    ZENTRO_BIND(avfilter_inout_free);
-    ZENTRO_BIND(av_buffersrc_add_frame_flags);
-    ZENTRO_BIND(av_buffersink_get_frame);
-    ZENTRO_BIND(av_buffersink_get_time_base);
+        ZENTRO_BIND(avfilter_version);
+        ZENTRO_BIND(avfilter_get_class);
+        ZENTRO_BIND(avfilter_get_by_name);
+        ZENTRO_BIND(avfilter_graph_alloc);
+        ZENTRO_BIND(avfilter_graph_free);
+        ZENTRO_BIND(avfilter_graph_create_filter);
+        ZENTRO_BIND(avfilter_graph_parse_ptr);
+        ZENTRO_BIND(avfilter_graph_parse2);
+        ZENTRO_BIND(avfilter_graph_config);
+        ZENTRO_BIND(avfilter_link);
+        ZENTRO_BIND(avfilter_inout_alloc);
+        ZENTRO_BIND(avfilter_inout_free);
+        ZENTRO_BIND(av_buffersrc_add_frame_flags);
+        ZENTRO_BIND(av_buffersink_get_frame);
+        ZENTRO_BIND(av_buffersink_get_time_base);
 #undef ZENTRO_BIND
-    const unsigned major = AV_VERSION_MAJOR(entries.avfilter_version());
-    if (major != LIBAVFILTER_VERSION_MAJOR)
-        Refuse(file, "major version " + std::to_string(major) + ", built for " +
-                         std::to_string(LIBAVFILTER_VERSION_MAJOR));
+        const unsigned major = AV_VERSION_MAJOR(entries.avfilter_version());
+        if (major != LIBAVFILTER_VERSION_MAJOR)
+            Refuse(file, "major version " + std::to_string(major) + ", built for " +
+                             std::to_string(LIBAVFILTER_VERSION_MAJOR));
+    }
+    catch (...)
+    {
+        dlclose(library); // refused: nothing of it is in use
+        throw;
+    }
     return entries;
 }
 

@@ -32,7 +32,6 @@ struct FilterLibrary
     decltype(&::avfilter_graph_parse2) avfilter_graph_parse2;
     decltype(&::avfilter_graph_config) avfilter_graph_config;
     decltype(&::avfilter_link) avfilter_link;
-    decltype(&::avfilter_init_str) avfilter_init_str;
     decltype(&::avfilter_inout_alloc) avfilter_inout_alloc;
     decltype(&::avfilter_inout_free) avfilter_inout_free;
     decltype(&::av_buffersrc_add_frame_flags) av_buffersrc_add_frame_flags;
