@@ -121,27 +121,14 @@ std::string Project(const std::vector<Cut>& cuts)
     return xml + "</timeline></crix>\n";
 }
 
-using FormatClose = Zentro::InputClose;
-using CodecFree = Zentro::CodecContextFree;
-using FrameFree = Zentro::AVFrameFree;
-using PacketFree = Zentro::PacketFree;
-struct OutputClose
-{
-    void operator()(AVFormatContext* c) const
-    {
-        if (c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using FramePtr = Zentro::AVFramePtr;
+using PacketPtr = Zentro::PacketPtr;
+using CodecPtr = Zentro::CodecContextPtr;
 
 // One opened file with threaded decoders for its first video and audio stream.
 struct Input
 {
-    std::unique_ptr<AVFormatContext, FormatClose> format;
+    Zentro::InputPtr format;
     int stream[2] = {-1, -1}; // video, audio
     CodecPtr decoder[2];
 
@@ -321,7 +308,7 @@ long FilterRender(const std::vector<Cut>& cuts, const std::string& output_path)
     AVFormatContext* raw_output = nullptr;
     FFCheck(avformat_alloc_output_context2(&raw_output, nullptr, "matroska", output_path.c_str()),
             "avformat_alloc_output_context2");
-    std::unique_ptr<AVFormatContext, OutputClose> output(raw_output);
+    Zentro::OutputPtr output(raw_output);
     CodecPtr encoder[2];
     AVStream* streams[2] = {};
     const AVCodecID codecs[2] = {AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_PCM_S16LE};

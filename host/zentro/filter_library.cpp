@@ -4,6 +4,11 @@
 
 #include <dlfcn.h>
 
+extern "C"
+{
+#include <libavutil/macros.h>
+}
+
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 
@@ -11,9 +16,6 @@ namespace Zentro
 {
 namespace
 {
-
-#define ZENTRO_STRINGIFY_(x) #x
-#define ZENTRO_STRINGIFY(x) ZENTRO_STRINGIFY_(x)
 
 [[noreturn]] void Refuse(const char* file, const std::string& why)
 {
@@ -34,7 +36,7 @@ void Bind(void* library, const char* file, const char* name, Function* entry)
 
 const char* FilterLibraryName()
 {
-    return "libavfilter.so." ZENTRO_STRINGIFY(LIBAVFILTER_VERSION_MAJOR);
+    return "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR);
 }
 
 FilterLibrary LoadFilterLibrary(const char* file)
