@@ -21,6 +21,21 @@ constexpr const char* kWhere = "FFmpegSource";
 // Frames that may wait in the queue before decoding ahead stops whatever it waits for (a video
 // stream that gives nothing while audio goes on).
 constexpr size_t kAheadQueueLimit = 64;
+// Video packets set aside while the reader looks for sound, at most.
+constexpr size_t kSetAsideLimit = 256;
+
+uint32_t KindOf(const CStreamDecoder& decoder)
+{
+    switch (decoder.Type())
+    {
+    case AVMEDIA_TYPE_VIDEO:
+        return Zentro::kStreamVideo;
+    case AVMEDIA_TYPE_AUDIO:
+        return Zentro::kStreamAudio;
+    default:
+        return Zentro::kStreamSubtitle;
+    }
+}
 
 // Moves the start of decoded audio `skip` samples on, without copying: the frame's buffers stay
 // referenced, only its data pointers and count change.
@@ -98,6 +113,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
         (HasKind(Zentro::kStreamVideo) || HasKind(Zentro::kStreamAudio)))
     {
         ahead_ = static_cast<size_t>(decode.ahead);
+        if (HasKind(Zentro::kStreamVideo))
+            conversion_ahead_ = decode.conversion;
         worker_ = std::make_unique<CBackgroundSteps>([this] { return AheadStep(); });
         worker_->Run();
     }
@@ -124,7 +141,7 @@ bool CFFmpegAVSource::AheadFull() const
 {
     const uint32_t kind =
         HasKind(Zentro::kStreamVideo) ? Zentro::kStreamVideo : Zentro::kStreamAudio;
-    const uint64_t held = HeldFrom();
+    const uint64_t held = HeldFrom(kind);
     size_t ready = 0;
     for (const Queued& item : queue_)
     {
@@ -141,7 +158,9 @@ bool CFFmpegAVSource::AheadStep()
     {
         if (ahead_error_ || AheadFull())
             return false;
-        return Pump();
+        const bool more = Pump(false);
+        StartConversions();
+        return more;
     }
     catch (...)
     {
@@ -150,11 +169,32 @@ bool CFFmpegAVSource::AheadStep()
     }
 }
 
-bool CFFmpegAVSource::PumpOrRaise()
+void CFFmpegAVSource::StartConversions()
+{
+    // The pictures next in line: what the reader takes while they are converted. A picture the
+    // reader's own pumping brings out it takes at once, so converting it ahead would only make
+    // the reader wait.
+    if (!conversion_ahead_)
+        return;
+    size_t started = 0;
+    for (Queued& item : queue_)
+    {
+        if (started == ahead_)
+            break;
+        if (item.kind != Zentro::kStreamVideo)
+            continue;
+        item.prepared->Start(item.frame.get());
+        ++started;
+    }
+}
+
+bool CFFmpegAVSource::PumpOrRaise(uint32_t wanted)
 {
     if (ahead_error_)
         std::rethrow_exception(std::exchange(ahead_error_, nullptr));
-    return Pump();
+    // Looking for sound, the reader leaves the pictures to be decoded when they are wanted,
+    // as often as not by decoding ahead.
+    return Pump(wanted != 0 && wanted != Zentro::kStreamVideo);
 }
 
 void* CFFmpegAVSource::QueryInterface(const char* name)
@@ -210,6 +250,7 @@ bool CFFmpegAVSource::Seek(uint32_t ms)
                                    ahead_error_ = nullptr;
                                    delivery_.Clear();
                                    queue_.clear();
+                                   set_aside_.clear();
                                    for (auto& decoder : decoders_)
                                    {
                                        if (decoder->Type() == AVMEDIA_TYPE_AUDIO)
@@ -269,7 +310,7 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
                                        "the source has no stream of kind %u", wanted);
             for (;;)
             {
-                const uint64_t held = HeldFrom();
+                const uint64_t held = HeldFrom(wanted);
                 for (auto it = queue_.begin(); it != queue_.end() && it->origin < held; ++it)
                 {
                     if (wanted != 0 && it->kind != wanted)
@@ -277,9 +318,10 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
                     Queued item = std::move(*it);
                     queue_.erase(it);
                     Deliver(item, result);
+                    StartConversions();
                     return true;
                 }
-                if (!PumpOrRaise())
+                if (!PumpOrRaise(wanted))
                     break;
             }
             end_ = true;
@@ -290,34 +332,62 @@ bool CFFmpegAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kin
         });
 }
 
-bool CFFmpegAVSource::Pump()
+bool CFFmpegAVSource::Pump(bool set_video_aside)
 {
+    if (!set_video_aside && DecodeSetAside())
+        return true;
     if (!input_done_)
     {
         PacketPtr packet = reader_->Next(&read_error_);
         if (packet)
         {
-            ++packets_read_;
-            for (size_t d = 0; d < decoders_.size(); ++d)
-                if (decoders_[d]->Stream()->index == packet->stream_index)
-                    Decode(d, packet.get());
+            const uint64_t index = ++packets_read_;
+            // Every stream has one decoder.
+            size_t d = 0;
+            while (d < decoders_.size() && decoders_[d]->Stream()->index != packet->stream_index)
+                ++d;
+            if (d == decoders_.size())
+                return true;
+            if (decoders_[d]->Type() != AVMEDIA_TYPE_VIDEO ||
+                (!set_video_aside && set_aside_.empty()))
+            {
+                Decode(d, packet.get(), index);
+                return true;
+            }
+            // A stream's packets are decoded in their order, so a video packet read while others
+            // wait goes behind them; a full stack makes room by decoding its oldest.
+            set_aside_.push_back(SetAside{d, std::move(packet), index});
+            if (!set_video_aside || set_aside_.size() > kSetAsideLimit)
+                DecodeSetAside();
             return true;
         }
         input_done_ = true;
     }
+    if (DecodeSetAside())
+        return true;
     bool any = false;
     for (size_t d = 0; d < decoders_.size(); ++d)
     {
         if (decoders_[d]->Drained())
             continue;
-        Decode(d, nullptr);
+        Decode(d, nullptr, packets_read_);
         in_flight_[d].clear(); // drained: every packet's result is out
         any = true;
     }
     return any;
 }
 
-void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
+bool CFFmpegAVSource::DecodeSetAside()
+{
+    if (set_aside_.empty())
+        return false;
+    SetAside oldest = std::move(set_aside_.front());
+    set_aside_.pop_front();
+    Decode(oldest.decoder, oldest.packet.get(), oldest.index);
+    return true;
+}
+
+void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet, uint64_t index)
 {
     CStreamDecoder* decoder = decoders_[d].get();
     std::deque<InFlight>& in_flight = in_flight_[d];
@@ -327,7 +397,7 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
         const size_t limit = static_cast<size_t>(decoder->Context()->thread_count) + 16;
         if (in_flight.size() >= limit)
             in_flight.pop_front();
-        in_flight.push_back(InFlight{packet->dts, packets_read_});
+        in_flight.push_back(InFlight{packet->dts, index});
     }
     if (packet && cheap_preroll_ && decoder->Type() == AVMEDIA_TYPE_VIDEO)
         decoder->SkipNonReference(Preroll(decoder, packet));
@@ -336,7 +406,7 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
     decoder->Decode(packet, &frames, &cues);
     std::vector<uint64_t> origins;
     for (const FramePtr& frame : frames)
-        origins.push_back(decoder->FrameThreaded() ? OriginOf(d, frame.get()) : packets_read_);
+        origins.push_back(decoder->FrameThreaded() ? OriginOf(d, frame.get(), index) : index);
     for (uint32_t i = 0; i < selections_.size(); ++i)
     {
         Selection& s = selections_[i];
@@ -354,15 +424,18 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet)
                                   ? TimeVideo(s, item.frame.get(), &item)
                                   : TimeAudio(s, item.frame.get(), &item);
             item.origin = origins[f];
-            if (keep)
-                Enqueue(std::move(item));
+            if (!keep)
+                continue;
+            if (conversion_ahead_ && item.kind == Zentro::kStreamVideo)
+                item.prepared = conversion_ahead_->Prepare();
+            Enqueue(std::move(item));
         }
         for (SubtitleCueText& cue : cues)
         {
             Queued item;
             item.selection = i;
             item.kind = Zentro::kStreamSubtitle;
-            item.origin = packets_read_;
+            item.origin = index;
             if (TimeCue(s, cue, &item))
                 Enqueue(std::move(item));
         }
@@ -387,13 +460,13 @@ bool CFFmpegAVSource::Preroll(const CStreamDecoder* decoder, const AVPacket* pac
     return chosen && reader_->TicksToMs(decoder->Stream(), packet->pts) < target_ms_;
 }
 
-uint64_t CFFmpegAVSource::OriginOf(size_t d, const AVFrame* frame)
+uint64_t CFFmpegAVSource::OriginOf(size_t d, const AVFrame* frame, uint64_t decoding)
 {
     // A frame-threaded decoder stamps each frame with the decoding time of the packet that
     // brought it out; results come out in packet order, so the packets before it are done.
     std::deque<InFlight>& in_flight = in_flight_[d];
     if (frame->pkt_dts == AV_NOPTS_VALUE)
-        return packets_read_; // drained from the decoder's own delay
+        return decoding; // drained from the decoder's own delay
     for (size_t i = 0; i < in_flight.size(); ++i)
     {
         if (in_flight[i].dts != frame->pkt_dts)
@@ -402,15 +475,17 @@ uint64_t CFFmpegAVSource::OriginOf(size_t d, const AVFrame* frame)
         in_flight.erase(in_flight.begin(), in_flight.begin() + static_cast<ptrdiff_t>(i) + 1);
         return index;
     }
-    return packets_read_;
+    return decoding;
 }
 
-uint64_t CFFmpegAVSource::HeldFrom() const
+uint64_t CFFmpegAVSource::HeldFrom(uint32_t kind) const
 {
     uint64_t held = UINT64_MAX;
-    for (const std::deque<InFlight>& in_flight : in_flight_)
-        if (!in_flight.empty())
-            held = std::min(held, in_flight.front().index);
+    for (size_t d = 0; d < decoders_.size(); ++d)
+        if (!in_flight_[d].empty() && (kind == 0 || KindOf(*decoders_[d]) == kind))
+            held = std::min(held, in_flight_[d].front().index);
+    if (!set_aside_.empty() && (kind == 0 || kind == Zentro::kStreamVideo))
+        held = std::min(held, set_aside_.front().index);
     return held;
 }
 
@@ -501,7 +576,8 @@ void CFFmpegAVSource::Deliver(Queued& item, Zentro::AVReadResult* result)
     result->kind = item.kind;
     if (item.kind == Zentro::kStreamVideo)
     {
-        result->frame = delivery_.Video(std::move(item.frame), item.time_ms, item.duration_ms);
+        result->frame = delivery_.Video(std::move(item.frame), item.time_ms, item.duration_ms,
+                                        std::move(item.prepared));
         last_video_ms_ = item.time_ms;
         video_since_seek_ = true;
     }

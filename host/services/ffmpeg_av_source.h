@@ -23,7 +23,10 @@
 //   reads and decodes on until that many video frames (audio frames without video) wait to be
 //   delivered; after a Seek that is the pre-roll to the target. Every call stops it first (it
 //   finishes the packet it is on), so only one thread at a time works on the source, and delivers
-//   what the same calls deliver without it.
+//   what the same calls deliver without it. With DecodeOptions::conversion, the video frames that
+//   wait for a later call are also converted ahead to the format and size a reader's converter
+//   last converted such frames to (a picture is taken only when it is exactly what the converter
+//   would make, see conversion_ahead.h).
 // It answers "avsourceextinterface" with its IAVSourceExt view (per-selection queries).
 #pragma once
 
@@ -39,6 +42,7 @@
 #include "host/services/movie_catalog.h"
 #include "host/services/stream_decoder.h"
 #include "host/services/subtitle_frame.h"
+#include "host/zentro/conversion_ahead.h"
 #include "zentro/interfaces.h"
 
 namespace HostServices
@@ -92,10 +96,18 @@ private:
         uint32_t kind = 0;
         uint64_t origin = 0; // the packet (in reading order) after which the frame came out
         FramePtr frame;      // video or audio
+        std::unique_ptr<Zentro::CPreparedPicture> prepared; // video of a converting-ahead source
         std::unique_ptr<CSubtitleFrame> cue; // subtitle
         int32_t time_ms = 0;
         int64_t time_100ns = 0;
         uint32_t duration_ms = 0;
+    };
+    // A video packet read while the reader looked for sound, not decoded yet.
+    struct SetAside
+    {
+        size_t decoder = 0;
+        PacketPtr packet;
+        uint64_t index = 0;
     };
     // A packet inside a frame-threaded decoder whose result has not come out yet.
     struct InFlight
@@ -121,16 +133,25 @@ private:
     // One step of decoding ahead: false once enough waits, the input is done or a step failed.
     bool AheadStep();
     bool AheadFull() const;
+    // Has the next video frames waiting converted ahead (as many as are decoded ahead).
+    void StartConversions();
     // Pump for the reader: a failure of decoding ahead comes out where the reader reaches it.
-    bool PumpOrRaise();
-    bool Pump();
-    void Decode(size_t decoder, const AVPacket* packet);
+    bool PumpOrRaise(uint32_t wanted);
+    // One packet read and decoded, or one set aside decoded. With set_video_aside, a video
+    // packet read is set aside (behind any that wait) instead of decoded.
+    bool Pump(bool set_video_aside);
+    // Decodes the oldest video packet set aside; false when none waits.
+    bool DecodeSetAside();
+    // index: the packet's place in reading order.
+    void Decode(size_t decoder, const AVPacket* packet, uint64_t index);
     // Whether a video packet is decoded while positioning before the seek target.
     bool Preroll(const CStreamDecoder* decoder, const AVPacket* packet) const;
-    // The packet a frame of a frame-threaded decoder came out after (without threads).
-    uint64_t OriginOf(size_t decoder, const AVFrame* frame);
-    // The first packet index whose items must wait for a frame-threaded decoder.
-    uint64_t HeldFrom() const;
+    // The packet a frame of a frame-threaded decoder came out after (without threads), while
+    // decoding the packet of that index.
+    uint64_t OriginOf(size_t decoder, const AVFrame* frame, uint64_t decoding);
+    // The first packet index whose items must wait for a frame-threaded decoder or a packet set
+    // aside, for a reader of that kind (0: any; other kinds' frames do not wait for it).
+    uint64_t HeldFrom(uint32_t kind) const;
     void Enqueue(Queued item);
     bool TimeVideo(Selection& s, AVFrame* frame, Queued* out);
     bool TimeAudio(Selection& s, AVFrame* frame, Queued* out);
@@ -140,9 +161,12 @@ private:
     std::unique_ptr<CDemuxReader> reader_;
     std::vector<std::unique_ptr<CStreamDecoder>> decoders_;
     std::vector<std::deque<InFlight>> in_flight_; // per decoder; empty unless frame-threaded
+    std::deque<SetAside> set_aside_;              // in reading order
     uint64_t packets_read_ = 0;
     bool cheap_preroll_ = true;
     std::vector<Selection> selections_;
+    // Before the queue and the delivery: their prepared pictures refer to it.
+    std::shared_ptr<Zentro::CConversionAhead> conversion_ahead_;
     std::deque<Queued> queue_;
     MovieInfoHolder movie_;
     uint32_t duration_ms_ = 0;

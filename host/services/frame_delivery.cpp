@@ -4,10 +4,12 @@
 namespace HostServices
 {
 
-void* CFrameDelivery::Video(FramePtr frame, int32_t time_ms, uint32_t duration_ms)
+void* CFrameDelivery::Video(FramePtr frame, int32_t time_ms, uint32_t duration_ms,
+                            std::unique_ptr<Zentro::CPreparedPicture> prepared)
 {
     Clear();
     video_ = std::make_unique<Zentro::CAVVideoFrame>(std::move(frame), Zentro::FrameOwner::kHolder);
+    video_->AttachPrepared(std::move(prepared));
     video_->SetTime(time_ms);
     video_->SetDuration(duration_ms);
     return static_cast<Zentro::IRawVideoFrame*>(video_.get());

@@ -17,7 +17,8 @@ class CFrameDelivery
 {
 public:
     // Each returns the boundary pointer to store in AVReadResult::frame.
-    void* Video(FramePtr frame, int32_t time_ms, uint32_t duration_ms);
+    void* Video(FramePtr frame, int32_t time_ms, uint32_t duration_ms,
+                std::unique_ptr<Zentro::CPreparedPicture> prepared = nullptr);
     void* Audio(FramePtr frame, int64_t timestamp_100ns);
     void* Cue(std::unique_ptr<CSubtitleFrame> cue);
     void Clear();

@@ -78,6 +78,9 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
         const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
         decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
+        const auto convert = settings_.find(kConvertAheadSetting);
+        if (convert == settings_.end() || convert->second != "0")
+            decode.conversion = conversion_;
         decode.shelf = shelf_;
         return std::make_unique<CFFmpegImporter>(decode);
     }

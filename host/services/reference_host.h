@@ -11,7 +11,8 @@
 // before the target unless the host's setting "cheapPreroll" is "0". Sources asking for
 // multithreaded decoding also decode ahead of their reader on a thread of their own, as many frames
 // as the setting "decodeAhead" says (0: none; kDefaultDecodeAhead when it is not set or not a
-// count). *first receives the movie's stream count. CreateObject hands processing objects out by
+// count); the pictures they decode ahead are converted ahead too unless "convertAhead" is "0".
+// *first receives the movie's stream count. CreateObject hands processing objects out by
 // name. Settings are a name -> text map (SetReferenceHostSetting). The unused slots fail with
 // kErrHostUnsupported.
 #pragma once
@@ -23,6 +24,7 @@
 #include "host/services/cliprow_plugin_loader.h"
 #include "host/services/decoder_shelf.h"
 #include "host/services/host_importer.h"
+#include "host/zentro/conversion_ahead.h"
 #include "zentro/host.h"
 
 namespace HostServices
@@ -34,6 +36,7 @@ public:
     static constexpr const char* kDecodeThreadsSetting = "decodeThreads";
     static constexpr const char* kCheapPrerollSetting = "cheapPreroll";
     static constexpr const char* kDecodeAheadSetting = "decodeAhead";
+    static constexpr const char* kConvertAheadSetting = "convertAhead";
     static constexpr const char* kShelvedDecodersSetting = "keptDecoders";
     static constexpr int kDefaultShelvedDecoders = 1;
     static constexpr int kMaxShelvedDecoders = 8;
@@ -79,6 +82,10 @@ private:
     // with the host, so that the threads its sources open on share it without a race.
     const std::shared_ptr<CDecoderShelf> shelf_ =
         std::make_shared<CDecoderShelf>(kDefaultShelvedDecoders);
+    // What readers of its sources convert pictures to: one for all, as a timeline converts
+    // every clip to its own format and size.
+    const std::shared_ptr<Zentro::CConversionAhead> conversion_ =
+        std::make_shared<Zentro::CConversionAhead>();
     CCliprowPluginLoader plugin_;
 };
 

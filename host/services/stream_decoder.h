@@ -9,6 +9,7 @@
 
 #include "host/services/av_pointers.h"
 #include "host/services/decoder_shelf.h"
+#include "host/zentro/conversion_ahead.h"
 
 namespace HostServices
 {
@@ -39,6 +40,9 @@ struct DecodeOptions
     // inside the reader's calls). The importer gives 0 to sources whose description does not
     // ask for multithreaded decoding.
     int ahead = 0;
+    // Sources that decode ahead also have their waiting pictures converted ahead to what readers
+    // of the sources sharing it convert them to (host/zentro/conversion_ahead.h); null: not.
+    std::shared_ptr<Zentro::CConversionAhead> conversion;
     // Where video decoders of released sources wait for the next source (null: they close).
     std::shared_ptr<CDecoderShelf> shelf;
 };

@@ -53,7 +53,7 @@ bool CFrameScaler::Geometry::operator==(const Geometry& other) const
            dst_height == other.dst_height && dst_format == other.dst_format && flags == other.flags;
 }
 
-SwsContext* CFrameScaler::MakeContext(const Geometry& g)
+SwsContext* CFrameScaler::MakeContext(const Geometry& g) const
 {
     PreferGatherFreeScaling();
     SwsContextPtr context(sws_alloc_context());
@@ -62,7 +62,9 @@ SwsContext* CFrameScaler::MakeContext(const Geometry& g)
     const int64_t pixels =
         std::max(int64_t{g.src_width} * g.src_height, int64_t{g.dst_width} * g.dst_height);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int threads = pixels >= kThreadedPixels ? std::clamp(cores, 1, kMaxScaleThreads) : 1;
+    const int threads = threads_ == Threads::kSlices && pixels >= kThreadedPixels
+                            ? std::clamp(cores, 1, kMaxScaleThreads)
+                            : 1;
     SwsContext* c = context.get();
     const bool set = av_opt_set_int(c, "srcw", g.src_width, 0) >= 0 &&
                      av_opt_set_int(c, "srch", g.src_height, 0) >= 0 &&

@@ -15,6 +15,13 @@ namespace Zentro
 class CFrameScaler
 {
 public:
+    enum class Threads
+    {
+        kSlices, // swscale's slice threads for large pictures
+        kOne,    // the caller's thread only
+    };
+    explicit CFrameScaler(Threads threads = Threads::kSlices) : threads_(threads) {}
+
     // Scales and converts all of src into all of dst (both with buffers). The source's colour
     // range and matrix (BT.601 unless it says BT.709) are honoured; throws on failure.
     // Bicubic with full chroma interpolation; conversions that keep the size also round
@@ -30,7 +37,7 @@ private:
         bool operator==(const Geometry& other) const;
     };
     // A context for the geometry with its threads; null when swscale refuses it.
-    static SwsContext* MakeContext(const Geometry& geometry);
+    SwsContext* MakeContext(const Geometry& geometry) const;
 
     static constexpr size_t kKeptContexts = 2;
     struct Kept
@@ -41,6 +48,7 @@ private:
     // The context for the geometry, made if it is not kept; the one used last comes first.
     SwsContext* ContextFor(const Geometry& geometry);
 
+    Threads threads_;
     std::array<Kept, kKeptContexts> kept_;
     size_t kept_count_ = 0;
 };

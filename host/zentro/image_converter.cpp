@@ -43,8 +43,16 @@ IRawVideoFrame* CImageConverter::ConvertFrame(IRawVideoFrame* frame)
     if (format == in_format && width == input->width && height == input->height)
         return frame;
 
-    AVFramePtr picture = TakeOutputBuffer(format, width, height);
-    scaler_.Scale(input.get(), picture.get());
+    // A picture its source had converted ahead is taken as it is.
+    AVFramePtr picture;
+    auto* own = dynamic_cast<CAVVideoFrame*>(frame);
+    if (CPreparedPicture* prepared = own ? own->Prepared() : nullptr)
+        picture = prepared->Take(input.get(), ConversionTarget{format, width, height});
+    if (!picture)
+    {
+        picture = TakeOutputBuffer(format, width, height);
+        scaler_.Scale(input.get(), picture.get());
+    }
     FFCheck(av_frame_copy_props(picture.get(), input.get()), "av_frame_copy_props");
     picture->color_range = ScaledRange(format);
     if (!output_)

@@ -3,7 +3,8 @@
 //
 // A frame that already has the wanted format (and size) is returned as it is; any other comes
 // back as the converter's own frame, valid until the next Convert or Release, carrying the
-// input's time, duration, repeat and flags.
+// input's time, duration, repeat and flags. A picture whose source converted it ahead for this
+// format and size (conversion_ahead.h) is not converted again.
 #pragma once
 
 #include <memory>

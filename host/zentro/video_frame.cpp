@@ -52,7 +52,13 @@ CAVVideoFrame::CAVVideoFrame(AVFramePtr frame, FrameOwner owner)
 void CAVVideoFrame::Reset(AVFramePtr frame)
 {
     CheckPicture(frame.get());
+    prepared_.reset();
     frame_ = std::move(frame);
+}
+
+void CAVVideoFrame::AttachPrepared(std::unique_ptr<CPreparedPicture> prepared)
+{
+    prepared_ = std::move(prepared);
 }
 
 int32_t CAVVideoFrame::GetPixelFormat()

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/zentro/av_handles.h"
+#include "host/zentro/conversion_ahead.h"
 #include "host/zentro/frame_owner.h"
 #include "zentro/interfaces.h"
 
@@ -57,8 +59,12 @@ public:
     AVFrame* av() { return frame_.get(); }
     const AVFrame* av() const { return frame_.get(); }
 
-    // Replaces the picture by `frame` (same rules as the constructor); timing stays.
+    // Replaces the picture by `frame` (same rules as the constructor); timing stays, a prepared
+    // conversion goes.
     void Reset(AVFramePtr frame);
+    // The conversion its source prepared for this picture (null: none), which goes with it.
+    void AttachPrepared(std::unique_ptr<CPreparedPicture> prepared);
+    CPreparedPicture* Prepared() { return prepared_.get(); }
     // Makes the buffers exclusive to this frame (copying them only when shared); throws.
     void MakeWritable();
     // Copies time, duration, repeat and flags of another frame (any implementation).
@@ -88,6 +94,7 @@ private:
     uint32_t repeat_count_ = 1;
     uint32_t repeat_duration_ = 0;
     uint32_t flags_ = 0;
+    std::unique_ptr<CPreparedPicture> prepared_;
 };
 
 } // namespace Zentro

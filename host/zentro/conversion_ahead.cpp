@@ -1,0 +1,191 @@
+#include "host/zentro/conversion_ahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "host/zentro/frame_scaler.h"
+#include "host/zentro/video_frame.h"
+
+namespace Zentro
+{
+
+// The threads that convert prepared pictures, shared by every source of the process; started
+// with the first picture converted ahead, stopped at exit (sources are released before).
+class CConversionPool
+{
+public:
+    static CConversionPool& Instance()
+    {
+        static CConversionPool pool;
+        return pool;
+    }
+
+    ~CConversionPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+            for (CPreparedPicture* job : waiting_)
+                job->state_ = CPreparedPicture::State::kIdle;
+            waiting_.clear();
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    void Submit(CPreparedPicture* job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            job->state_ = CPreparedPicture::State::kWaiting;
+            waiting_.push_back(job);
+        }
+        work_.notify_one();
+    }
+
+    // Whether the job's picture is done (waiting while a thread converts it); a job that no
+    // thread took yet is withdrawn. Afterwards no pool thread touches the job.
+    bool Settle(CPreparedPicture* job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        using State = CPreparedPicture::State;
+        if (job->state_ == State::kWaiting)
+        {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), job));
+            job->state_ = State::kIdle;
+        }
+        done_.wait(lock, [job] { return job->state_ != State::kRunning; });
+        return job->state_ == State::kDone;
+    }
+
+private:
+    CConversionPool()
+    {
+        const int count =
+            CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] { Work(); });
+    }
+
+    void Work()
+    {
+        // One whole picture at a time: no slice threads of its own.
+        CFrameScaler scaler(CFrameScaler::Threads::kOne);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;)
+        {
+            work_.wait(lock, [this] { return quit_ || !waiting_.empty(); });
+            if (quit_)
+                return;
+            CPreparedPicture* job = waiting_.front();
+            waiting_.pop_front();
+            job->state_ = CPreparedPicture::State::kRunning;
+            lock.unlock();
+            bool done = true;
+            try
+            {
+                scaler.Scale(job->source_.get(), job->result_.get());
+            }
+            catch (...)
+            {
+                done = false; // the converter meets the failure when it converts itself
+            }
+            lock.lock();
+            job->state_ = done ? CPreparedPicture::State::kDone : CPreparedPicture::State::kFailed;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<CPreparedPicture*> waiting_;
+    bool quit_ = false;
+    std::vector<std::thread> threads_; // last: they start once everything above is set
+};
+
+bool ConversionTarget::operator==(const ConversionTarget& other) const
+{
+    return format == other.format && width == other.width && height == other.height;
+}
+
+int CConversionAhead::PoolThreadsFor(unsigned cores)
+{
+    // The decoders' threads need the most; a quarter of the machine converts in time.
+    return static_cast<int>(std::clamp(cores / 4, 1u, 4u));
+}
+
+ConversionTarget CConversionAhead::Target()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return target_;
+}
+
+void CConversionAhead::Want(const ConversionTarget& target)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    target_ = target;
+}
+
+std::unique_ptr<CPreparedPicture> CConversionAhead::Prepare()
+{
+    return std::unique_ptr<CPreparedPicture>(new CPreparedPicture(this));
+}
+
+void CPreparedPicture::Start(const AVFrame* picture)
+{
+    if (source_)
+        return;
+    const ConversionTarget target = link_->Target();
+    if (target.format == AV_PIX_FMT_NONE)
+        return;
+    // The picture is allocated here, by the thread that frees such pictures' sources, so that
+    // the pool's threads keep no memory of their own.
+    AVFramePtr result;
+    try
+    {
+        result = CAVVideoFrame::AllocateAV(target.format, target.width, target.height);
+    }
+    catch (...)
+    {
+        return; // not converted ahead: the converter meets the failure itself
+    }
+    target_ = target;
+    result_ = std::move(result);
+    source_ = RefAVFrame(picture);
+    CConversionPool::Instance().Submit(this);
+}
+
+CPreparedPicture::~CPreparedPicture()
+{
+    if (source_)
+        CConversionPool::Instance().Settle(this);
+}
+
+bool CPreparedPicture::SamePixels(const AVFrame* picture) const
+{
+    const AVFrame* own = source_.get();
+    if (picture->format != own->format || picture->width != own->width ||
+        picture->height != own->height || picture->color_range != own->color_range ||
+        picture->colorspace != own->colorspace)
+        return false;
+    for (int p = 0; p < AV_NUM_DATA_POINTERS; ++p)
+        if (picture->data[p] != own->data[p] || picture->linesize[p] != own->linesize[p])
+            return false;
+    return true;
+}
+
+AVFramePtr CPreparedPicture::Take(const AVFrame* picture, const ConversionTarget& target)
+{
+    if (source_ && target == target_ && SamePixels(picture) &&
+        CConversionPool::Instance().Settle(this))
+        return std::move(result_);
+    link_->Want(target);
+    return nullptr;
+}
+
+} // namespace Zentro
