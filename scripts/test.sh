@@ -53,7 +53,8 @@ CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 echo "== ThreadSanitizer: one project played from 8 threads, decoding ahead on a thread"
 # Only the tests of threads run here (one project played from eight threads; sources released
 # while they decode ahead, on sound, whose decoder has no threads of its own; the stepping
-# thread itself); the rest of the suite runs under ASan above.
+# thread itself; pictures converted ahead by the pool, and their source released meanwhile); the
+# rest of the suite runs under ASan above.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
@@ -64,7 +65,7 @@ build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
 # given a report here; add one only for a report that lies wholly inside such a library.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     build/tsan/bin/integration_host \
-    --gtest_filter='ThreadedPlayback.*:*DecodeAheadReleaseTest.*SoundOnly:BackgroundStepsTest.*'
+    --gtest_filter='ThreadedPlayback.*:*DecodeAheadReleaseTest.*SoundOnly:BackgroundStepsTest.*:ConvertedAhead.*'
 
 echo "== fuzzing (${fuzz_seconds}s per target, seed ${fuzz_seed})"
 # The whole project, host included: several targets play through the reference host.

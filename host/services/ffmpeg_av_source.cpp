@@ -22,7 +22,7 @@ constexpr const char* kWhere = "FFmpegSource";
 // stream that gives nothing while audio goes on).
 constexpr size_t kAheadQueueLimit = 64;
 // Video packets set aside while the reader looks for sound, at most.
-constexpr size_t kSetAsideLimit = 256;
+constexpr size_t kSetAsideLimit = 128;
 
 uint32_t KindOf(const CStreamDecoder& decoder)
 {
@@ -348,16 +348,16 @@ bool CFFmpegAVSource::Pump(bool set_video_aside)
                 ++d;
             if (d == decoders_.size())
                 return true;
-            if (decoders_[d]->Type() != AVMEDIA_TYPE_VIDEO ||
-                (!set_video_aside && set_aside_.empty()))
+            // (Without setting aside, none waits: they were decoded first.)
+            if (!set_video_aside || decoders_[d]->Type() != AVMEDIA_TYPE_VIDEO)
             {
                 Decode(d, packet.get(), index);
                 return true;
             }
-            // A stream's packets are decoded in their order, so a video packet read while others
-            // wait goes behind them; a full stack makes room by decoding its oldest.
+            // A stream's packets are decoded in their order: a full stack makes room by decoding
+            // its oldest.
             set_aside_.push_back(SetAside{d, std::move(packet), index});
-            if (!set_video_aside || set_aside_.size() > kSetAsideLimit)
+            if (set_aside_.size() > kSetAsideLimit)
                 DecodeSetAside();
             return true;
         }

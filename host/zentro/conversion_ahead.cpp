@@ -49,6 +49,12 @@ public:
 
     // Whether the job's picture is done (waiting while a thread converts it); a job that no
     // thread took yet is withdrawn. Afterwards no pool thread touches the job.
+    bool Done(const CPreparedPicture* job)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return job->state_ == CPreparedPicture::State::kDone;
+    }
+
     bool Settle(CPreparedPicture* job)
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -164,6 +170,11 @@ CPreparedPicture::~CPreparedPicture()
 {
     if (source_)
         CConversionPool::Instance().Settle(this);
+}
+
+bool CPreparedPicture::Converted() const
+{
+    return source_ && CConversionPool::Instance().Done(this);
 }
 
 bool CPreparedPicture::SamePixels(const AVFrame* picture) const

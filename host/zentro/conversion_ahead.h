@@ -70,6 +70,9 @@ public:
     // asked for last, unless it was started before or no target is known yet (or there is no
     // memory for the converted picture).
     void Start(const AVFrame* picture);
+    // Whether Start handed the picture to the pool; whether the pool has converted it.
+    bool Started() const { return source_ != nullptr; }
+    bool Converted() const;
 
     // The converted picture when it was made from `picture`'s pixels for `target`, waiting
     // while a thread converts it; null otherwise, and the source's target becomes `target`.
