@@ -16,6 +16,11 @@
 //   there is no video), or the position sought to until a frame is read.
 // - Frames are references to the decoder's pictures and samples, not copies; each stays valid
 //   until the next ReadFrame, Seek or Release.
+// - A reader looking for sound (or cues) sets the video packets it reads aside undecoded, up to
+//   kSetAsideLimit, to be decoded in their order as soon as pictures are wanted or decoded ahead:
+//   sound read far ahead neither decodes pictures on the reader's thread nor keeps them decoded.
+//   A reader of one kind never waits for another kind's packets; one of any kind waits for
+//   everything read before.
 // - After a seek every audio decoder starts as newly opened, so what plays after a seek does not
 //   depend on what was read before it.
 // - Decoding ahead (DecodeOptions::ahead, for sources whose description asks for multithreaded

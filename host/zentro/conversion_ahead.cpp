@@ -47,14 +47,14 @@ public:
         work_.notify_one();
     }
 
-    // Whether the job's picture is done (waiting while a thread converts it); a job that no
-    // thread took yet is withdrawn. Afterwards no pool thread touches the job.
     bool Done(const CPreparedPicture* job)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         return job->state_ == CPreparedPicture::State::kDone;
     }
 
+    // Whether the job's picture is done (waiting while a thread converts it); a job that no
+    // thread took yet is withdrawn. Afterwards no pool thread touches the job.
     bool Settle(CPreparedPicture* job)
     {
         std::unique_lock<std::mutex> lock(mutex_);
