@@ -102,7 +102,7 @@ private:
         uint64_t origin = 0; // the packet (in reading order) after which the frame came out
         FramePtr frame;      // video or audio
         std::unique_ptr<Zentro::CPreparedPicture> prepared; // video of a converting-ahead source
-        std::unique_ptr<CSubtitleFrame> cue; // subtitle
+        std::unique_ptr<CSubtitleFrame> cue;                // subtitle
         int32_t time_ms = 0;
         int64_t time_100ns = 0;
         uint32_t duration_ms = 0;

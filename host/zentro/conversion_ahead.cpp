@@ -71,8 +71,7 @@ public:
 private:
     CConversionPool()
     {
-        const int count =
-            CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
+        const int count = CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { Work(); });
     }

@@ -105,8 +105,7 @@ TEST_P(KindOrderTest, EachKindGetsItsOwnFramesWhateverTheOtherDoes)
                 ByKind(PlaySession(pictures.get(), Reads({{Zentro::kStreamVideo, kToTheEnd}})))
                     .video;
             want.audio =
-                ByKind(PlaySession(sound.get(), Reads({{Zentro::kStreamAudio, kToTheEnd}})))
-                    .audio;
+                ByKind(PlaySession(sound.get(), Reads({{Zentro::kStreamAudio, kToTheEnd}}))).audio;
         }
         ASSERT_EQ(want.video.size(), clip.programs[0].frames);
         ASSERT_FALSE(want.audio.empty());

@@ -23,8 +23,10 @@ namespace
 // A 1080p picture of detail in every plane (a scaler with slice threads slices it).
 AVFramePtr DetailedPicture(int seed)
 {
-    return MakePicture(AV_PIX_FMT_YUV420P, 1920, 1080, [seed](int plane, int x, int y)
-                       { return static_cast<uint8_t>((x * 7 + y * 13 + plane * 50 + seed) ^ (x * y)); });
+    return MakePicture(
+        AV_PIX_FMT_YUV420P, 1920, 1080,
+        [seed](int plane, int x, int y)
+        { return static_cast<uint8_t>((x * 7 + y * 13 + plane * 50 + seed) ^ (x * y)); });
 }
 
 std::vector<uint8_t> Bytes(const AVFrame* picture)
