@@ -134,6 +134,14 @@ void CConversionAhead::Want(const ConversionTarget& target)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     target_ = target;
+    unused_ = 0;
+}
+
+void CConversionAhead::Unused()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (++unused_ >= kUnusedLimit)
+        target_ = ConversionTarget{};
 }
 
 std::unique_ptr<CPreparedPicture> CConversionAhead::Prepare()
@@ -167,8 +175,11 @@ void CPreparedPicture::Start(const AVFrame* picture)
 
 CPreparedPicture::~CPreparedPicture()
 {
-    if (source_)
-        CConversionPool::Instance().Settle(this);
+    if (!source_)
+        return;
+    CConversionPool::Instance().Settle(this);
+    if (!asked_)
+        link_->Unused();
 }
 
 bool CPreparedPicture::Converted() const
@@ -191,10 +202,11 @@ bool CPreparedPicture::SamePixels(const AVFrame* picture) const
 
 AVFramePtr CPreparedPicture::Take(const AVFrame* picture, const ConversionTarget& target)
 {
+    asked_ = true;
+    link_->Want(target);
     if (source_ && target == target_ && SamePixels(picture) &&
         CConversionPool::Instance().Settle(this))
         return std::move(result_);
-    link_->Want(target);
     return nullptr;
 }
 

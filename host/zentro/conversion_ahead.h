@@ -14,7 +14,8 @@
 // a picture with the very same pixels and for the very target it was made for, and converts
 // itself otherwise: when the picture was not reached yet by the pool, when its conversion failed
 // (the converter then meets the error itself), or when it asks for another target, which then
-// becomes the target of what comes next.
+// becomes the target of what comes next. When pictures go on being converted that no converter
+// asks for (clips that need no conversion), converting ahead stops until a converter asks again.
 #pragma once
 
 #include <memory>
@@ -50,12 +51,18 @@ public:
     // Threads of the pool for a machine of that many cores.
     static int PoolThreadsFor(unsigned cores);
 
+    // Pictures converted one after the other for nobody that stop converting ahead.
+    static constexpr int kUnusedLimit = 16;
+
 private:
     friend class CPreparedPicture;
     void Want(const ConversionTarget& target);
+    // A converted picture that was released without a converter asking for it.
+    void Unused();
 
     std::mutex mutex_;
     ConversionTarget target_;
+    int unused_ = 0; // converted pictures released since a converter last asked
 };
 
 class CPreparedPicture
@@ -95,6 +102,7 @@ private:
     bool SamePixels(const AVFrame* picture) const;
 
     CConversionAhead* const link_;
+    bool asked_ = false; // a converter asked for it
     // Set by Start, before the pool sees the picture.
     AVFramePtr source_; // null until converted ahead
     ConversionTarget target_;

@@ -3,7 +3,6 @@
 // end before any picture (the pictures read meanwhile wait undecoded, more of them than are
 // kept aside, so the oldest are decoded to make room), pictures first and sound after, and
 // reads of any kind in between. With and without decoding ahead.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,24 @@ struct KindLines
     std::vector<std::string> audio;
 };
 
+// The line without its start marks and what follows the frame (" pos ...").
+std::string FrameOnly(std::string line)
+{
+    const size_t pos = line.find(" pos ");
+    if (pos != std::string::npos)
+        line.erase(pos);
+    const size_t marks = line.find(" marks ");
+    if (marks != std::string::npos)
+        line.erase(marks, line.find(' ', marks + 7) - marks);
+    return line;
+}
+
 KindLines ByKind(const SessionLog& log)
 {
-    static const std::regex marks(" marks [0-9a-f]+| pos .*$");
     KindLines lines;
     for (const std::string& line : log.lines)
     {
-        const std::string frame = std::regex_replace(line, marks, "");
+        const std::string frame = FrameOnly(line);
         if (line.rfind("kind 1 ", 0) == 0)
             lines.video.push_back(frame);
         else if (line.rfind("kind 2 ", 0) == 0)

@@ -2,7 +2,7 @@
 // slice threads or one thread give the same picture), and it is handed out only for the very
 // pixels and the very target it was made for; asking for another target makes that the target
 // of what is started next. Prepared pictures released while waiting or while being converted
-// leave nothing behind.
+// leave nothing behind. Pictures converted for nobody stop it.
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -117,6 +117,36 @@ TEST(ConversionAhead, OtherPixelsOrAnotherTargetAreConvertedByTheReader)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->format, AV_PIX_FMT_RGB24);
     EXPECT_EQ(Bytes(other.get()), ScaledBySlices(picture.get(), kOther));
+}
+
+TEST(ConversionAhead, StopsWhenNobodyAsksForWhatItConverts)
+{
+    CConversionAhead ahead;
+    const AVFramePtr picture = DetailedPicture(5);
+    Teach(ahead, picture.get(), kSmall);
+    // Now and then a picture nobody asks for (a frame the rate change drops) is no reason.
+    for (int i = 0; i <= 3 * CConversionAhead::kUnusedLimit; ++i) // the last one is taken
+    {
+        std::unique_ptr<CPreparedPicture> prepared = Converted(ahead, picture.get());
+        if (i % 4 == 0)
+        {
+            EXPECT_NE(prepared->Take(picture.get(), kSmall), nullptr);
+        }
+    }
+    EXPECT_TRUE(ahead.Target() == kSmall);
+    // A run of them (a clip that needs no conversion) stops it.
+    for (int i = 0; i < CConversionAhead::kUnusedLimit; ++i)
+    {
+        EXPECT_TRUE(ahead.Target() == kSmall) << i;
+        Converted(ahead, picture.get());
+    }
+    EXPECT_TRUE(ahead.Target() == ConversionTarget{});
+    std::unique_ptr<CPreparedPicture> prepared = ahead.Prepare();
+    prepared->Start(picture.get());
+    EXPECT_FALSE(prepared->Started());
+    // Until a converter asks again.
+    EXPECT_EQ(prepared->Take(picture.get(), kSmall), nullptr);
+    EXPECT_TRUE(Converted(ahead, picture.get())->Take(picture.get(), kSmall) != nullptr);
 }
 
 TEST(ConversionAhead, StartedPicturesAreNotWritableUntilReleased)
