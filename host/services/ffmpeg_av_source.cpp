@@ -24,19 +24,6 @@ constexpr size_t kAheadQueueLimit = 64;
 // Video packets set aside while the reader looks for sound, at most.
 constexpr size_t kSetAsideLimit = 128;
 
-uint32_t KindOf(const CStreamDecoder& decoder)
-{
-    switch (decoder.Type())
-    {
-    case AVMEDIA_TYPE_VIDEO:
-        return Zentro::kStreamVideo;
-    case AVMEDIA_TYPE_AUDIO:
-        return Zentro::kStreamAudio;
-    default:
-        return Zentro::kStreamSubtitle;
-    }
-}
-
 // Moves the start of decoded audio `skip` samples on, without copying: the frame's buffers stay
 // referenced, only its data pointers and count change.
 void DropLeadingSamples(AVFrame* frame, int skip)
@@ -482,7 +469,7 @@ uint64_t CFFmpegAVSource::HeldFrom(uint32_t kind) const
 {
     uint64_t held = UINT64_MAX;
     for (size_t d = 0; d < decoders_.size(); ++d)
-        if (!in_flight_[d].empty() && (kind == 0 || KindOf(*decoders_[d]) == kind))
+        if (!in_flight_[d].empty() && (kind == 0 || StreamKind(decoders_[d]->Stream()) == kind))
             held = std::min(held, in_flight_[d].front().index);
     if (!set_aside_.empty() && (kind == 0 || kind == Zentro::kStreamVideo))
         held = std::min(held, set_aside_.front().index);
