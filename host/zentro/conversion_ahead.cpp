@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
-#include <vector>
 
 #include "host/zentro/frame_scaler.h"
 #include "host/zentro/video_frame.h"
@@ -13,28 +12,15 @@ namespace Zentro
 {
 
 // The threads that convert prepared pictures, shared by every source of the process; started
-// with the first picture converted ahead, stopped at exit (sources are released before).
+// with the first picture converted ahead. Never destroyed: a source released while the process
+// exits (one held by a static object) may still settle its pictures; idle threads just wait.
 class CConversionPool
 {
 public:
     static CConversionPool& Instance()
     {
-        static CConversionPool pool;
-        return pool;
-    }
-
-    ~CConversionPool()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-            for (CPreparedPicture* job : waiting_)
-                job->state_ = CPreparedPicture::State::kIdle;
-            waiting_.clear();
-        }
-        work_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
+        static CConversionPool* const pool = new CConversionPool;
+        return *pool;
     }
 
     void Submit(CPreparedPicture* job)
@@ -73,7 +59,7 @@ private:
     {
         const int count = CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
         for (int i = 0; i < count; ++i)
-            threads_.emplace_back([this] { Work(); });
+            std::thread([this] { Work(); }).detach();
     }
 
     void Work()
@@ -83,9 +69,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;)
         {
-            work_.wait(lock, [this] { return quit_ || !waiting_.empty(); });
-            if (quit_)
-                return;
+            work_.wait(lock, [this] { return !waiting_.empty(); });
             CPreparedPicture* job = waiting_.front();
             waiting_.pop_front();
             job->state_ = CPreparedPicture::State::kRunning;
@@ -109,8 +93,6 @@ private:
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<CPreparedPicture*> waiting_;
-    bool quit_ = false;
-    std::vector<std::thread> threads_; // last: they start once everything above is set
 };
 
 bool ConversionTarget::operator==(const ConversionTarget& other) const
