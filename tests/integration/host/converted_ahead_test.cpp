@@ -64,10 +64,12 @@ Played Play(Zentro::IAVSource* source)
     return played;
 }
 
+// Decoding ahead on one FFmpeg thread: libavcodec's frame threads hand pictures over in ways
+// ThreadSanitizer cannot follow, and this test is also its test of the conversion pool.
 HostPtr Host(const char* convert_ahead)
 {
     return MakeHostWith(HostSettings{
-        {"decodeThreads", "3"}, {"decodeAhead", "4"}, {"convertAhead", convert_ahead}});
+        {"decodeThreads", "1"}, {"decodeAhead", "4"}, {"convertAhead", convert_ahead}});
 }
 
 TEST(ConvertedAhead, ConvertersGiveThePicturesTheyGiveWithout)
