@@ -2,10 +2,10 @@
 //
 // A decoded source that decodes ahead of its reader has pictures waiting; the reader's converter
 // will turn each into the one format and size its timeline plays at. CConversionAhead learns
-// that target from the converter and, from then on, has every picture that comes to wait
-// converted by a small pool of threads shared by all sources, each picture whole by one thread
-// (no slice threads to wake for every picture, and no reader waiting for them). The converter
-// then takes the finished picture instead of converting.
+// that target from the converter and, from then on, has the pictures its source starts converted
+// by a small pool of threads shared by all sources, each picture whole by one thread (no slice
+// threads to wake for every picture, and no reader waiting for them). The converter then takes
+// the finished picture instead of converting.
 //
 // What a taken picture holds is exactly what the converter would have made itself: the same
 // scaler with the same settings, which give the same picture with or without slice threads.
@@ -43,7 +43,9 @@ class CConversionAhead
 {
 public:
     // The prepared picture of a picture that waits for its reader, not converted until
-    // Start; it must not outlive this object. Its owner's thread calls it and the picture's.
+    // Start; it must not outlive this object. Any thread may call this object (the sources
+    // sharing it share the target under a lock); a prepared picture is called by one thread at
+    // a time, its owner's.
     std::unique_ptr<CPreparedPicture> Prepare();
 
     ConversionTarget Target();
@@ -82,8 +84,8 @@ public:
     bool Converted() const;
 
     // The converted picture when it was made from `picture`'s pixels for `target`, waiting
-    // while a thread converts it; null otherwise, and the source's target becomes `target`.
-    // The result carries pixels only: the caller copies the properties.
+    // while a thread converts it; null otherwise. Either way `target` becomes the target of
+    // what is started next. The result carries pixels only: the caller copies the properties.
     AVFramePtr Take(const AVFrame* picture, const ConversionTarget& target);
 
 private:
