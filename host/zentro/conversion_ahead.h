@@ -36,7 +36,6 @@ struct ConversionTarget
     int width = 0;
     int height = 0;
     bool operator==(const ConversionTarget& other) const;
-    bool operator!=(const ConversionTarget& other) const { return !(*this == other); }
 };
 
 class CConversionAhead

@@ -1,7 +1,8 @@
 // CFrameScaler: swscale between two pictures. The contexts of the two geometries (input and
 // output formats and sizes) used last are kept, so a timeline alternating between two sources
 // does not set up a context and its threads at every cut. Large pictures are scaled by swscale's
-// own slice threads, which give the same picture as one thread does.
+// own slice threads (unless the scaler is made for one thread), which give the same picture as
+// one thread does.
 #pragma once
 
 #include <array>
