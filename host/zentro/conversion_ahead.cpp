@@ -1,9 +1,11 @@
 #include "host/zentro/conversion_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "host/zentro/frame_scaler.h"
 #include "host/zentro/video_frame.h"
@@ -11,16 +13,41 @@
 namespace Zentro
 {
 
+namespace
+{
+// Set once the pool is destroyed at exit; pictures released after that have nothing to settle.
+std::atomic<bool> g_pool_closed{false};
+} // namespace
+
 // The threads that convert prepared pictures, shared by every source of the process; started
-// with the first picture converted ahead. Never destroyed: a source released while the process
-// exits (one held by a static object) may still settle its pictures; idle threads just wait.
+// with the first picture converted ahead, stopped and joined at exit, so that no thread of it is
+// left while the process ends (leak checkers stop every thread then).
 class CConversionPool
 {
 public:
-    static CConversionPool& Instance()
+    // The pool, or null once it is closed (a source released during exit, held by a static
+    // object, finds no threads left that could touch its pictures).
+    static CConversionPool* Live()
     {
-        static CConversionPool* const pool = new CConversionPool;
-        return *pool;
+        if (g_pool_closed.load())
+            return nullptr;
+        static CConversionPool pool;
+        return &pool;
+    }
+
+    ~CConversionPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            g_pool_closed.store(true);
+            quit_ = true;
+            for (CPreparedPicture* job : waiting_)
+                job->state_ = CPreparedPicture::State::kIdle;
+            waiting_.clear();
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
     }
 
     void Submit(CPreparedPicture* job)
@@ -59,7 +86,7 @@ private:
     {
         const int count = CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
         for (int i = 0; i < count; ++i)
-            std::thread([this] { Work(); }).detach();
+            threads_.emplace_back([this] { Work(); });
     }
 
     void Work()
@@ -69,7 +96,9 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;)
         {
-            work_.wait(lock, [this] { return !waiting_.empty(); });
+            work_.wait(lock, [this] { return quit_ || !waiting_.empty(); });
+            if (quit_)
+                return;
             CPreparedPicture* job = waiting_.front();
             waiting_.pop_front();
             job->state_ = CPreparedPicture::State::kRunning;
@@ -93,6 +122,8 @@ private:
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<CPreparedPicture*> waiting_;
+    bool quit_ = false;
+    std::vector<std::thread> threads_; // last: they start once everything above is set
 };
 
 bool ConversionTarget::operator==(const ConversionTarget& other) const
@@ -151,22 +182,27 @@ void CPreparedPicture::Start(const AVFrame* picture)
     }
     target_ = target;
     result_ = std::move(result);
+    CConversionPool* pool = CConversionPool::Live();
+    if (!pool)
+        return;
     source_ = RefAVFrame(picture);
-    CConversionPool::Instance().Submit(this);
+    pool->Submit(this);
 }
 
 CPreparedPicture::~CPreparedPicture()
 {
     if (!source_)
         return;
-    CConversionPool::Instance().Settle(this);
+    if (CConversionPool* pool = CConversionPool::Live())
+        pool->Settle(this);
     if (!asked_)
         link_->Unused();
 }
 
 bool CPreparedPicture::Converted() const
 {
-    return source_ && CConversionPool::Instance().Done(this);
+    CConversionPool* pool = CConversionPool::Live();
+    return source_ && pool && pool->Done(this);
 }
 
 bool CPreparedPicture::SamePixels(const AVFrame* picture) const
@@ -186,9 +222,12 @@ AVFramePtr CPreparedPicture::Take(const AVFrame* picture, const ConversionTarget
 {
     asked_ = true;
     link_->Want(target);
-    if (source_ && target == target_ && SamePixels(picture) &&
-        CConversionPool::Instance().Settle(this))
-        return std::move(result_);
+    if (source_ && target == target_ && SamePixels(picture))
+    {
+        CConversionPool* pool = CConversionPool::Live();
+        if (pool && pool->Settle(this))
+            return std::move(result_);
+    }
     return nullptr;
 }
 
