@@ -2,10 +2,10 @@
 #include "host/services/stream_decoder.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "host/zentro/host_error.h"
 #include "host/zentro/picture_limits.h"
+#include "host/zentro/usable_cores.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -30,8 +30,7 @@ int DecodeThreadCount(int wanted)
 {
     if (wanted == 0)
     {
-        const int cores = static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp(cores, 1, kMaxAutoDecodeThreads);
+        return std::clamp(Zentro::UsableCores(), 1, kMaxAutoDecodeThreads);
     }
     return wanted < 0 ? 1 : std::min(wanted, kMaxDecodeThreads);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/zentro/frame_scaler.h"
+#include "host/zentro/usable_cores.h"
 #include "host/zentro/video_frame.h"
 
 namespace Zentro
@@ -84,7 +85,7 @@ public:
 private:
     CConversionPool()
     {
-        const int count = CConversionAhead::PoolThreadsFor(std::thread::hardware_concurrency());
+        const int count = CConversionAhead::PoolThreadsFor(static_cast<unsigned>(UsableCores()));
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { Work(); });
     }

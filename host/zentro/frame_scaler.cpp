@@ -1,11 +1,11 @@
 #include "host/zentro/frame_scaler.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "host/zentro/host_error.h"
 #include "host/zentro/pixel_format_map.h"
 #include "host/zentro/scaler_code_path.h"
+#include "host/zentro/usable_cores.h"
 #include "zentro/error_codes.h"
 
 extern "C"
@@ -61,7 +61,7 @@ SwsContext* CFrameScaler::MakeContext(const Geometry& g) const
         return nullptr;
     const int64_t pixels =
         std::max(int64_t{g.src_width} * g.src_height, int64_t{g.dst_width} * g.dst_height);
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = UsableCores();
     const int threads = threads_ == Threads::kSlices && pixels >= kThreadedPixels
                             ? std::clamp(cores, 1, kMaxScaleThreads)
                             : 1;

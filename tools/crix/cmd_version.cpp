@@ -1,11 +1,14 @@
-// crix --version: the versions of crix, of the plug-in it loads and of the FFmpeg libraries.
+// crix --version: the versions of crix, of the plug-in it loads and of the FFmpeg libraries, and
+// the cores the process may use, by which the host sizes its threads.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "host/services/stream_decoder.h"
 #include "host/zentro/filter_library.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/usable_cores.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/plugin_library.h"
@@ -76,6 +79,9 @@ int RunVersion(const Arguments&)
                 Dotted(avcodec_version()).c_str(), filters.c_str(),
                 Dotted(avutil_version()).c_str(), Dotted(swscale_version()).c_str(),
                 Dotted(swresample_version()).c_str());
+    const int cores = Zentro::UsableCores();
+    std::printf("usable cores: %d (decoding threads per clip by default: %d)\n", cores,
+                HostServices::DecodeThreadCount(0));
     return kExitOk;
 }
 

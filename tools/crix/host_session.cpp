@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/kglobal/kelto_logger.h"
+#include "host/zentro/usable_cores.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
 #include "zentro/error_codes.h"
@@ -47,6 +48,11 @@ void HostSession::SetDecodeThreads(int threads)
         SetSetting(kDecodeThreadsSetting, std::to_string(threads));
 }
 
+bool HostSession::ThreadedDecoding() const
+{
+    return decode_threads_ > 1 || (decode_threads_ == 0 && Zentro::UsableCores() > 1);
+}
+
 Zentro::BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
 {
     Zentro::BoundaryPtr<Zentro::IAVImporter> importer(plugin_.Factory()(host_));
@@ -63,7 +69,8 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
     parser.AddShort('v', "log-level");
     parser.Add("threads", "N",
-               "decoding threads per clip (default: one per core, at most 4; 1: none)");
+               "decoding threads per clip (default: one per core the process may use, at most 4; "
+               "1, or a process on one core: none)");
 }
 
 namespace

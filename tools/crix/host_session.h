@@ -27,10 +27,14 @@ public:
     // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
     void SetSetting(const std::string& name, const std::string& value);
 
-    // Decoding threads per clip: 0 lets the host choose (one per core, capped), 1 decodes
-    // without threads. Sources made by TimelineReader ask for threaded decoding unless 1.
+    // Decoding threads per clip: 0 lets the host choose (one per core the process may use,
+    // capped), 1 decodes without threads. Sources made by TimelineReader ask for threaded
+    // decoding when ThreadedDecoding says so.
     void SetDecodeThreads(int threads);
     int DecodeThreads() const { return decode_threads_; }
+    // Whether clips decode on threads of their own: asked for with a count above 1, or by
+    // default when the process may use more than one core (Zentro::UsableCores).
+    bool ThreadedDecoding() const;
 
     // A new importer of the plug-in, owned by the caller; throws CommandError with the
     // error object's code when CreateImporter gives null.

@@ -16,7 +16,7 @@ TimelineReader::TimelineReader(Project& project, bool extended) : path_(project.
         RaiseFromErrorObject(path_, Zentro::kErrBadPointer, "cannot create a source");
     // Threaded decoding of the clips (property 1 of the sequential source; the pass-through
     // source has no properties and decodes as the host's importers do by default).
-    if (project.Session().DecodeThreads() != 1 && !extended)
+    if (project.Session().ThreadedDecoding() && !extended)
     {
         auto* properties = static_cast<Zentro::IAVSourcePropertySet*>(
             source_->QueryInterface("IAVSourceSetProperty"));
