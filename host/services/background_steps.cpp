@@ -6,9 +6,24 @@
 namespace HostServices
 {
 
-CBackgroundSteps::CBackgroundSteps(std::function<bool()> step)
-    : step_(std::move(step)), thread_([this] { Work(); })
+CBackgroundSteps::CBackgroundSteps(std::function<bool()> step,
+                                   std::shared_ptr<CStepThreads> threads)
+    : step_(std::move(step)), threads_(std::move(threads))
 {
+    if (!threads_)
+    {
+        thread_ = std::thread([this] { Work(); });
+        return;
+    }
+    threads_->Start(
+        [this]
+        {
+            Work();
+            // Under the lock: once the owner sees left_, nothing here touches this object.
+            std::lock_guard<std::mutex> lock(mutex_);
+            left_ = true;
+            wake_.notify_all();
+        });
 }
 
 CBackgroundSteps::~CBackgroundSteps()
@@ -19,7 +34,13 @@ CBackgroundSteps::~CBackgroundSteps()
         running_ = false;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+    {
+        thread_.join();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return left_; });
 }
 
 void CBackgroundSteps::Run()

@@ -6,14 +6,18 @@
 //   way when Pause comes in is finished first, so that what it touches is the owner's again
 //   when Pause returns (the lock hand-over orders every write of the step before it).
 // - Run, Pause and the destructor are called from one thread at a time (the owner's); the
-//   destructor stops the thread as Pause does, then joins it.
+//   destructor stops the thread as Pause does, then joins it, or, when the thread is one of a
+//   CStepThreads pool's, waits until it has left the steps and hands it back to the pool.
 // step() must not throw: it keeps its own failure for the owner to find.
 #pragma once
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "host/services/step_threads.h"
 
 namespace HostServices
 {
@@ -21,7 +25,9 @@ namespace HostServices
 class CBackgroundSteps
 {
 public:
-    explicit CBackgroundSteps(std::function<bool()> step);
+    // The steps run on a thread of threads, or on a thread of this object's own when null.
+    explicit CBackgroundSteps(std::function<bool()> step,
+                              std::shared_ptr<CStepThreads> threads = nullptr);
     ~CBackgroundSteps();
     CBackgroundSteps(const CBackgroundSteps&) = delete;
     CBackgroundSteps& operator=(const CBackgroundSteps&) = delete;
@@ -38,6 +44,8 @@ private:
     bool running_ = false;  // steps may be taken
     bool stepping_ = false; // a step is under way (outside the lock)
     bool quit_ = false;
+    bool left_ = false; // the thread is done with this object
+    std::shared_ptr<CStepThreads> threads_;
     std::thread thread_; // last: it starts once everything above is set
 };
 

@@ -82,6 +82,7 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
         if (convert == settings_.end() || convert->second != "0")
             decode.conversion = conversion_;
         decode.shelf = shelf_;
+        decode.step_threads = step_threads_;
         return std::make_unique<CFFmpegImporter>(decode);
     }
     if (name == CImageImporter::kName)

@@ -24,6 +24,7 @@
 #include "host/services/cliprow_plugin_loader.h"
 #include "host/services/decoder_shelf.h"
 #include "host/services/host_importer.h"
+#include "host/services/step_threads.h"
 #include "host/zentro/conversion_ahead.h"
 #include "zentro/host.h"
 
@@ -86,6 +87,8 @@ private:
     // every clip to its own format and size.
     const std::shared_ptr<Zentro::CConversionAhead> conversion_ =
         std::make_shared<Zentro::CConversionAhead>();
+    // The threads its sources decode ahead on, from one source to the next.
+    const std::shared_ptr<CStepThreads> step_threads_ = std::make_shared<CStepThreads>();
     CCliprowPluginLoader plugin_;
 };
 

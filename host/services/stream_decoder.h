@@ -9,6 +9,7 @@
 
 #include "host/services/av_pointers.h"
 #include "host/services/decoder_shelf.h"
+#include "host/services/step_threads.h"
 #include "host/zentro/conversion_ahead.h"
 
 namespace HostServices
@@ -45,6 +46,9 @@ struct DecodeOptions
     std::shared_ptr<Zentro::CConversionAhead> conversion;
     // Where video decoders of released sources wait for the next source (null: they close).
     std::shared_ptr<CDecoderShelf> shelf;
+    // The threads sources decode ahead on, kept from one source to the next (null: each source
+    // starts a thread of its own).
+    std::shared_ptr<CStepThreads> step_threads;
 };
 
 // Frames decoded ahead when the host is not told otherwise, and the most it may be told.

@@ -1,6 +1,7 @@
 // The thread that takes the steps of a source's work between its owner's calls: nothing runs
 // before Run or after Pause returns, steps stop when one says there is nothing more to do, and
-// the destructor stops a thread that is stepping.
+// the destructor stops a thread that is stepping; each whether the thread is its own or one of a
+// pool's, and a pool's threads are taken again by the steps of later objects.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "host/services/background_steps.h"
 
 using HostServices::CBackgroundSteps;
+using HostServices::CStepThreads;
 
 namespace
 {
@@ -38,7 +40,17 @@ struct Record
     std::atomic<bool> overlapped{false}; // a step ran while the owner held the object
 };
 
-TEST(BackgroundStepsTest, StepsRunFromRunUntilAStepHasNothingMore)
+// Parameter: whether the steps run on a thread of a pool (else on one of the object's own).
+class BackgroundStepsTest : public testing::TestWithParam<bool>
+{
+protected:
+    std::shared_ptr<CStepThreads> Pool() const { return GetParam() ? pool_ : nullptr; }
+
+private:
+    const std::shared_ptr<CStepThreads> pool_ = std::make_shared<CStepThreads>();
+};
+
+TEST_P(BackgroundStepsTest, StepsRunFromRunUntilAStepHasNothingMore)
 {
     auto record = std::make_shared<Record>();
     std::atomic<int> budget{5};
@@ -47,7 +59,8 @@ TEST(BackgroundStepsTest, StepsRunFromRunUntilAStepHasNothingMore)
         {
             ++record->steps;
             return --budget > 0;
-        });
+        },
+        Pool());
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(record->steps.load(), 0) << "nothing runs before Run";
 
@@ -64,7 +77,7 @@ TEST(BackgroundStepsTest, StepsRunFromRunUntilAStepHasNothingMore)
     steps.Pause();
 }
 
-TEST(BackgroundStepsTest, PauseReturnsOnlyOnceNoStepRuns)
+TEST_P(BackgroundStepsTest, PauseReturnsOnlyOnceNoStepRuns)
 {
     auto record = std::make_shared<Record>();
     CBackgroundSteps steps(
@@ -75,7 +88,8 @@ TEST(BackgroundStepsTest, PauseReturnsOnlyOnceNoStepRuns)
             std::this_thread::sleep_for(200us);
             record->inside = false;
             return true;
-        });
+        },
+        Pool());
     for (int round = 0; round < 50; ++round)
     {
         const int before = record->steps.load();
@@ -90,7 +104,7 @@ TEST(BackgroundStepsTest, PauseReturnsOnlyOnceNoStepRuns)
     }
 }
 
-TEST(BackgroundStepsTest, OwnerAndStepsNeverWorkAtOnce)
+TEST_P(BackgroundStepsTest, OwnerAndStepsNeverWorkAtOnce)
 {
     // Run and Pause in quick succession, as every call of a source does: what the owner
     // writes between Pause and Run is never written by a step at the same time, and every
@@ -109,7 +123,8 @@ TEST(BackgroundStepsTest, OwnerAndStepsNeverWorkAtOnce)
             if (owner_holds)
                 record->overlapped = true;
             return true;
-        });
+        },
+        Pool());
     constexpr int kRounds = 400;
     for (int i = 0; i < kRounds; ++i)
     {
@@ -130,7 +145,7 @@ TEST(BackgroundStepsTest, OwnerAndStepsNeverWorkAtOnce)
     EXPECT_EQ(shared_counter, kRounds * 1000 + record->steps.load());
 }
 
-TEST(BackgroundStepsTest, DestructorStopsAThreadThatSteps)
+TEST_P(BackgroundStepsTest, DestructorStopsAThreadThatSteps)
 {
     auto record = std::make_shared<Record>();
     {
@@ -140,7 +155,8 @@ TEST(BackgroundStepsTest, DestructorStopsAThreadThatSteps)
                 ++record->steps;
                 std::this_thread::sleep_for(100us);
                 return true;
-            });
+            },
+            Pool());
         steps.Run();
         ASSERT_TRUE(Eventually([&] { return record->steps.load() > 3; }));
     }
@@ -155,16 +171,67 @@ TEST(BackgroundStepsTest, DestructorStopsAThreadThatSteps)
         return true;
     };
     {
-        CBackgroundSteps never(count);
+        CBackgroundSteps never(count, Pool());
     }
     {
-        CBackgroundSteps paused(count);
+        CBackgroundSteps paused(count, Pool());
         paused.Run();
         paused.Pause();
     }
     const int after = record->steps.load();
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(record->steps.load(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, BackgroundStepsTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "OnAPoolThread" : "OnItsOwnThread"; });
+
+TEST(StepThreadsTest, ObjectsOneAfterAnotherStepOnOneThreadAndObjectsAtOnceOnTheirOwn)
+{
+    const auto pool = std::make_shared<CStepThreads>();
+    std::atomic<int> steps{0};
+    std::thread::id first_thread;
+    std::atomic<bool> same_thread{true};
+    for (int i = 0; i < 20; ++i)
+    {
+        std::atomic<bool> stepped{false};
+        CBackgroundSteps steps_of(
+            [&]
+            {
+                if (i == 0)
+                    first_thread = std::this_thread::get_id();
+                else if (std::this_thread::get_id() != first_thread)
+                    same_thread = false;
+                ++steps;
+                stepped = true;
+                return false;
+            },
+            pool);
+        steps_of.Run();
+        ASSERT_TRUE(Eventually([&] { return stepped.load(); }));
+    }
+    EXPECT_EQ(steps.load(), 20);
+    EXPECT_EQ(pool->Count(), 1u);
+    EXPECT_TRUE(same_thread.load());
+
+    // Three at once, each of whose steps waits until all three step: three threads, one of
+    // them the one made before.
+    std::atomic<int> inside{0};
+    auto step = [&inside]
+    {
+        ++inside;
+        Eventually([&] { return inside.load() >= 3; });
+        return false;
+    };
+    {
+        CBackgroundSteps a(step, pool), b(step, pool), c(step, pool);
+        a.Run();
+        b.Run();
+        c.Run();
+        ASSERT_TRUE(Eventually([&] { return inside.load() == 3; }));
+    }
+    EXPECT_EQ(pool->Count(), 3u);
 }
 
 } // namespace
