@@ -165,8 +165,13 @@ long Decode(const std::string& clip, std::vector<std::unique_ptr<Zentro::CAVVide
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "[FRAMES [PAIRS]]\n  the watermark compositor's cost per 1080p frame beside decoding "
+        "(default 100 frames, 5 pairs)\n",
+        {}, {}, 2);
+    const int frames = command.PositionalCount(0, 100, 1);
+    const int pairs = command.PositionalCount(1, 5, 1);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench-composite-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -150,8 +150,13 @@ long HostSeeks(const std::string& path, uint32_t duration_ms, int seeks, bool ch
 int main(int argc, char** argv)
 {
     using BenchSupport::InProcess;
-    const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 240;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "[FRAMES [PAIRS]]\n  the host's source beside a bare FFmpeg loop, decoding and seeking "
+        "a 1080p H.264 clip (default 240 frames, 5 pairs)\n",
+        {}, {}, 2);
+    const uint32_t frames = static_cast<uint32_t>(command.PositionalCount(0, 240, 1));
+    const int pairs = command.PositionalCount(1, 5, 1);
     TestMedia::ClipInfo clip{"bench_1080p.mkv",
                              TestMedia::Container::kMkv,
                              240,

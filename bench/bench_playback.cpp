@@ -272,23 +272,19 @@ struct Options
 
 Options ParseOptions(int argc, char** argv)
 {
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "[--runs N] [--only bare|items|video|both] [MEDIA_DIR]\n"
+        "  playback through the sequential source beside a bare decode + scale loop, and the\n"
+        "  peak memory of 3 and 300 items (default: 5 runs, everything, ./bench_playback_media)\n",
+        {"--runs", "--only"}, {}, 1);
     Options options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc)
-            options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--only" && i + 1 < argc)
-            options.only = argv[++i];
-        else
-            options.dir = arg;
-    }
+    options.runs = command.Count("--runs", options.runs, 1);
+    options.only = command.Text("--only", "");
+    options.dir = command.Positional(0, options.dir);
     if (!options.only.empty() && options.only != "bare" && options.only != "items" &&
         options.only != "video" && options.only != "both")
-    {
-        std::fprintf(stderr, "--only takes bare, items, video or both\n");
-        std::exit(2);
-    }
+        command.Refuse("--only takes bare, items, video or both");
     return options;
 }
 

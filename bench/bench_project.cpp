@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tests/support/temp_dir.h"
 #include "timeline/cliprow_timeline.h"
 #include "zentro/kglobal.h"
@@ -56,8 +57,12 @@ bool Check(const char* what)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "\n  saving and loading projects of 1 000, 10 000 and 100 000 items: items per second\n",
+        {}, {}, 0);
     const TestSupport::TempDir dir;
     const std::string path = dir.File("bench.crix");
     std::printf("%10s %14s %14s %12s\n", "items", "save items/s", "load items/s", "file bytes");

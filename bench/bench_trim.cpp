@@ -81,7 +81,12 @@ long ReaderFrames(long* rss_10min)
 
 int main(int argc, char** argv)
 {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "[PAIRS]\n  the trimmed reader on a scripted one-hour clip beside the clip alone "
+        "(default 5 pairs)\n",
+        {}, {}, 1);
+    const int pairs = command.PositionalCount(0, 5, 1);
     long rss_10min = 0;
     const BenchSupport::Pairs runs = BenchSupport::RunPairs(
         pairs, [] { return BenchSupport::InProcess(SourceFrames); },
