@@ -29,6 +29,13 @@ void CFFmpegImporter::OpenFile(const std::string& target)
     target_ = target;
 }
 
+void CFFmpegImporter::OpenProbed(const std::string& target, const CMovieCatalog& catalog)
+{
+    Close();
+    catalog_ = std::make_unique<CMovieCatalog>(catalog);
+    target_ = target;
+}
+
 void CFFmpegImporter::RequireOpen() const
 {
     if (!catalog_)

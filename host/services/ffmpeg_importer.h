@@ -38,6 +38,9 @@ public:
                                        int32_t count) override;
 
     OpenedSource OpenDescribed(const CSourceDescription& description) override;
+    // Opens target as already probed: its movies are catalog's, and the first source opens the
+    // file itself.
+    void OpenProbed(const std::string& target, const CMovieCatalog& catalog);
 
 protected:
     void OpenFile(const std::string& target) override;

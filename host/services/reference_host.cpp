@@ -43,6 +43,11 @@ void CReferenceHost::SetSetting(const std::string& name, const char* value)
     }
 }
 
+size_t CReferenceHost::PrefetchProbes(const std::vector<std::string>& paths, int threads)
+{
+    return probes_.Prefetch(paths, threads);
+}
+
 void* CReferenceHost::Unsupported(int slot)
 {
     Zentro::SetHostError(Zentro::kErrHostUnsupported,
@@ -124,6 +129,12 @@ Zentro::IAVImporter* CReferenceHost::CreateImporterByFile(const char* path)
         {
             if (!path)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
+            if (const std::shared_ptr<const CMovieCatalog> probed = probes_.Find(path))
+            {
+                std::unique_ptr<CHostImporter> own = MakeHostImporter(CFFmpegImporter::kName);
+                static_cast<CFFmpegImporter*>(own.get())->OpenProbed(path, *probed);
+                return static_cast<Zentro::IAVImporter*>(own.release());
+            }
             Zentro::IAVImporter* importer = MakeImporter(ChooseImporterForFile(path));
             // Open records its own failure in the error object.
             if (!importer->Open(path))

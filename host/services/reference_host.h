@@ -20,10 +20,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/services/cliprow_plugin_loader.h"
 #include "host/services/decoder_shelf.h"
 #include "host/services/host_importer.h"
+#include "host/services/probe_cache.h"
 #include "host/services/step_threads.h"
 #include "host/zentro/conversion_ahead.h"
 #include "zentro/host.h"
@@ -44,6 +46,10 @@ public:
 
     // Sets (value not null) or removes a setting.
     void SetSetting(const std::string& name, const char* value);
+    // Probes media files side by side on at most `threads` threads (CProbeCache), so that
+    // importers by file of these paths describe them without opening them again; for a program
+    // about to open a project of many distinct files. Returns the count of paths kept.
+    size_t PrefetchProbes(const std::vector<std::string>& paths, int threads);
 
     void* Reserved0() override { return Unsupported(0); }
     Zentro::IAVImporter* CreateImporterByName(const char* name) override;
@@ -89,6 +95,7 @@ private:
         std::make_shared<Zentro::CConversionAhead>();
     // The threads its sources decode ahead on, from one source to the next.
     const std::shared_ptr<CStepThreads> step_threads_ = std::make_shared<CStepThreads>();
+    CProbeCache probes_;
     CCliprowPluginLoader plugin_;
 };
 

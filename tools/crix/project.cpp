@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/crix/crix_error.h"
+#include "tools/crix/probe_prefetch.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -27,6 +28,7 @@ Project::Project(HostSession& session, const std::string& path)
     if (path.empty())
         return;
 
+    PrefetchProjectProbes(session, path);
     // Open succeeds even for a broken file; the reader's verdict is in the error object. Host
     // codes left there by probing a missing clip are not failures of the project, and a clip
     // that is itself a broken project leaves this code too, but never an empty timeline.
