@@ -113,12 +113,11 @@ std::string WriteFile(const std::string& path, const std::string& text)
 // so loading the project probes them.
 std::string Project(const std::vector<Cut>& cuts, const OutputFormat& format)
 {
-    std::string xml = "<crix><timeline mode=\"0\" width=\"" + std::to_string(format.width) +
-                      "\" height=\"" + std::to_string(format.height) + "\" fps=\"" +
-                      std::to_string(format.rate) + "\" pix_fmt=\"0\" samplerate=\"" +
-                      std::to_string(format.sample_rate) + "\" channels=\"" +
-                      std::to_string(format.channels) +
-                      "\" sampleformat=\"3\" littlendian=\"1\">\n";
+    std::string xml =
+        "<crix><timeline mode=\"0\" width=\"" + std::to_string(format.width) + "\" height=\"" +
+        std::to_string(format.height) + "\" fps=\"" + std::to_string(format.rate) +
+        "\" pix_fmt=\"0\" samplerate=\"" + std::to_string(format.sample_rate) + "\" channels=\"" +
+        std::to_string(format.channels) + "\" sampleformat=\"3\" littlendian=\"1\">\n";
     for (const Cut& cut : cuts)
         xml += "<item source=\"" + cut.path + "\" trim_start=\"" + std::to_string(cut.start_ms) +
                "\" trim_end=\"" + std::to_string(cut.end_ms) + "\"/>\n";
@@ -228,8 +227,8 @@ Written CountWritten(int fd)
         if (p->codec_type == AVMEDIA_TYPE_AUDIO && audio < 0)
         {
             audio = static_cast<int>(i);
-            sample_bytes = std::max(1, p->ch_layout.nb_channels *
-                                           av_get_bits_per_sample(p->codec_id) / 8);
+            sample_bytes =
+                std::max(1, p->ch_layout.nb_channels * av_get_bits_per_sample(p->codec_id) / 8);
         }
     }
     AVPacket* packet = av_packet_alloc();
@@ -315,16 +314,17 @@ struct Bench
     {
         return Size() + " yuv420p " + std::to_string(format.rate) + " fps, " +
                std::to_string(format.sample_rate) + " Hz " +
-               (format.channels == 2 ? std::string("stereo") : std::to_string(format.channels) +
-                                                                   " channels") +
+               (format.channels == 2 ? std::string("stereo")
+                                     : std::to_string(format.channels) + " channels") +
                " s16, rawvideo + pcm_s16le in Matroska";
     }
 
     std::vector<std::string> CrixRender(const std::string& project) const
     {
-        return {crix,          "render",   project,     "-",         "-f",
-                "matroska",    "--vcodec", "rawvideo",  "--acodec",  "pcm_s16le",
-                "--threads",   std::to_string(threads), "--log-level", "error"};
+        return {crix,          "render",    project,     "-",
+                "-f",          "matroska",  "--vcodec",  "rawvideo",
+                "--acodec",    "pcm_s16le", "--threads", std::to_string(threads),
+                "--log-level", "error"};
     }
     std::vector<std::string> Side(const std::string& name, const std::string& part) const
     {
@@ -358,27 +358,31 @@ struct Bench
     }
 };
 
-// The frames and samples crix writes for the cuts: the timeline's length on the output's
-// frame grid and at its sample rate (each item plays its cut's length).
-Written Expected(const std::vector<Cut>& cuts, const OutputFormat& format)
+// The frames and samples crix writes for the cuts: the timeline's length (each item plays its
+// cut's length) at the output's sample rate, and on its frame grid, a frame that starts less
+// than a frame before the end counting or not (frame_slack, 1 when the length is not a whole
+// number of frames).
+Written Expected(const std::vector<Cut>& cuts, const OutputFormat& format, long* frame_slack)
 {
     long ms = 0;
     for (const Cut& cut : cuts)
         ms += cut.end_ms - cut.start_ms;
     Written expected;
-    expected.frames = (ms * format.rate + 999) / 1000;
+    expected.frames = ms * format.rate / 1000;
+    *frame_slack = ms * format.rate % 1000 != 0;
     expected.samples = ms * format.sample_rate / 1000;
     expected.width = format.width;
     expected.height = format.height;
     return expected;
 }
 
-// Whether two outputs agree: the same frames of the same size and, audio being cut into
-// encoder frames, samples within `sample_slack` of each other.
-bool Agree(const Written& a, const Written& b, long sample_slack)
+// Whether two outputs agree: frames of the same size, as many (b up to frame_slack more) and,
+// audio being cut into encoder frames, samples within `sample_slack` of each other.
+bool Agree(const Written& a, const Written& b, long frame_slack, long sample_slack)
 {
-    return a.problem.empty() && b.problem.empty() && a.frames == b.frames && a.width == b.width &&
-           a.height == b.height && a.wrong_size == 0 && b.wrong_size == 0 &&
+    return a.problem.empty() && b.problem.empty() && b.frames >= a.frames &&
+           b.frames <= a.frames + frame_slack && a.width == b.width && a.height == b.height &&
+           a.wrong_size == 0 && b.wrong_size == 0 &&
            std::labs(a.samples - b.samples) <= sample_slack;
 }
 
@@ -395,12 +399,13 @@ void Report(Bench& bench, const BenchSupport::Pairs& pairs, const std::string& a
             const std::vector<Cut>& cuts)
 {
     bench.ok = BenchSupport::PrintPairs(pairs, a_name, "crix") && bench.ok;
-    const Written expected = Expected(cuts, bench.format);
+    long frame_slack = 0;
+    const Written expected = Expected(cuts, bench.format, &frame_slack);
     const long slack = SampleSlack(cuts);
     for (size_t i = 0; i < b_written.size(); ++i)
     {
         const Written& theirs = a_written ? (*a_written)[i] : expected;
-        if (!Agree(theirs, b_written[i], slack))
+        if (!Agree(theirs, b_written[i], a_written ? 0 : frame_slack, slack))
         {
             std::printf("  FAILED: pair %zu: crix wrote %s; %s %s\n", i + 1,
                         b_written[i].Describe().c_str(),
@@ -412,8 +417,7 @@ void Report(Bench& bench, const BenchSupport::Pairs& pairs, const std::string& a
     }
     if (!b_written.empty())
         std::printf("  checked: every pair's crix wrote %s%s\n", b_written[0].Describe().c_str(),
-                    a_written ? (", as the " + a_name + " did").c_str()
-                              : ", the project's length");
+                    a_written ? (", as the " + a_name + " did").c_str() : ", the project's length");
 }
 
 void ThreeItems(Bench& bench)
@@ -428,8 +432,8 @@ void ThreeItems(Bench& bench)
                     "to the key frame before its cut, as -ss before -i)"}};
     for (const auto& graph : graphs)
     {
-        BenchSupport::PrintHeader(std::string("3 items, output ") + bench.OutputName() +
-                                      ": A " + graph[1] + ", B crix render",
+        BenchSupport::PrintHeader(std::string("3 items, output ") + bench.OutputName() + ": A " +
+                                      graph[1] + ", B crix render",
                                   bench.pairs, bench.where);
         std::vector<Written> a_written, b_written;
         const BenchSupport::Pairs pairs = BenchSupport::RunPairs(
@@ -501,8 +505,8 @@ void Memory(Bench& bench)
     const std::vector<Cut> many = CutsOf("3000short", bench.dir);
     const std::string few_project =
         WriteFile(bench.dir + "/short300_" + bench.Size() + ".crix", Project(few, bench.format));
-    const std::string many_project = WriteFile(bench.dir + "/short3000_" + bench.Size() + ".crix",
-                                               Project(many, bench.format));
+    const std::string many_project =
+        WriteFile(bench.dir + "/short3000_" + bench.Size() + ".crix", Project(many, bench.format));
     BenchSupport::PrintHeader("crix render to " + bench.OutputName() +
                                   " of short cuts (0.2-0.6 s): A 300 items, B 3000 items",
                               bench.pairs, bench.where);
@@ -527,16 +531,19 @@ void Memory(Bench& bench)
     } sides[] = {{a_written, few}, {b_written, many}};
     for (const auto& side : sides)
         for (size_t i = 0; i < side.written.size(); ++i)
-            if (!Agree(Expected(side.cuts, bench.format), side.written[i],
-                       SampleSlack(side.cuts)))
+        {
+            long frame_slack = 0;
+            const Written expected = Expected(side.cuts, bench.format, &frame_slack);
+            if (!Agree(expected, side.written[i], frame_slack, SampleSlack(side.cuts)))
             {
                 std::printf("  FAILED: pair %zu: crix wrote %s for %zu items; the project's "
                             "length gives %s\n",
                             i + 1, side.written[i].Describe().c_str(), side.cuts.size(),
-                            Expected(side.cuts, bench.format).Describe().c_str());
+                            expected.Describe().c_str());
                 bench.ok = false;
                 return;
             }
+        }
     std::printf("  checked: crix wrote the projects' lengths (%ld and %ld frames)\n",
                 a_written.empty() ? 0 : a_written[0].frames,
                 b_written.empty() ? 0 : b_written[0].frames);
@@ -554,8 +561,8 @@ void Info(Bench& bench)
     for (int i = 0; i < 5000; ++i)
     {
         const std::string& file = files[i % 3];
-        const std::string link = links + "/f" + std::to_string(i) +
-                                 std::filesystem::path(file).extension().string();
+        const std::string link =
+            links + "/f" + std::to_string(i) + std::filesystem::path(file).extension().string();
         if (!std::filesystem::exists(link))
             std::filesystem::create_hard_link(file, link);
         shared.push_back(Cut{file, 0, 1000});
@@ -575,11 +582,10 @@ void Info(Bench& bench)
         return BenchSupport::RunProgram(
             {bench.crix, "info", project, "--threads", std::to_string(bench.threads)}, start);
     };
-    bench.ok = BenchSupport::PrintPairs(
-                   BenchSupport::RunPairs(
-                       bench.pairs, [&] { return info(shared_project); },
-                       [&] { return info(distinct_project); }),
-                   "three files", "5000 files") &&
+    bench.ok = BenchSupport::PrintPairs(BenchSupport::RunPairs(
+                                            bench.pairs, [&] { return info(shared_project); },
+                                            [&] { return info(distinct_project); }),
+                                        "three files", "5000 files") &&
                bench.ok;
 }
 
@@ -666,11 +672,11 @@ int RunBenchmark(int argc, char** argv)
         std::printf("\n### %s\n", bench.where.c_str());
         BenchSupport::Start idle;
         idle.cpus = bench.cpus;
-        std::printf("peak memory of a process of this benchmark that loads the libraries and "
-                    "does nothing: %.1f MiB (in every figure of the FFmpeg sides)\n",
-                    static_cast<double>(
-                        BenchSupport::RunProgram(bench.Side("idle", "3"), idle).peak_kib) /
-                        1024.0);
+        std::printf(
+            "peak memory of a process of this benchmark that loads the libraries and "
+            "does nothing: %.1f MiB (in every figure of the FFmpeg sides)\n",
+            static_cast<double>(BenchSupport::RunProgram(bench.Side("idle", "3"), idle).peak_kib) /
+                1024.0);
         for (const std::string& part : parts)
         {
             if (part == "3")

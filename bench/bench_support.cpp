@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -138,8 +139,9 @@ int CommandLine::Count(const std::string& name, int otherwise, int least) const
 
 int CommandLine::PositionalCount(size_t i, int otherwise, int least) const
 {
-    return i < positional_.size() ? CountOf("argument " + std::to_string(i + 1), positional_[i], least)
-                                  : otherwise;
+    return i < positional_.size()
+               ? CountOf("argument " + std::to_string(i + 1), positional_[i], least)
+               : otherwise;
 }
 
 std::string CommandLine::Positional(size_t i, const std::string& otherwise) const
@@ -203,6 +205,9 @@ Run RunProgram(const std::vector<std::string>& argv, const Start& start)
         failed.count = -1;
         return failed;
     }
+    // Large writes then cost the program fewer waits for the reader.
+    if (output[0] >= 0)
+        fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
     std::fflush(nullptr);
     const auto started = Clock::now();
     const pid_t child = fork();
@@ -253,8 +258,8 @@ long ThreadsMade(const std::vector<std::string>& argv, const std::vector<int>& c
     // Stopped by the exec: from here on every clone stops it, and the new thread is followed.
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
         return -1;
-    const long options = PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
-                         PTRACE_O_EXITKILL;
+    const long options =
+        PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_EXITKILL;
     if (ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0)
     {
         kill(child, SIGKILL);
@@ -361,9 +366,9 @@ std::vector<double> Pairs::RatiosOf(long Run::*figure) const
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        ratios.push_back(a[i].*figure > 0 ? static_cast<double>(b[i].*figure) /
-                                                static_cast<double>(a[i].*figure)
-                                          : 0.0);
+        ratios.push_back(a[i].*figure > 0
+                             ? static_cast<double>(b[i].*figure) / static_cast<double>(a[i].*figure)
+                             : 0.0);
     return ratios;
 }
 

@@ -41,7 +41,8 @@ int64_t PacketMs(const AVPacket* packet, const AVStream* stream)
 {
     const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    return ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts - origin, stream->time_base, AVRational{1, 1000});
+    return ts == AV_NOPTS_VALUE ? 0
+                                : av_rescale_q(ts - origin, stream->time_base, AVRational{1, 1000});
 }
 
 // One opened file with threaded decoders for its first video and audio stream.

@@ -102,8 +102,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
         ahead_ = static_cast<size_t>(decode.ahead);
         if (HasKind(Zentro::kStreamVideo))
             conversion_ahead_ = decode.conversion;
-        worker_ = std::make_unique<CBackgroundSteps>([this] { return AheadStep(); },
-                                                     decode.step_threads);
+        worker_ =
+            std::make_unique<CBackgroundSteps>([this] { return AheadStep(); }, decode.step_threads);
         worker_->Run();
     }
 }

@@ -24,7 +24,8 @@ struct SubtitleCueText
 };
 
 // The decoding threads to use for a wish: 1 or less than 0 means none; 0 one per core the
-// process may use (Zentro::UsableCores), at most kMaxAutoDecodeThreads; any other count is capped at kMaxDecodeThreads.
+// process may use (Zentro::UsableCores), at most kMaxAutoDecodeThreads; any other count is capped
+// at kMaxDecodeThreads.
 constexpr int kMaxAutoDecodeThreads = 4;
 constexpr int kMaxDecodeThreads = 64;
 int DecodeThreadCount(int wanted);

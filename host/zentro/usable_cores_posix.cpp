@@ -1,14 +1,14 @@
 // The cores a POSIX process may use: its affinity, and the CPU quota of its control groups.
-#include "host/zentro/usable_cores.h"
-
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include "host/zentro/usable_cores.h"
 
 namespace Zentro
 {
@@ -175,13 +175,13 @@ double CgroupCpuLimit(const std::string& root)
                          });
     if (v1.found)
     {
-        const double v1_limit = Tightest(GroupDirectories(root, v1),
-                                         [](const std::string& directory)
-                                         {
-                                             return QuotaCores(
-                                                 ReadText(directory + "/cpu.cfs_quota_us"),
-                                                 ReadText(directory + "/cpu.cfs_period_us"));
-                                         });
+        const double v1_limit =
+            Tightest(GroupDirectories(root, v1),
+                     [](const std::string& directory)
+                     {
+                         return QuotaCores(ReadText(directory + "/cpu.cfs_quota_us"),
+                                           ReadText(directory + "/cpu.cfs_period_us"));
+                     });
         if (v1_limit > 0.0 && (limit == 0.0 || v1_limit < limit))
             limit = v1_limit;
     }

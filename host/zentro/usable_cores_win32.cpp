@@ -1,9 +1,9 @@
 // The cores a Windows process may use: its affinity mask.
-#include "host/zentro/usable_cores.h"
+#include <bitset>
 
 #include <windows.h>
 
-#include <bitset>
+#include "host/zentro/usable_cores.h"
 
 namespace Zentro
 {

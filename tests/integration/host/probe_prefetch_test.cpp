@@ -38,12 +38,12 @@ std::string Describe(Zentro::IAVHost* host, const std::string& path)
         for (uint32_t s = 0; s < movie->stream_count; ++s)
         {
             const Zentro::AVStreamInfo& st = movie->streams[s];
-            text += "  stream " + std::to_string(st.id) + " kind " + std::to_string(st.kind) +
-                    " " + (st.codec_name ? st.codec_name : "") + " " + std::to_string(st.width) +
-                    "x" + std::to_string(st.height) + " " + std::to_string(st.rate_num) + "/" +
+            text += "  stream " + std::to_string(st.id) + " kind " + std::to_string(st.kind) + " " +
+                    (st.codec_name ? st.codec_name : "") + " " + std::to_string(st.width) + "x" +
+                    std::to_string(st.height) + " " + std::to_string(st.rate_num) + "/" +
                     std::to_string(st.rate_den) + " aspect " + std::to_string(st.aspect) + " " +
-                    std::to_string(st.sample_rate) + " Hz " + std::to_string(st.channels) +
-                    " ch " + std::to_string(st.duration) + " s\n";
+                    std::to_string(st.sample_rate) + " Hz " + std::to_string(st.channels) + " ch " +
+                    std::to_string(st.duration) + " s\n";
         }
     }
     return text;
@@ -76,8 +76,8 @@ TEST(ProbePrefetchTest, PrefetchedFilesAreDescribedAsFilesOpenedByTheirImporter)
     const TestSupport::TempDir dir;
     // Distinct paths of the kinds a project names: containers with and without programs, a
     // still, a project, a file that is not media and one that is not there.
-    const std::vector<std::string> media = {"long_gop.mkv", "rate_2997.mp4",  "two_programs.ts",
-                                            "audio_only.m4a", "still.png",    "not_media.mp4",
+    const std::vector<std::string> media = {"long_gop.mkv",   "rate_2997.mp4",   "two_programs.ts",
+                                            "audio_only.m4a", "still.png",       "not_media.mp4",
                                             "truncated.mp4",  "pcm_position.mov"};
     std::vector<std::string> paths;
     for (size_t i = 0; i < media.size(); ++i)

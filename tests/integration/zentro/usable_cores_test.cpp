@@ -1,17 +1,16 @@
 // The cores the host sizes its threads by: the process's affinity and its control group's CPU
 // quota, on control group files laid out as the kernel shows them, and crix started under
 // taskset.
-#include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/zentro/usable_cores.h"
 
@@ -25,8 +24,8 @@ class FakeRoot
 {
 public:
     explicit FakeRoot(const std::string& name)
-        : root_(fs::temp_directory_path() / ("cliprow-cores-" + name + "-" +
-                                             std::to_string(getpid())))
+        : root_(fs::temp_directory_path() /
+                ("cliprow-cores-" + name + "-" + std::to_string(getpid())))
     {
         fs::remove_all(root_);
     }
@@ -81,46 +80,59 @@ TEST_P(CgroupQuota, ReadsTheTightestQuotaOfTheProcesssGroups)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CgroupQuota,
     testing::Values(
-        QuotaCase{"v2_none", kV2Mount, "0::/user.slice/app\n",
+        QuotaCase{"v2_none",
+                  kV2Mount,
+                  "0::/user.slice/app\n",
                   {{"/sys/fs/cgroup/user.slice/app/cpu.max", "max 100000\n"}},
                   0.0},
-        QuotaCase{"v2_quota", kV2Mount, "0::/user.slice/app\n",
+        QuotaCase{"v2_quota",
+                  kV2Mount,
+                  "0::/user.slice/app\n",
                   {{"/sys/fs/cgroup/user.slice/app/cpu.max", "150000 100000\n"}},
                   1.5},
         // A parent's quota limits the groups below it.
-        QuotaCase{"v2_parent", kV2Mount, "0::/box/app\n",
+        QuotaCase{"v2_parent",
+                  kV2Mount,
+                  "0::/box/app\n",
                   {{"/sys/fs/cgroup/box/app/cpu.max", "max 100000\n"},
                    {"/sys/fs/cgroup/box/cpu.max", "200000 100000\n"}},
                   2.0},
-        QuotaCase{"v2_tighter_child", kV2Mount, "0::/box/app\n",
+        QuotaCase{"v2_tighter_child",
+                  kV2Mount,
+                  "0::/box/app\n",
                   {{"/sys/fs/cgroup/box/app/cpu.max", "50000 100000\n"},
                    {"/sys/fs/cgroup/box/cpu.max", "400000 100000\n"}},
                   0.5},
         // A container's view: its own group is the mount's root.
-        QuotaCase{"v2_container", "40 1 0:26 /docker/abc /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n",
+        QuotaCase{"v2_container",
+                  "40 1 0:26 /docker/abc /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n",
                   "0::/docker/abc\n",
                   {{"/sys/fs/cgroup/cpu.max", "300000 100000\n"}},
                   3.0},
-        QuotaCase{"v1_quota", kV1Mounts,
+        QuotaCase{"v1_quota",
+                  kV1Mounts,
                   "3:cpuset:/\n2:cpu,cpuacct:/jobs/42\n0::/\n",
                   {{"/sys/fs/cgroup/cpu,cpuacct/jobs/42/cpu.cfs_quota_us", "250000\n"},
                    {"/sys/fs/cgroup/cpu,cpuacct/jobs/42/cpu.cfs_period_us", "100000\n"}},
                   2.5},
-        QuotaCase{"v1_unlimited", kV1Mounts, "2:cpu,cpuacct:/jobs/42\n0::/\n",
+        QuotaCase{"v1_unlimited",
+                  kV1Mounts,
+                  "2:cpu,cpuacct:/jobs/42\n0::/\n",
                   {{"/sys/fs/cgroup/cpu,cpuacct/jobs/42/cpu.cfs_quota_us", "-1\n"},
                    {"/sys/fs/cgroup/cpu,cpuacct/jobs/42/cpu.cfs_period_us", "100000\n"},
                    {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
                    {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
                   0.0},
         // The v2 hierarchy of a mixed layout holds no cpu controller: the v1 quota counts.
-        QuotaCase{"mixed", kV1Mounts, "2:cpu,cpuacct:/\n0::/\n",
+        QuotaCase{"mixed",
+                  kV1Mounts,
+                  "2:cpu,cpuacct:/\n0::/\n",
                   {{"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "100000\n"},
                    {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
                   1.0},
         QuotaCase{"nothing", "", "", {}, 0.0},
-        QuotaCase{"garbage", kV2Mount, "0::/app\n",
-                  {{"/sys/fs/cgroup/app/cpu.max", "many\n"}},
-                  0.0}),
+        QuotaCase{
+            "garbage", kV2Mount, "0::/app\n", {{"/sys/fs/cgroup/app/cpu.max", "many\n"}}, 0.0}),
     [](const testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
 
 TEST(UsableCores, TheQuotaLimitsTheAffinityRoundedUp)
@@ -181,8 +193,7 @@ TEST(UsableCores, FollowTheAffinityOfTheProcess)
     const std::vector<int> cpus = AllowedCpus();
     ASSERT_FALSE(cpus.empty());
     const double quota = Zentro::CgroupCpuLimit("");
-    EXPECT_EQ(Zentro::UsableCores(),
-              Zentro::CoresWithin(static_cast<int>(cpus.size()), quota));
+    EXPECT_EQ(Zentro::UsableCores(), Zentro::CoresWithin(static_cast<int>(cpus.size()), quota));
     EXPECT_EQ(CoresOfChildOn(cpus, 1), 1);
     if (cpus.size() >= 2)
     {
@@ -216,8 +227,8 @@ TEST(UsableCores, CrixUnderTasksetSizesItsThreadsByTheCoresItMayUse)
               std::string::npos);
     if (cpus.size() >= 3 && Zentro::CgroupCpuLimit("") == 0.0)
     {
-        const std::string three = std::to_string(cpus[0]) + "," + std::to_string(cpus[1]) + "," +
-                                  std::to_string(cpus[2]);
+        const std::string three =
+            std::to_string(cpus[0]) + "," + std::to_string(cpus[1]) + "," + std::to_string(cpus[2]);
         EXPECT_NE(Output("taskset -c " + three + " " + crix + " --version")
                       .find("usable cores: 3 (decoding threads per clip by default: 3)\n"),
                   std::string::npos);
