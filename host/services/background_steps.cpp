@@ -15,15 +15,15 @@ CBackgroundSteps::CBackgroundSteps(std::function<bool()> step,
         thread_ = std::thread([this] { Work(); });
         return;
     }
-    threads_->Start(
-        [this]
-        {
-            Work();
-            // Under the lock: once the owner sees left_, nothing here touches this object.
-            std::lock_guard<std::mutex> lock(mutex_);
-            left_ = true;
-            wake_.notify_all();
-        });
+    threads_->Start([this] { Work(); },
+                    [this]
+                    {
+                        // Under the lock: once the owner sees left_, nothing here touches this
+                        // object.
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        left_ = true;
+                        wake_.notify_all();
+                    });
 }
 
 CBackgroundSteps::~CBackgroundSteps()

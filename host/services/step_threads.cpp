@@ -17,11 +17,11 @@ CStepThreads::~CStepThreads()
         thread.join();
 }
 
-void CStepThreads::Start(std::function<void()> work)
+void CStepThreads::Start(std::function<void()> work, std::function<void()> done)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        waiting_.push_back(std::move(work));
+        waiting_.push_back(Job{std::move(work), std::move(done)});
         if (waiting_.size() > idle_)
             threads_.emplace_back([this] { Serve(); });
     }
@@ -37,18 +37,25 @@ size_t CStepThreads::Count() const
 void CStepThreads::Serve()
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    std::function<void()> done;
     for (;;)
     {
         ++idle_;
+        if (done)
+        {
+            done();
+            done = nullptr;
+        }
         wake_.wait(lock, [this] { return quit_ || !waiting_.empty(); });
         --idle_;
         if (waiting_.empty())
             return; // quit
-        std::function<void()> work = std::move(waiting_.front());
+        Job job = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
-        work();
-        work = nullptr; // what it holds goes before the thread waits again
+        job.work();
+        job.work = nullptr; // what it holds goes before the thread waits again
+        done = std::move(job.done);
         lock.lock();
     }
 }

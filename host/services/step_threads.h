@@ -2,8 +2,9 @@
 // source when one is released. A timeline of many cuts would otherwise start and join a thread
 // for every cut (CBackgroundSteps).
 // - Start runs a piece of work on a thread of the pool that waits for work, or on a new one when
-//   none waits; the work runs to its end there. No more threads are made than pieces of work
-//   run at the same time.
+//   none waits; the work runs to its end there, and then `done`, once the thread waits for
+//   work again (so that work started after done has run finds it waiting). No more threads
+//   are made than pieces of work run at the same time.
 // - The destructor joins every thread: it runs only when no work is left (whoever starts work
 //   keeps the pool alive until the work has ended), never on a thread of the pool.
 // - Safe to use from any thread.
@@ -28,7 +29,8 @@ public:
     CStepThreads(const CStepThreads&) = delete;
     CStepThreads& operator=(const CStepThreads&) = delete;
 
-    void Start(std::function<void()> work);
+    // done runs on the pool's thread, under the pool's lock: it must not call the pool.
+    void Start(std::function<void()> work, std::function<void()> done);
     // The threads made so far.
     size_t Count() const;
 
@@ -37,7 +39,12 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> waiting_; // work no thread took yet
+    struct Job
+    {
+        std::function<void()> work;
+        std::function<void()> done;
+    };
+    std::deque<Job> waiting_; // work no thread took yet
     size_t idle_ = 0;                           // threads waiting for work
     bool quit_ = false;
     std::vector<std::thread> threads_;
