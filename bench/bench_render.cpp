@@ -669,10 +669,8 @@ int RunBenchmark(int argc, char** argv)
         // This program reads the outputs on the other processors, where there are any.
         const std::vector<int> rest(allowed.begin() + cores, allowed.end());
         BenchSupport::RunOn(rest.empty() ? allowed : rest);
-        std::printf("\n### %s; this program reads the outputs on cores %s\n",
-                    bench.where.c_str(),
-                    rest.empty() ? "shared with the sides"
-                                 : BenchSupport::CpuList(rest).c_str());
+        std::printf("\n### %s; this program reads the outputs on cores %s\n", bench.where.c_str(),
+                    rest.empty() ? "shared with the sides" : BenchSupport::CpuList(rest).c_str());
         BenchSupport::Start idle;
         idle.cpus = bench.cpus;
         std::printf(

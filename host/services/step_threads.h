@@ -45,7 +45,7 @@ private:
         std::function<void()> done;
     };
     std::deque<Job> waiting_; // work no thread took yet
-    size_t idle_ = 0;                           // threads waiting for work
+    size_t idle_ = 0;         // threads waiting for work
     bool quit_ = false;
     std::vector<std::thread> threads_;
 };
