@@ -41,7 +41,7 @@ std::string Describe(Zentro::IAVHost* host, const std::string& path)
             text += "  stream " + std::to_string(st.id) + " kind " + std::to_string(st.kind) + " " +
                     (st.codec_name ? st.codec_name : "") + " " + std::to_string(st.width) + "x" +
                     std::to_string(st.height) + " " + std::to_string(st.rate_num) + "/" +
-                    std::to_string(st.rate_den) + " aspect " + std::to_string(st.aspect) + " " +
+                    std::to_string(st.rate_den) + " ratio " + std::to_string(st.aspect) + " " +
                     std::to_string(st.sample_rate) + " Hz " + std::to_string(st.channels) + " ch " +
                     std::to_string(st.duration) + " s\n";
         }
