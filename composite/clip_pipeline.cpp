@@ -288,6 +288,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
                                            replace_trim_end, request.index, shared, replace_start);
         item.trimmed_clip.reset(reader);
         reader->SetSilenceRate(silence_rate);
+        reader->StartAt(request.source_pos);
         if (request.lead > 0)
             reader->ResumeAt(request.source_pos);
     }

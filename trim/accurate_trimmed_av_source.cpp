@@ -172,6 +172,7 @@ void CAccruateTrimedAVSource::Start()
         innerArgs_.sharedReplace ? offset_ : std::max(0, sourcePosition_ - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
     inner_->SetSilenceRate(innerArgs_.silenceRate);
+    inner_->StartAt(startTime + (sourcePosition_ - trimStart_));
     if (lead_ > 0)
         inner_->ResumeAt(startTime + (sourcePosition_ - trimStart_));
     while (!startAudio_.empty())

@@ -67,10 +67,22 @@ void CTrimedAVSource::HandOverAudio(OwnedAudioFrame frame)
         readAheadAudio_.push_back(std::move(frame));
 }
 
+void CTrimedAVSource::StartAt(int32_t sourceMs)
+{
+    openPosition_ = sourceMs;
+}
+
 void CTrimedAVSource::ResumeAt(int32_t sourceMs)
 {
     resume_ = std::max(sourceMs, trimStart_);
     openPosition_ = resume_;
+}
+
+int32_t CTrimedAVSource::SoundStart() const
+{
+    if (resume_ >= 0)
+        return resume_;
+    return HasTrimEnd() ? std::max(openPosition_, trimStart_) : -1;
 }
 
 void CTrimedAVSource::SetSilenceRate(uint32_t rate)
@@ -78,13 +90,14 @@ void CTrimedAVSource::SetSilenceRate(uint32_t rate)
     silence_ = std::make_unique<CSilenceAudioFrame>(silenceChannels_, rate);
 }
 
-IRawAudioFrame* CTrimedAVSource::DropBeforeResume(IRawAudioFrame* frame)
+IRawAudioFrame* CTrimedAVSource::DropBeforeStart(IRawAudioFrame* frame)
 {
     const int64_t rate = frame->GetSampleRate();
-    if (resume_ < 0 || rate <= 0)
+    const int32_t from = SoundStart();
+    if (from < 0 || rate <= 0)
         return frame;
-    // The sample at the resume point is the first one whose time is at or after it.
-    const int64_t first = (static_cast<int64_t>(resume_) * rate + 999) / 1000;
+    // The sample at the start is the first one whose time is at or after it.
+    const int64_t first = (static_cast<int64_t>(from) * rate + 999) / 1000;
     const int64_t start = (frame->GetTimestamp() * rate + kUnitsPerSecond / 2) / kUnitsPerSecond;
     if (start >= first)
         return frame;
@@ -174,7 +187,7 @@ void CTrimedAVSource::Prime()
             HandOverVideo(OwnedVideoFrame(static_cast<IRawVideoFrame*>(result.frame)->Clone()));
         else if (result.kind == kStreamAudio && result.frame && audioFromClip_)
         {
-            if (IRawAudioFrame* kept = DropBeforeResume(static_cast<IRawAudioFrame*>(result.frame)))
+            if (IRawAudioFrame* kept = DropBeforeStart(static_cast<IRawAudioFrame*>(result.frame)))
                 HandOverAudio(OwnedAudioFrame(kept->Clone()));
             deliveredAudio_.clear();
         }
@@ -184,58 +197,64 @@ void CTrimedAVSource::Prime()
         !readAheadVideo_.empty() && readAheadVideo_.front()->GetTime() != kNoFrameTime;
     const bool haveAudio = !readAheadAudio_.empty();
     const int32_t v = haveVideo ? readAheadVideo_.front()->GetTime() : 0;
-    const int32_t a =
-        haveAudio ? static_cast<int32_t>(readAheadAudio_.front()->GetTimestamp() / kUnitsPerMs) : 0;
     const int64_t audioTs = haveAudio ? readAheadAudio_.front()->GetTimestamp() : 0;
-    if (haveVideo && haveAudio)
-        baseTime_ = std::min(v, a);
-    else if (haveVideo)
-        // A trimmed clip's share of the timeline begins where its source was positioned, even
-        // when the first picture comes later (the trim start falls between two frames): the
-        // first picture then covers the gap instead of the gap being lost at every cut.
-        baseTime_ =
-            HasTrimEnd() && openPosition_ >= trimStart_ && openPosition_ <= v ? openPosition_ : v;
-    else if (haveAudio)
-        baseTime_ = a;
-    else
-        baseTime_ = HasTrimEnd() ? openPosition_ : 0;
-    // The exact start of reading, for the trim end: audio that starts the clip keeps its
-    // sub-millisecond timestamp.
-    base100ns_ = haveAudio && (!haveVideo || a < v) ? audioTs
-                                                    : static_cast<int64_t>(baseTime_) * kUnitsPerMs;
-
+    const int32_t a = static_cast<int32_t>(audioTs / kUnitsPerMs);
     state_ = State::Running;
     silenceOwed_ = 0;
-    if (haveVideo && haveAudio && v < a)
+    if (HasTrimEnd())
     {
-        silenceOwed_ = a - v;
-        state_ = State::Silence;
-    }
-    // Not after a seek into the clip: its audio then begins where it was positioned.
-    const bool fromStart = !HasTrimEnd() || openPosition_ <= trimStart_;
-    if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio && fromStart)
-    {
-        // An audio-only clip read from its start keeps the audio where the file puts it: the
-        // clip's time begins at 0 and the lead is silence.
-        silenceOwed_ = std::max(a, 0);
-        baseTime_ = 0;
-        base100ns_ = 0;
-        if (silenceOwed_ != 0)
+        // The share begins where the timeline says, not at the first frame the source gives:
+        // a picture that comes later covers the gap, and sound that comes later is preceded by
+        // silence to the sample (sound from before it was dropped as it came in), so the clip
+        // holds exactly the samples of its share, however its source's streams begin and
+        // wherever a seek landed.
+        baseTime_ = std::max(openPosition_, trimStart_);
+        base100ns_ = static_cast<int64_t>(baseTime_) * kUnitsPerMs;
+        leadSilenceEnd_ = haveAudio && !audioFromReplacement_ ? audioTs - base100ns_ : 0;
+        if (leadSilenceEnd_ > 0)
             state_ = State::Silence;
     }
-    if (resume_ >= 0)
+    else
     {
-        // The clip's time begins at the resume point, as straight play's would run through
-        // it; the pictures read before it come early, and sound that starts later than it is
-        // preceded by silence.
-        baseTime_ = resume_;
-        base100ns_ = static_cast<int64_t>(resume_) * kUnitsPerMs;
-        state_ = State::Running;
-        silenceOwed_ = 0;
-        if (haveVideo && haveAudio && a > resume_)
+        // A clip of unknown length begins with its first frame.
+        if (haveVideo && haveAudio)
+            baseTime_ = std::min(v, a);
+        else if (haveVideo)
+            baseTime_ = v;
+        else if (haveAudio)
+            baseTime_ = a;
+        else
+            baseTime_ = 0;
+        base100ns_ = static_cast<int64_t>(baseTime_) * kUnitsPerMs;
+        if (haveVideo && haveAudio && v < a)
         {
-            silenceOwed_ = a - resume_;
+            silenceOwed_ = a - v;
             state_ = State::Silence;
+        }
+        if (!videoWanted_ && audioFromClip_ && trimStart_ == 0 && haveAudio)
+        {
+            // An audio-only clip read from its start keeps the audio where the file puts it:
+            // the clip's time begins at 0 and the lead is silence.
+            silenceOwed_ = std::max(a, 0);
+            baseTime_ = 0;
+            base100ns_ = 0;
+            if (silenceOwed_ != 0)
+                state_ = State::Silence;
+        }
+        if (resume_ >= 0)
+        {
+            // The clip's time begins at the resume point, as straight play's would run
+            // through it; the pictures read before it come early, and sound that starts later
+            // than it is preceded by silence.
+            baseTime_ = resume_;
+            base100ns_ = static_cast<int64_t>(resume_) * kUnitsPerMs;
+            state_ = State::Running;
+            silenceOwed_ = 0;
+            if (haveVideo && haveAudio && a > resume_)
+            {
+                silenceOwed_ = a - resume_;
+                state_ = State::Silence;
+            }
         }
     }
     if (audioFromReplacement_)
@@ -248,6 +267,24 @@ void CTrimedAVSource::Prime()
 
 IRawAudioFrame* CTrimedAVSource::SilenceStep()
 {
+    if (leadSilenceEnd_ > 0)
+    {
+        // Silence before sound that starts late, counted in samples, never past the share.
+        const uint64_t missing =
+            SamplesIn(std::min(leadSilenceEnd_, EndLength()) - audioPos_, silence_->Rate());
+        const uint64_t chunk = static_cast<uint64_t>(kSilenceChunkMs) * silence_->Rate() / 1000;
+        if (missing <= chunk)
+        {
+            leadSilenceEnd_ = 0;
+            state_ = State::Running;
+        }
+        if (missing == 0)
+            return nullptr;
+        CSilenceAudioFrame* frame =
+            silence_->FillSamples(static_cast<uint32_t>(std::min(missing, chunk)));
+        Account(frame);
+        return frame;
+    }
     uint32_t ms = 0;
     if (silenceOwed_ >= static_cast<int32_t>(kSilenceChunkMs) + 1)
     {
@@ -455,7 +492,7 @@ bool CTrimedAVSource::ChooseFrame(Chosen* chosen, uint32_t wantedKind)
     }
     if (result.kind == kStreamAudio && result.frame && audioFromClip_)
     {
-        chosen->audio = DropBeforeResume(static_cast<IRawAudioFrame*>(result.frame));
+        chosen->audio = DropBeforeStart(static_cast<IRawAudioFrame*>(result.frame));
         chosen->fromClip = chosen->audio != nullptr;
     }
     else if (result.kind == kStreamVideo && result.frame && videoWanted_)

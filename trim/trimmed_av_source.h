@@ -55,6 +55,15 @@ public:
     void HandOverVideo(OwnedVideoFrame frame);
     void HandOverAudio(OwnedAudioFrame frame);
 
+    // With a trim end: the item's share of the timeline begins at sourceMs of the source (the
+    // trim start, or where play goes on after a seek into the item), whatever the positioned
+    // source delivers first. The clip's time and its sound are counted from there: sound of
+    // the source before it is dropped, cut to the sample, and sound that starts later is
+    // preceded by silence to the sample, so the clip delivers exactly the samples of its share.
+    // Without it the share begins where the clip source reports its position when the reader
+    // is made. Before the first read only.
+    void StartAt(int32_t sourceMs);
+
     // Play resumes at sourceMs (past the trim start, after a seek into the clip), while the
     // clip source was positioned earlier so that the picture on screen at sourceMs arrives:
     // the clip's time still begins at sourceMs, the pictures before it come with earlier
@@ -107,9 +116,12 @@ private:
     // With a trim end: the part of an audio frame that still belongs to the clip (the frame
     // itself, a cut copy kept in deliveredAudio_, or null when nothing is left).
     IRawAudioFrame* CapAudio(IRawAudioFrame* frame);
-    // After ResumeAt: the part of a clip audio frame from the resume point on (the frame
-    // itself, a cut copy kept in deliveredAudio_, or null when all of it lies before).
-    IRawAudioFrame* DropBeforeResume(IRawAudioFrame* frame);
+    // The part of a clip audio frame from where the clip's sound begins on (the share's start
+    // with a trim end, the resume point after ResumeAt): the frame itself, a cut copy kept in
+    // deliveredAudio_, or null when all of it lies before.
+    IRawAudioFrame* DropBeforeStart(IRawAudioFrame* frame);
+    // Source ms before which the clip's own sound is dropped; -1: none is.
+    int32_t SoundStart() const;
     bool HasTrimEnd() const { return trimEnd_ != -1; }
     int64_t EndLength() const; // 100 ns of audio the clip owns, with a trim end
     // The clip still owes video / audio of its own, and its source has not ended that kind.
@@ -151,11 +163,13 @@ private:
     bool replaceLoop_;
     bool sharedReplace_;
     // With a trim end.
-    int32_t openPosition_ = 0; // the clip source's position when the reader was made
-    int32_t resume_ = -1;      // ResumeAt's source time (-1: play from where it was positioned)
-    int64_t base100ns_ = 0;    // baseTime to the 100 ns
-    bool videoDone_ = false;   // a video frame at or past trimEnd was seen
-    bool audioDone_ = false;   // the clip's audio reached trimEnd
+    int32_t openPosition_ = 0;   // where the share begins in the source (StartAt, or the clip
+                                 // source's position when the reader was made)
+    int64_t leadSilenceEnd_ = 0; // 100 ns from baseTime: silence before late sound ends here
+    int32_t resume_ = -1;        // ResumeAt's source time (-1: play from where it was positioned)
+    int64_t base100ns_ = 0;      // baseTime to the 100 ns
+    bool videoDone_ = false;     // a video frame at or past trimEnd was seen
+    bool audioDone_ = false;     // the clip's audio reached trimEnd
     bool ended_ = false;
     bool videoEnded_ = false; // the clip source has no more video
     bool audioEnded_ = false; // the clip source has no more audio

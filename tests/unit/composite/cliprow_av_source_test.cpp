@@ -556,6 +556,69 @@ TEST_F(SequentialSourceTest, RefusedItemsArePassedOverAndTheReadEnds)
     }
 }
 
+// A clip whose sound starts 278 ms after its pictures, trimmed to [300, 3300), then a clip of a
+// second: the first item delivers exactly its 3000 ms of samples, its sound placed where the
+// source has it (silence before), and the second's sound follows without a gap or an overlap,
+// wherever the host's seek lands: on the frame asked for, late, early or on a key frame.
+TEST_F(SequentialSourceTest, EveryItemDeliversExactlyItsShareOfSamplesWhereverTheSeekLands)
+{
+    struct Case
+    {
+        const char* name;
+        SourceScript::SeekRule rule;
+        int32_t offset;
+    };
+    const Case cases[] = {{"exact", SourceScript::SeekRule::Exact, 0},
+                          {"late", SourceScript::SeekRule::Offset, 200},
+                          {"early", SourceScript::SeekRule::Offset, -200},
+                          {"key frame", SourceScript::SeekRule::PreviousKey, 0}};
+    const int64_t kLate = 278; // ms
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetPlaybackWorld();
+        ScriptedHost late_host;
+        SourceScript late;
+        for (int32_t t = 0; t < 4000; t += 40)
+            late.AddVideo(t, t / 40 + 1, 40).events.back().key = t % 1000 == 0;
+        late.AddAudioRun(kLate * 10000, 186, 960, 48000, 2, kLate * 48).SortByTime();
+        late.seek = c.rule;
+        late.seek_offset_ms = c.offset;
+        late_host.AddSource("late.mp4", late);
+        late_host.AddSource("b.mp4", AvClip(1000));
+        Zentro::CCliprowTimeLine t(&late_host);
+        t.fps = 25.0;
+        t.items.push_back(MakeItem("late.mp4", 300, 3300, 3000));
+        t.items.push_back(MakeItem("b.mp4", 0, 0xFFFFFFFFu, 1000));
+        for (auto& item : t.items)
+            item->info.org_samplerate = 48000;
+        SourcePtr source(new CCliprowAVSource(&late_host, t, &NoOverlay));
+        const std::vector<Delivered> audio = OfKind(ReadAll(source.get()), Zentro::kStreamAudio);
+
+        const uint64_t modulus = PositionModulus(Zentro::kSampleS16);
+        uint64_t samples = 0;
+        for (const Delivered& d : audio)
+        {
+            // Every frame begins where the samples before it end.
+            ASSERT_EQ(d.timestamp, static_cast<int64_t>(samples * 10000000 / 48000))
+                << "after " << samples << " samples";
+            if (samples < 3000 * 48 && d.first_position != 0)
+            {
+                // The first item's sound: the sample at its share's time t is the source's
+                // at 300 + t (the positions count the source's samples from its start).
+                EXPECT_EQ(d.first_position, (300 * 48 + samples) % modulus)
+                    << "at sample " << samples;
+            }
+            if (samples == 3000 * 48)
+            {
+                EXPECT_EQ(d.first_position, 0u) << "the second item's sound starts here";
+            }
+            samples += d.samples;
+        }
+        EXPECT_EQ(samples, 4000u * 48);
+    }
+}
+
 TEST_F(SequentialSourceTest, ReleaseGivesUpEverythingExactlyOnce)
 {
     AddTwoItems();

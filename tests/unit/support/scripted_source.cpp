@@ -98,14 +98,16 @@ bool ScriptedSource::Seek(uint32_t ms)
     audio_.reset();
     ended_ = false;
     video_since_start_ = audio_since_start_ = false;
-    landing_ = landing;
+    // Before a frame is read the position is the time asked for, wherever the seek landed, as
+    // the reference host reports it.
+    asked_ = asked;
     any_video_ = any_audio_ = false;
     return true;
 }
 
 uint32_t ScriptedSource::GetPosition()
 {
-    int32_t position = landing_;
+    int32_t position = asked_;
     switch (script_.position_rule)
     {
     case SourceScript::PositionRule::Fixed:

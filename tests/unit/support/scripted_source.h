@@ -88,7 +88,7 @@ private:
     int32_t last_video_time_ = 0;
     int32_t last_audio_time_ = 0;
     int32_t last_frame_time_ = 0;
-    int32_t landing_ = 0;
+    int32_t asked_ = 0; // the last Seek's time
     std::unique_ptr<ScriptedVideoFrame> video_;
     std::unique_ptr<ScriptedAudioFrame> audio_;
     PropertyView property_view_{this};

@@ -87,6 +87,8 @@ struct SourceScript
         PreviousKey, // lands on the last key video frame at or before it
         Fails        // Seek returns false and nothing moves
     };
+    // Before the first frame after a seek every rule but Fixed gives the time the seek asked
+    // for, wherever it landed, as the reference host does.
     enum class PositionRule
     {
         LastVideo, // time of the last delivered video frame (audio when the source has no video)

@@ -362,18 +362,13 @@ TEST_P(TrimedAVSourceExactEnd, DeliversExactlyTheTrimmedRange)
     args.audio = c.audio;
     args.video = c.video;
     auto reader = MakeReader(&clip, args);
+    reader->SetSilenceRate(48000); // the clip's own, as the pipeline chooses
     const DrainResult result = Drain(reader.get());
     const int32_t len = c.trim_end - c.trim_start;
-    // Reading begins at the first frame: the video frame at trim_start, or for audio alone
-    // the first audio frame at or after it.
-    int64_t begin = static_cast<int64_t>(c.trim_start) * 10000;
-    uint64_t j = 0;
-    while (script.clip->AudioTimestamp(j) < begin)
-        ++j;
-    const bool audio_aligned = script.clip->AudioTimestamp(j) == begin;
-    if (!c.video)
-        begin = script.clip->AudioTimestamp(j);
-    const int64_t length = static_cast<int64_t>(c.trim_end) * 10000 - begin;
+    // The share begins at the trim start, whatever frame the positioned source gives first
+    // (the scripted seek lands on whole audio frames: the sound before the first one at or
+    // after the trim start is silence).
+    const int64_t length = static_cast<int64_t>(len) * 10000;
 
     const auto video = result.Video();
     if (c.video)
@@ -390,12 +385,8 @@ TEST_P(TrimedAVSourceExactEnd, DeliversExactlyTheTrimmedRange)
     }
     if (c.audio)
     {
-        if (audio_aligned || !c.video)
-        {
-            EXPECT_EQ(result.SamplesAt(48000), static_cast<uint64_t>(length) * 48000 / 10000000);
-        }
-        EXPECT_NEAR(static_cast<double>(result.AudioLength()), static_cast<double>(length),
-                    10000000.0 / 44100);
+        EXPECT_EQ(result.AudioLength(), length);
+        EXPECT_EQ(result.SamplesAt(48000), static_cast<uint64_t>(len) * 48);
         ExpectContinuousAudio(result, 300000000);
     }
     else
