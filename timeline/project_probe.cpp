@@ -181,17 +181,13 @@ bool ProbeItem(IAVHost* host, ProbedFiles& files, int32_t mode, const AudioForma
     }
     else if (mode == kModeAudioOnly)
     {
-        // An item's length is the same whether its pictures play or not: the media's length
-        // is its video's, and a frame-accurate item counts its end frame's duration, from the
-        // video's frame rate.
+        // A frame-accurate item counts its end frame's duration, from the video's frame rate,
+        // also where its pictures do not play.
         const int32_t named = CSourceUrl(source).GetVideoStreamId();
         if (named != kStreamOff)
             if (const AVStreamInfo* video =
                     FindStreamById(movie, ChooseStream(named, movie, kStreamVideo)))
-            {
                 info.org_framerate = PackFrameRate(video->rate_den, video->rate_num);
-                info.org_duration = DurationMs(video->duration);
-            }
     }
     if (shared_audio)
     {
@@ -204,6 +200,8 @@ bool ProbeItem(IAVHost* host, ProbedFiles& files, int32_t mode, const AudioForma
         {
             info.org_channels = audio->channels;
             info.org_samplerate = audio->sample_rate;
+            // The length is that of what plays: the pictures where they play, else the sound
+            // (in audio-only play, sound that outlasts the pictures is heard to its end).
             if (info.org_duration == 0)
                 info.org_duration = DurationMs(audio->duration);
         }

@@ -232,3 +232,72 @@ TEST(ClipShareOfOutlastingSound, ItemPlaysItsPicturesAndSoundAndTheNextOneMeetsI
 
 } // namespace
 } // namespace PlaybackTest
+
+namespace PlaybackTest
+{
+namespace
+{
+
+// In audio-only play an item lasts as long as its sound, not its pictures: a clip of one
+// second of video over 1.4 s of sound gives 1.4 s, every sample of it, and the next item meets
+// it. Where pictures play, the same item lasts the second of its video.
+TEST(ClipShareOfLongerSound, AudioOnlyPlayTakesTheLengthOfTheSound)
+{
+    const TestMedia::ClipInfo clip{
+        "longer_sound.mov",
+        TestMedia::Container::kMov,
+        12,
+        0,
+        false,
+        false,
+        true,
+        1,
+        {TestMedia::ProgramInfo{0, true, 320, 240, 25, 1, 25, TestMedia::AudioCoding::kPcmPosition,
+                                48000, 2, 1400},
+         TestMedia::ProgramInfo{}},
+        false};
+    TestSupport::TempDir dir;
+    const std::string path = dir.File(clip.file);
+    TestMedia::GenerateClip(clip, path);
+
+    for (const int mode : {0, 2})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const uint32_t length = mode == 2 ? 1400 : 1000;
+        CPlayer player;
+        ASSERT_TRUE(player.ok());
+        const std::string items =
+            Item("source=\"" + path + "\"") +
+            Item("source=\"@MEDIA@/pcm_position.mov\" trim_start=\"2000\" trim_end=\"2400\"");
+        ASSERT_TRUE(player.Open(Project(Timeline(mode), items)))
+            << IntegrationSupport::ErrorMessage();
+        const Zentro::AVMovieInfo* movie = player.importer()->GetMovieInfo(0);
+        ASSERT_NE(movie, nullptr);
+        ASSERT_GE(movie->stream_count, 1u);
+        EXPECT_DOUBLE_EQ(movie->streams[0].duration, (length + 400) / 1000.0);
+        auto source = player.CreateSource();
+        ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+        EXPECT_EQ(source->GetDuration(), length + 400);
+
+        const std::vector<Played> frames = PlayAll(source.get());
+        EXPECT_EQ(IntegrationSupport::ErrorCode(), Zentro::kErrEndOfTimeline);
+        EXPECT_NEAR(AudioMs(frames), length + 400.0, 1.0);
+        // The sound runs from the clip's first sample to its last, then the next item's.
+        const std::vector<Played> sound = OfKind(frames, Zentro::kStreamAudio);
+        ASSERT_FALSE(sound.empty());
+        EXPECT_EQ(sound.front().first_position, 0);
+        int64_t expected = 0;
+        uint64_t samples = 0;
+        for (const Played& p : sound)
+        {
+            if (samples == length * 48u)
+                expected = 2000 * 48; // the next item's sound from its trim start
+            ASSERT_EQ(p.first_position, expected) << "at sample " << samples;
+            expected += p.samples;
+            samples += p.samples;
+        }
+    }
+}
+
+} // namespace
+} // namespace PlaybackTest

@@ -24,7 +24,7 @@ Source Describe(const TestMedia::ClipInfo& clip)
         s.video_ms = TestMedia::FrameTimeMs(clip, p.frames - 1) +
                      static_cast<int32_t>(1000 * p.fps_den / p.fps_num);
     s.audio_ms = s.audio ? static_cast<int32_t>(p.audio_ms) : 0;
-    // The media's length is its video's when it has video, whatever the mode plays.
+    // Where pictures play, the media's length is its video's when it has video.
     s.end_ms = s.video ? s.video_ms : s.audio_ms;
     return s;
 }
@@ -112,7 +112,9 @@ void Timeline::Lay()
         }
         else
         {
-            const int32_t end = item.trim_end < 0 ? s.end_ms : std::min(item.trim_end, s.end_ms);
+            // Audio-only play lasts as long as the sound.
+            const int32_t media_end = mode == 2 && s.audio ? s.audio_ms : s.end_ms;
+            const int32_t end = item.trim_end < 0 ? media_end : std::min(item.trim_end, media_end);
             item.length = std::max(0, end - item.trim_start);
             item.first_frame = TestMedia::FirstFrameAtOrAfter(*s.clip, item.trim_start);
             const uint32_t after = TestMedia::FirstFrameAtOrAfter(*s.clip, end);

@@ -32,7 +32,7 @@ struct Source
     bool audio;
     int32_t video_ms; // end of the last picture
     int32_t audio_ms; // end of the sound
-    int32_t end_ms;   // end of the media: the longer of the two
+    int32_t end_ms;   // end of the media where pictures play: its video's (else its sound's)
 };
 
 // The sources timelines are drawn from.

@@ -245,6 +245,26 @@ TEST_F(ProjectProbe, AudioOnlySourceGivesTheDuration)
     EXPECT_EQ(0u, timeline_.GetPlayableDuration());
 }
 
+// The length of an item is that of what the timeline plays of it: its pictures where they
+// play, its sound in audio-only play (a clip whose sound outlasts its pictures by 500 ms).
+TEST_F(ProjectProbe, LengthIsThatOfWhatPlays)
+{
+    host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 1.0)}));
+    for (const int mode : {0, 1, 2})
+    {
+        LoadProject("mode=\"" + std::to_string(mode) + "\"",
+                    "<item source=\"a.mp4\"/><item source=\"a.mp4\" trim_start=\"200\" "
+                    "trim_end=\"5000\" trim_end_feture=\"7\"/>");
+        const uint32_t length = mode == 2 ? 1500u : 1000u;
+        EXPECT_EQ(length, Item(0).info.org_duration) << "mode " << mode;
+        EXPECT_EQ(length, Item(0).play_duration) << "mode " << mode;
+        EXPECT_EQ(length - 200, Item(1).play_duration) << "mode " << mode;
+        EXPECT_EQ(PackFrameRate(1001, 30000), Item(0).info.org_framerate)
+            << "the end frame's duration comes from the video's rate, mode " << mode;
+        EXPECT_EQ(2 * length - 200, timeline_.GetPlayableDuration()) << "mode " << mode;
+    }
+}
+
 TEST_F(ProjectProbe, ModeSwitchesAKindOff)
 {
     host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
