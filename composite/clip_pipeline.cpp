@@ -7,6 +7,7 @@
 
 #include "base/guard.h"
 #include "base/log_message.h"
+#include "composite/black_video_frame.h"
 #include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
@@ -41,6 +42,41 @@ CClipPipeline::CClipPipeline(IAVHost* host, OverlayLoader overlay_loader)
 void CClipPipeline::CloseClip(TimeLineItem& item)
 {
     item.ReleaseAttachments();
+}
+
+void CClipPipeline::OpenFiller(const CCliprowTimeLine& timeline, TimeLineItem& item,
+                               const OpenRequest& request)
+{
+    // Whatever the failed opening made goes; nothing of the item's decorations plays.
+    item.ReleaseAttachments();
+    subtitles_active_ = false;
+    const bool want_video = WantsVideo(timeline.mode);
+    const bool want_audio = WantsAudio(timeline.mode);
+    IAVSource* shared =
+        want_audio ? static_cast<IAVSource*>(timeline.shared_replace_audio) : nullptr;
+    const int32_t start = request.source_pos;
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(
+        INT32_MAX, int64_t{item.trim_start} + std::min<uint32_t>(INT32_MAX, item.play_duration)));
+    uint32_t rate = 0, channels = 0;
+    timeline.GetMovieAudioFormat(&rate, &channels);
+    auto* reader = new CTrimedAVSource(nullptr, shared, start, std::max(start, end),
+                                       request.clip_base, want_audio, want_video,
+                                       timeline.replace_audio_loop, channels, item.source, 0, -1,
+                                       request.index, shared != nullptr, request.clip_base);
+    item.trimmed_clip.reset(reader);
+    reader->SetSilenceRate(rate);
+    reader->StartAt(start);
+    if (!want_video)
+        return;
+    uint32_t width = 0, height = 0;
+    timeline.GetMovieFrameSize(&width, &height);
+    // Without a picture (one too large to make) the share is silence alone.
+    GuardedVoid(CLIPROW_MODULE, __LINE__,
+                [&]
+                {
+                    reader->HandOverVideo(OwnedVideoFrame(CBlackVideoFrame::Create(
+                        width, height, start, static_cast<uint32_t>(std::max(end - start, 0)))));
+                });
 }
 
 void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
@@ -249,9 +285,10 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     // Every clip reader ends exactly where the item's share of the timeline ends: its trim end
     // or the media's end, whichever comes first (play_duration, which counts a frame-accurate
     // end frame's own duration), so that no trim end past the media is filled with silence and
-    // every item plays what the timeline reports. Only a clip of unknown length without a trim
-    // end plays until its source runs dry.
-    const bool bounded = item.trim_end != 0xFFFFFFFFu || item.opened_clip->GetDuration() != 0;
+    // every item plays what the timeline reports. Only a clip of unknown length (neither the
+    // project nor its source knows it) without a trim end plays until its source runs dry.
+    const bool bounded = item.trim_end != 0xFFFFFFFFu || item.info.org_duration != 0 ||
+                         item.opened_clip->GetDuration() != 0;
     const int32_t length =
         bounded ? static_cast<int32_t>(std::min<uint32_t>(INT32_MAX, item.play_duration)) : -1;
     if (bounded)

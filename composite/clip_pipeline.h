@@ -44,6 +44,13 @@ public:
     // of the other steps (repositioning, the clip reader, the crop/pad object) are raised.
     void OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item, const OpenRequest& request);
 
+    // Gives item, whose opening failed, a clip reader that plays its share as black and
+    // silence (the timeline-wide replacement sound goes on under it): one black picture at
+    // the share's start in the movie's size, silence to the sample to its end. The item keeps
+    // its place, so every later item stays where the timeline puts it.
+    void OpenFiller(const CCliprowTimeLine& timeline, TimeLineItem& item,
+                    const OpenRequest& request);
+
     // Releases every run-time attachment of item; its flags stay.
     static void CloseClip(TimeLineItem& item);
 

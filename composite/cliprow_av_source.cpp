@@ -275,9 +275,7 @@ void CCliprowAVSource::FindItem()
         OpenCurrent(source_pos, PictureLead());
         if (follow_read_request_)
             timeline_.SetClipFlag(index, true);
-        if (item->source_missing)
-            current_item_ = nullptr; // it no longer counts: the same position finds a later item
-        else if (!AcceptOpenedItem())
+        if (!AcceptOpenedItem())
             OpenNextAfter(item); // a refused item is passed over, never opened again here
         else
             OpenNextAhead();
@@ -320,9 +318,7 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
         // the previous one reported.
         clip_base_ = item_start_ = static_cast<int32_t>(timeline_.ShareStart(next));
         OpenCurrent(static_cast<int32_t>(next->trim_start), 0);
-        if (next->source_missing)
-            CloseCurrent();
-        else if (AcceptOpenedItem())
+        if (AcceptOpenedItem())
         {
             OpenNextAhead();
             return;
@@ -343,14 +339,24 @@ void CCliprowAVSource::OpenCurrent(int32_t source_pos, int32_t lead)
     request.lead = lead;
     request.multithread = multithread_decode_;
     pipeline_.OpenClip(timeline_, *current_item_, request);
+    filling_ = current_item_->source_missing;
+    if (filling_)
+    {
+        // It still counts in the timeline's length, which the source reports and every later
+        // item's place depends on: its share is filled instead of being passed over.
+        current_item_->source_missing = false;
+        pipeline_.OpenFiller(timeline_, *current_item_, request);
+    }
     // Opening settles the length of an item that plays to its media's end.
     grid_.SetShareEnd(static_cast<int64_t>(item_start_) + current_item_->play_duration);
 }
 
 bool CCliprowAVSource::AcceptOpenedItem()
 {
+    // A filled share has no clip to tell of.
     IItemCallback* callback = timeline_.item_callback;
-    if (!callback || callback->OnItemOpened(&timeline_, current_index_, current_item_->opened_clip))
+    if (!callback || filling_ ||
+        callback->OnItemOpened(&timeline_, current_index_, current_item_->opened_clip))
         return true;
     CloseCurrent();
     return false;
@@ -366,8 +372,10 @@ void CCliprowAVSource::CloseCurrent()
         clip_base_ = item_start_ = reader->GetPosition();
         current_item_->trimmed_clip.reset();
     }
-    if (IItemCallback* callback = timeline_.item_callback)
+    IItemCallback* callback = timeline_.item_callback;
+    if (callback && !filling_)
         callback->OnItemOpened(&timeline_, current_index_, nullptr);
+    filling_ = false;
     CClipPipeline::CloseClip(*current_item_);
 }
 

@@ -76,7 +76,9 @@ private:
     void OpenNextAfter(TimeLineItem* after);
     // Has the clip pipeline open the item after the current one ahead of its turn.
     void OpenNextAhead();
-    // Opens the current item at source_pos; lead: ms of pictures wanted before it.
+    // Opens the current item at source_pos; lead: ms of pictures wanted before it. An item
+    // whose clip cannot be opened plays its share as black and silence (its error stays in
+    // the thread's error object), so later items keep their places.
     void OpenCurrent(int32_t source_pos, int32_t lead);
     // Ms of the current item's pictures to read before clip_base_, where play resumes (after
     // a seek into the item; 0 at its start or without a frame grid).
@@ -107,6 +109,7 @@ private:
     OwnedVideoFrame last_picture_;
     OwnedVideoFrame held_picture_;
     bool first_picture_ = false; // last_picture_ is the first one read since the item opened
+    bool filling_ = false;       // the current item's clip failed: its share is being filled
     CVideoChain video_;
     CAudioStep audio_;
     bool follow_read_request_ = false;

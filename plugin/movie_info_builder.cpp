@@ -14,47 +14,6 @@ namespace Zentro
 namespace
 {
 
-constexpr uint32_t kDefaultWidth = 640;
-constexpr uint32_t kDefaultHeight = 480;
-constexpr uint32_t kDefaultRateDen = 1;
-constexpr uint32_t kDefaultRateNum = 30;
-
-// What the first item that knows its frame size says about the picture.
-struct ReferencePicture
-{
-    uint32_t width = kDefaultWidth;
-    uint32_t height = kDefaultHeight;
-    uint32_t rate_den = kDefaultRateDen;
-    uint32_t rate_num = kDefaultRateNum;
-    uint32_t aspect = 0;
-};
-
-ReferencePicture FindReferencePicture(const CCliprowTimeLine& timeline)
-{
-    ReferencePicture picture;
-    for (const std::unique_ptr<TimeLineItem>& owned : timeline.items)
-    {
-        const TimeLineItem& item = *owned;
-        if (item.info.org_width == 0 || item.info.org_height == 0)
-            continue;
-        // Signed arithmetic: margins that eat the whole picture must not wrap to a huge size.
-        const int64_t width = int64_t{item.info.org_width} - item.crop_left - item.crop_right +
-                              item.pad_left + item.pad_right;
-        const int64_t height = int64_t{item.info.org_height} - item.crop_top - item.crop_bottom +
-                               item.pad_top + item.pad_bottom;
-        picture.aspect = item.info.org_aspect;
-        if (width > 0 && height > 0)
-        {
-            picture.width = static_cast<uint32_t>(width);
-            picture.height = static_cast<uint32_t>(height);
-            picture.rate_den = FrameRateDen(item.info.org_framerate);
-            picture.rate_num = FrameRateNum(item.info.org_framerate);
-        }
-        break;
-    }
-    return picture;
-}
-
 char* CopyText(const char* text)
 {
     const size_t size = std::strlen(text) + 1;
@@ -71,11 +30,10 @@ void FillVideo(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
     const bool size_set = timeline.width != 0 && timeline.height != 0;
     const CFrameRate rate = CFrameRate::FromFps(timeline.fps);
     const bool rate_set = rate.IsSet();
-    ReferencePicture reference;
-    if (!size_set || !rate_set)
-        reference = FindReferencePicture(timeline);
-    stream->width = size_set ? timeline.width : reference.width;
-    stream->height = size_set ? timeline.height : reference.height;
+    // A timeline that sets both takes nothing of its items' pictures, not even their aspect.
+    const ReferencePicture reference =
+        size_set && rate_set ? ReferencePicture{} : timeline.GetReferencePicture();
+    timeline.GetMovieFrameSize(&stream->width, &stream->height);
     if (rate_set)
     {
         stream->rate_den = 1001;

@@ -81,6 +81,45 @@ void CCliprowTimeLine::GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) c
     }
 }
 
+ReferencePicture CCliprowTimeLine::GetReferencePicture() const
+{
+    ReferencePicture picture;
+    for (const std::unique_ptr<TimeLineItem>& owned : items)
+    {
+        const TimeLineItem& item = *owned;
+        if (item.info.org_width == 0 || item.info.org_height == 0)
+            continue;
+        // Signed arithmetic: margins that eat the whole picture must not wrap to a huge size.
+        const int64_t w = int64_t{item.info.org_width} - item.crop_left - item.crop_right +
+                          item.pad_left + item.pad_right;
+        const int64_t h = int64_t{item.info.org_height} - item.crop_top - item.crop_bottom +
+                          item.pad_top + item.pad_bottom;
+        picture.aspect = item.info.org_aspect;
+        if (w > 0 && h > 0)
+        {
+            picture.width = static_cast<uint32_t>(w);
+            picture.height = static_cast<uint32_t>(h);
+            picture.rate_den = FrameRateDen(item.info.org_framerate);
+            picture.rate_num = FrameRateNum(item.info.org_framerate);
+        }
+        break;
+    }
+    return picture;
+}
+
+void CCliprowTimeLine::GetMovieFrameSize(uint32_t* w, uint32_t* h) const
+{
+    if (width != 0 && height != 0)
+    {
+        *w = width;
+        *h = height;
+        return;
+    }
+    const ReferencePicture picture = GetReferencePicture();
+    *w = picture.width;
+    *h = picture.height;
+}
+
 TimeLineItem* CCliprowTimeLine::FindItemAt(uint32_t position, int32_t* index,
                                            int32_t* source_position) const
 {

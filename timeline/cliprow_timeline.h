@@ -13,6 +13,18 @@
 namespace Zentro
 {
 
+// What the movie's picture is where the timeline does not set it: the size (after its crop and
+// pad), rate and aspect of the first item that knows its size, 640 x 480 at 30 fps without one
+// (or with margins that leave that item no picture; its aspect still counts).
+struct ReferencePicture
+{
+    uint32_t width = 640;
+    uint32_t height = 480;
+    uint32_t rate_den = 1;
+    uint32_t rate_num = 30;
+    uint32_t aspect = 0;
+};
+
 // The timeline's items: a copy of the list holds copies of the items, in order.
 class ItemList : public std::vector<std::unique_ptr<TimeLineItem>>
 {
@@ -104,6 +116,11 @@ public:
     // The rate and channels of the movie's sound: the timeline's when both are set, else
     // those of the first item that knows both, else 44100 Hz stereo.
     void GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) const;
+    // See ReferencePicture.
+    ReferencePicture GetReferencePicture() const;
+    // The size of the movie's pictures: the timeline's when both are set, else the reference
+    // picture's.
+    void GetMovieFrameSize(uint32_t* width, uint32_t* height) const;
     // The first playable item whose running end is >= position, its index and the source
     // position in it (trim_start + position - running sum before it); null when none.
     TimeLineItem* FindItemAt(uint32_t position, int32_t* index, int32_t* source_position) const;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/base_exception.h"
 #include "timeline/cliprow_timeline.h"
+#include "utils/file_test.h"
 #include "utils/source_url.h"
 
 namespace Zentro
@@ -135,6 +137,43 @@ private:
 // Files probed during one load, by path: items sharing a file open it once.
 using ProbedFiles = std::map<std::string, ProbedFile>;
 
+ProbedFile& OpenProbed(IAVHost* host, ProbedFiles& files, const std::string& path)
+{
+    auto found = files.find(path);
+    if (found == files.end())
+        found = files.emplace(path, ProbedFile(host, path)).first;
+    return found->second;
+}
+
+// Whether an item whose file gives its source properties (and so is not probed) can play: its
+// properties hold the stream the timeline plays, its description does not switch that stream
+// off, and its file is there. A source named by a scheme (a URL) is taken as there; a name that
+// is no file of its own is tried as the probe would try it.
+bool StoredSourcePlays(IAVHost* host, ProbedFiles& files, int32_t mode, const std::string& source,
+                       const SourceInfo& info)
+{
+    const CSourceUrl url(source);
+    if (mode == kModeAudioOnly)
+    {
+        if (info.org_samplerate == 0 || url.GetAudioStreamId() == kStreamOff)
+            return false;
+    }
+    else if (info.org_width == 0 || info.org_height == 0 || url.GetVideoStreamId() == kStreamOff)
+    {
+        return false;
+    }
+    if (!url.GetScheme().empty())
+        return true;
+    const std::string path = url.GetPath();
+    {
+        // The file test starts by clearing the thread's error object.
+        const CThreadErrorKeeper keeper;
+        if (KeltoBased::FileExists(path.c_str()))
+            return true;
+    }
+    return OpenProbed(host, files, path).Opened();
+}
+
 int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
 {
     return named == kStreamNotChosen ? FindFirstStreamOfKind(movie, nullptr, kind) : named;
@@ -155,11 +194,7 @@ bool ProbeItem(IAVHost* host, ProbedFiles& files, int32_t mode, const AudioForma
         url.SetAudioStreamId(kStreamOff);
 
     // Probing opens the file itself: source_importer names how to play it, not what it is.
-    const std::string path = url.GetPath();
-    auto found = files.find(path);
-    if (found == files.end())
-        found = files.emplace(path, ProbedFile(host, path)).first;
-    ProbedFile& file = found->second;
+    ProbedFile& file = OpenProbed(host, files, url.GetPath());
     if (!file.Opened())
         return false;
 
@@ -238,8 +273,15 @@ void CCliprowTimeLine::ProbeSources()
         const SourceInfo& info = item->info;
         const bool needs_probe =
             (info.org_width == 0 || info.org_height == 0) && info.org_samplerate == 0;
-        if (needs_probe && !ProbeItem(host, files, mode, use_shared_audio ? &shared_audio : nullptr,
-                                      ResolveSource(item->source), item.get()))
+        const std::string source = ResolveSource(item->source);
+        // What loads as present is what plays: an item is missing when its file is gone or it
+        // lacks the stream the timeline plays, whether the probe finds that or the properties
+        // the file gives show it.
+        const bool plays =
+            needs_probe ? ProbeItem(host, files, mode, use_shared_audio ? &shared_audio : nullptr,
+                                    source, item.get())
+                        : StoredSourcePlays(host, files, mode, source, item->info);
+        if (!plays)
         {
             item->source_missing = true;
             continue;

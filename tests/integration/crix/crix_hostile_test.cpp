@@ -218,14 +218,16 @@ TEST_F(CrixHostile, NumbersThatAskForTheImpossible)
 }
 
 // Lengths that nested projects claim and do not hold: an item whose properties the project
-// gives (so nothing probes it) says it lasts 23 days, but its file is not there; the project
-// naming that project plays 23 days of silence, and an item of it claiming one second is played
-// from that sound without a picture ever coming. The search for pictures ends half a minute
-// past the item's end instead of running through the 23 days.
+// gives (so nothing probes it) says it lasts 23 days, but its source, named by a scheme no
+// importer of the host has (so no file test finds it gone), cannot be opened; the project
+// naming that project plays 23 days of silence (its picture, black, comes at the end), and an
+// item of it claiming one second is played from that sound without a picture ever coming. The
+// search for pictures ends half a minute past the item's end instead of running through the 23
+// days.
 TEST_F(CrixHostile, LengthsThatNestedProjectsClaimAndDoNotHold)
 {
     WriteFile(dir_.File("claims.crix"),
-              Project("fps=\"25\"", "<item source=\"@DIR@/absent.mkv\" org_width=\"320\" "
+              Project("fps=\"25\"", "<item source=\"nowhere://@DIR@/absent.mkv\" org_width=\"320\" "
                                     "org_height=\"240\" org_samplerate=\"48000\" "
                                     "org_duration=\"2000000000\"/>\n"));
     std::string claims = ReadFile(dir_.File("claims.crix"));

@@ -144,16 +144,19 @@ private:
 
 // Projects that contain themselves, directly or through others, open and play to their end:
 // the nested copy that would start the loop again is missing, whatever spelling names it and
-// whether it is met while loading or only once it plays.
+// whether it is met while loading or only once it plays. Met while playing, after the project
+// gave its length, it keeps that share as black (one black picture on its slots).
 TEST(NestedProjectTest, ProjectThatContainsItselfPlaysWithoutTheLoop)
 {
     const struct
     {
         const char* name;
         bool known_facts; // the self-reference is opened only when it plays
+        uint32_t duration;
+        size_t black_pictures;
     } cases[] = {
-        {"probed while loading", false},
-        {"met while playing", true},
+        {"probed while loading", false, 2000, 0},
+        {"met while playing", true, 3000, 1},
     };
     for (const auto& c : cases)
     {
@@ -170,8 +173,14 @@ TEST(NestedProjectTest, ProjectThatContainsItselfPlaysWithoutTheLoop)
         Zentro::AVMovieInfo* movie = nullptr;
         SourcePtr source(host->OpenSource(a.c_str(), "", &first, &video, &audio, &movie));
         ASSERT_TRUE(source) << ErrorMessage();
-        // a: its clip, a (missing), b; b: its clip, a (missing): two seconds.
-        EXPECT_EQ(VideoFrames(ReadAll(source.get(), 0)), 50u);
+        EXPECT_EQ(source->GetDuration(), c.duration);
+        // a: its clip, a (missing), b; b: its clip, a (missing, or black past b's second).
+        const std::vector<FrameRecord> frames = ReadAll(source.get(), 0);
+        size_t black = 0;
+        for (const FrameRecord& r : frames)
+            black += r.kind == Zentro::kStreamVideo && r.number < 0 && r.fingerprint == 16 * 240;
+        EXPECT_EQ(VideoFrames(frames), 50u + c.black_pictures);
+        EXPECT_EQ(black, c.black_pictures);
     }
 }
 

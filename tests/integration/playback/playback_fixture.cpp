@@ -80,6 +80,14 @@ bool CPlayer::Open(const std::string& project_xml)
     return importer_->Open(project_->Path().c_str()) && IntegrationSupport::ErrorCode() == 0;
 }
 
+bool CPlayer::SaveAs(const std::string& path)
+{
+    auto* timeline =
+        static_cast<Zentro::ICliprowTimeLine*>(importer_->QueryInterface("ICliprowTimeLine"));
+    IntegrationSupport::ClearError();
+    return timeline && timeline->Save(path.c_str()) && IntegrationSupport::ErrorCode() == 0;
+}
+
 IntegrationSupport::SourcePtr CPlayer::CreateSource(bool threaded)
 {
     IntegrationSupport::SourcePtr source(importer_->CreateSource(0, 0, 0));

@@ -54,6 +54,9 @@ public:
 
     // Writes the project (every "@MEDIA@" replaced by the media directory) and opens it.
     bool Open(const std::string& project_xml);
+    // Saves the open project to path through the editing interface, as an editor saves it
+    // again: the source properties found when it was read are stored with its items.
+    bool SaveAs(const std::string& path);
     // The sequential source (owned by the caller). threaded (or CLIPROW_PLAY_THREADED=1): the
     // clips decode with threads and ahead of the plug-in, as in crix.
     IntegrationSupport::SourcePtr CreateSource(bool threaded = false);

@@ -111,7 +111,7 @@ class OpenFailures : public ::testing::TestWithParam<OpenFailureCase>
 {
 };
 
-TEST_P(OpenFailures, AreRecordedAndTheItemIsSkipped)
+TEST_P(OpenFailures, AreRecordedAndTheItemKeepsItsShareAsBlackAndSilence)
 {
     const OpenFailureCase& c = GetParam();
     ResetScriptedWorld();
@@ -135,10 +135,28 @@ TEST_P(OpenFailures, AreRecordedAndTheItemIsSkipped)
     EXPECT_EQ(ThreadErrorCode(), c.code);
     EXPECT_EQ(ThreadErrorMessage(), c.message);
     const auto& items = static_cast<CCliprowAVSource*>(source.get())->timeline().items;
-    EXPECT_TRUE(items[0]->source_missing);
-    EXPECT_EQ(items[0]->trimmed_clip, nullptr);
-    EXPECT_FALSE(items[1]->source_missing);
-    EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->current_index(), 1);
+    EXPECT_FALSE(items[0]->source_missing);
+    EXPECT_EQ(items[0]->opened_clip, nullptr);
+    EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->current_index(), 0);
+    // Its share: black pictures where they play, silence where sound plays.
+    std::vector<Delivered> frames = ReadAll(source.get());
+    frames.insert(frames.begin(), first);
+    uint32_t black_slots = 0;
+    double silence_ms = 0;
+    for (const Delivered& d : frames)
+    {
+        if (d.kind == Zentro::kStreamVideo && d.black)
+            black_slots += d.repeat;
+        if (d.kind == Zentro::kStreamAudio && d.timestamp < 1000 * 10000)
+            silence_ms += d.samples * 1000.0 / d.rate;
+    }
+    EXPECT_EQ(black_slots, c.mode == 2 ? 0u : 25u);
+    EXPECT_NEAR(silence_ms, c.mode == 1 ? 0.0 : 1000.0, 0.05);
+    // The next item plays in its own share, to the end of the timeline.
+    const std::vector<Delivered> played =
+        OfKind(frames, c.mode == 2 ? Zentro::kStreamAudio : Zentro::kStreamVideo);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(c.mode == 2 ? played.back().timestamp / 10000 : played.back().time, 1960);
 }
 
 // An error left in the error object before (a refused edit the host never read) is not the
@@ -553,16 +571,20 @@ TEST_F(ClipPipelineTest, StillImagesGetTheirLengthAndTheTitlePicturesFrameRate)
     ASSERT_EQ(host.importers.size(), 1u);
     EXPECT_TRUE(host.importers[0]->destroyed);
 
-    // A title picture that cannot be opened skips the item.
+    // A title picture that cannot be opened fails the item: its share is black.
     ScriptedHost other;
     other.AddSource("still.png", still);
     Zentro::CCliprowTimeLine missing(&other);
+    missing.fps = 25.0;
     missing.items.push_back(MakeItem("still.png", 0, 3000, 3000));
     missing.items.back()->source_importer = "ImageImporter";
     missing.items.back()->effects.push_back(title);
-    SourcePtr skipped(new CCliprowAVSource(&other, missing, &LoadRecordingOverlay));
-    EXPECT_FALSE(ReadOne(skipped.get(), &d));
-    EXPECT_TRUE(ItemOf(skipped.get(), 0).source_missing);
+    SourcePtr failed(new CCliprowAVSource(&other, missing, &LoadRecordingOverlay));
+    const std::vector<Delivered> video = OfKind(ReadAll(failed.get()), Zentro::kStreamVideo);
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_TRUE(video[0].black);
+    EXPECT_EQ(video[0].repeat, 75u);
 }
 
 } // namespace

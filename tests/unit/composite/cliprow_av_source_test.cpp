@@ -186,31 +186,80 @@ TEST_F(SequentialSourceTest, WithoutFrameRateVideoKeepsItsTimes)
     EXPECT_EQ(static_cast<CCliprowAVSource*>(source.get())->frame_counter(), 0u);
 }
 
-TEST_F(SequentialSourceTest, EveryItemFailingEndsTheFirstRead)
+// Every sample of the audio delivered, counted in ms at its own rate.
+double AudioMs(const std::vector<Delivered>& frames)
+{
+    double ms = 0;
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamAudio))
+        ms += d.samples * 1000.0 / d.rate;
+    return ms;
+}
+
+// Each audio frame's timestamp says where its samples lie: right after the frame before.
+void ExpectContinuousSound(const std::vector<Delivered>& frames)
+{
+    double ms = 0;
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamAudio))
+    {
+        EXPECT_NEAR(d.timestamp / 10000.0, ms, 0.05) << "audio frame at " << ms << " ms";
+        ms += d.samples * 1000.0 / d.rate;
+    }
+}
+
+// A timeline whose every item fails to open plays what it reports: black and silence for
+// its whole length, then the end of the timeline.
+TEST_F(SequentialSourceTest, EveryItemFailingPlaysItsLengthAsBlackAndSilence)
 {
     timeline.items.push_back(MakeItem("gone1.mp4", 0, 0xFFFFFFFFu, 1000));
     timeline.items.push_back(MakeItem("gone2.mp4", 0, 0xFFFFFFFFu, 1000));
     SourcePtr source(Make());
-    Delivered d;
-    EXPECT_FALSE(ReadOne(source.get(), &d));
+    EXPECT_EQ(source->GetDuration(), 2000u);
+    const std::vector<Delivered> frames = ReadAll(source.get());
     EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
     EXPECT_TRUE(source->IsEnd());
-    EXPECT_EQ(host.open_calls.size(), 2u);
+    const std::vector<Delivered> video = OfKind(frames, Zentro::kStreamVideo);
+    uint32_t slots = 0;
+    for (const Delivered& d : video)
+    {
+        EXPECT_TRUE(d.black) << "slot " << slots;
+        EXPECT_EQ(d.time, static_cast<int32_t>(slots * 40));
+        slots += d.repeat;
+    }
+    EXPECT_EQ(slots, 50u);
+    EXPECT_NEAR(AudioMs(frames), 2000.0, 0.05);
+    ExpectContinuousSound(frames);
+    EXPECT_EQ(host.open_calls.size(), 2u) << "each opened once";
 }
 
-TEST_F(SequentialSourceTest, MissingItemsAreSkippedAndTheRestStaysContiguous)
+// Items whose clips fail to open keep their shares, black and silent, so every other item
+// plays where the timeline puts it.
+TEST_F(SequentialSourceTest, ItemsThatFailToOpenKeepTheirSharesAsBlackAndSilence)
 {
     AddTwoItems();
     timeline.items.insert(timeline.items.begin() + 1, MakeItem("gone.mp4", 0, 0xFFFFFFFFu, 700));
     timeline.items.insert(timeline.items.begin(), MakeItem("gone0.mp4", 0, 0xFFFFFFFFu, 300));
     SourcePtr source(Make());
-    const std::vector<Delivered> video = OfKind(ReadAll(source.get()), Zentro::kStreamVideo);
-    EXPECT_EQ(Times(video), Range(0, 50, 40));
-    EXPECT_EQ(video[25].feature, 101);
-    const auto& items = static_cast<CCliprowAVSource*>(source.get())->timeline().items;
-    EXPECT_TRUE(items[0]->source_missing);
-    EXPECT_TRUE(items[2]->source_missing);
-    EXPECT_FALSE(items[1]->source_missing);
+    EXPECT_EQ(source->GetDuration(), 3000u);
+    const std::vector<Delivered> frames = ReadAll(source.get());
+    std::vector<int32_t> slot_features; // -1: black
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamVideo))
+        for (uint32_t r = 0; r < d.repeat; ++r)
+            slot_features.push_back(d.black ? -1 : d.feature);
+    ASSERT_EQ(slot_features.size(), 75u);
+    for (size_t k = 0; k < slot_features.size(); ++k)
+    {
+        // Shares: gone0 [0, 300), a [300, 1300), gone [1300, 2000), b [2000, 3000).
+        const int32_t ms = static_cast<int32_t>(k) * 40;
+        const int32_t expected = ms < 300    ? -1
+                                 : ms < 1300 ? static_cast<int32_t>(k) - 7
+                                 : ms < 2000 ? -1
+                                             : 101 + static_cast<int32_t>(k) - 50;
+        EXPECT_EQ(slot_features[k], expected) << "slot " << k;
+    }
+    EXPECT_NEAR(AudioMs(frames), 3000.0, 0.05);
+    ExpectContinuousSound(frames);
+    for (const auto& item : static_cast<CCliprowAVSource*>(source.get())->timeline().items)
+        EXPECT_FALSE(item->source_missing) << item->source;
 }
 
 // The next item's source is opened while the current one plays, positioned at the next item's
@@ -273,9 +322,15 @@ TEST_F(SequentialSourceTest, FailureOpeningAheadIsMetInTheItemsTurn)
         video.push_back(d);
     }
     EXPECT_EQ(code_when_c_began, Zentro::kErrBadFile);
-    EXPECT_EQ(Times(video), Range(0, 50, 40));
-    const auto& items = static_cast<CCliprowAVSource*>(source.get())->timeline().items;
-    EXPECT_TRUE(items[1]->source_missing);
+    // The failed item's 500 ms are black, one picture on the 13 slots of its share: c begins
+    // at 1500, in the slot at 1520.
+    ASSERT_EQ(video.size(), 51u);
+    EXPECT_EQ(Times(std::vector<Delivered>(video.begin(), video.begin() + 25)), Range(0, 25, 40));
+    EXPECT_TRUE(video[25].black);
+    EXPECT_EQ(video[25].time, 1000);
+    EXPECT_EQ(video[25].repeat, 13u);
+    EXPECT_EQ(Times(std::vector<Delivered>(video.begin() + 26, video.end())), Range(1520, 25, 40));
+    EXPECT_EQ(video[26].feature, 101);
     size_t gone_opens = 0;
     for (const OpenSourceCall& call : host.open_calls)
         gone_opens += call.description == "gone.mp4";

@@ -3,6 +3,7 @@
 #include "unit/support/fake_zentro.h"
 #include "unit/support/live_objects.h"
 #include "zentro/kglobal.h"
+#include "zentro/pixel_formats.h"
 
 namespace cliprow_test
 {
@@ -72,6 +73,13 @@ bool ReadOne(Zentro::IAVSource* source, Delivered* delivered, int32_t wanted_kin
         {
             d.feature = scripted->frame_spec().feature;
             d.stages = scripted->marks();
+        }
+        else if (const uint8_t* luma = frame->GetPlaneData(0))
+        {
+            uint32_t chroma_bytes = 0, pitch = 0, rows = 0;
+            const uint8_t* chroma = frame->GetPlaneInfo(1, &chroma_bytes, &pitch, &rows);
+            d.black = frame->GetPixelFormat() == Zentro::kPixYUV420P && luma[0] == 16 && chroma &&
+                      chroma[0] == 128;
         }
     }
     else if (result.kind == Zentro::kStreamAudio)

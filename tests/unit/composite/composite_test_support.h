@@ -26,6 +26,7 @@ struct Delivered
     uint32_t width = 0;
     uint32_t height = 0;
     int32_t feature = -1;            // the source frame's feature (frames carry their number)
+    bool black = false;              // a black picture of the plug-in's own (not a scripted one)
     std::vector<std::string> stages; // processing marks of a scripted frame
     // Audio.
     int64_t timestamp = 0;

@@ -265,6 +265,55 @@ TEST_F(ProjectProbe, LengthIsThatOfWhatPlays)
     }
 }
 
+// An item whose file gives its source properties is not probed, yet it is missing exactly
+// where a probe would find it missing: its file is gone, or it lacks the stream the timeline
+// plays. It keeps the properties the file gives.
+TEST_F(ProjectProbe, ItemWithStoredPropertiesIsMissingWhereItCannotPlay)
+{
+    const std::string on_disk = dir_.File("here.mp4");
+    test::WriteText(on_disk, "not probed, only looked for");
+    host_.AddImporterForFile("known.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
+    const std::string length = " org_duration=\"2000\"";
+    const std::string video = "org_width=\"320\" org_height=\"240\"" + length;
+    const std::string sound = "org_samplerate=\"48000\" org_channels=\"2\"" + length;
+    const std::string both = "org_width=\"320\" org_height=\"240\" " + sound;
+    struct Case
+    {
+        const char* what;
+        int mode;
+        std::string item;
+        bool missing;
+        bool asks_host; // the file test does not answer: the host's importer is tried
+    };
+    const Case cases[] = {
+        {"on disk", 0, "source=\"here.mp4\" " + both, false, false},
+        {"on disk, audio only", 2, "source=\"here.mp4\" " + both, false, false},
+        {"a name the host opens", 0, "source=\"known.mp4\" " + both, false, true},
+        {"a URL", 0, "source=\"http://example.org/x.mp4\" " + video, false, false},
+        {"gone", 0, "source=\"gone.mp4\" " + both, true, true},
+        {"gone, audio only", 2, "source=\"gone.mp4\" " + sound, true, true},
+        {"sound only in a video timeline", 0, "source=\"here.mp4\" " + sound, true, false},
+        {"sound only in a picture timeline", 1, "source=\"here.mp4\" " + sound, true, false},
+        {"pictures only in an audio timeline", 2, "source=\"here.mp4\" " + video, true, false},
+        {"video switched off", 0, "source=\"here.mp4?vstreamid=-1\" " + both, true, false},
+        {"sound switched off", 2, "source=\"here.mp4?astreamid=-1\" " + both, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host_.importer_by_file_calls.clear();
+        const std::string next = "<item source=\"here.mp4\" " + both + "/>";
+        LoadProject("mode=\"" + std::to_string(c.mode) + "\"", "<item " + c.item + "/>" + next);
+        ASSERT_EQ(2u, timeline_.items.size());
+        EXPECT_EQ(c.missing, Item(0).source_missing);
+        EXPECT_EQ(c.missing ? 0u : 2000u, Item(0).play_duration);
+        EXPECT_EQ(2000u, Item(0).info.org_duration) << "what the file gives is kept";
+        EXPECT_EQ(c.missing ? 2000u : 4000u, timeline_.GetPlayableDuration());
+        EXPECT_EQ(c.asks_host, !host_.importer_by_file_calls.empty());
+        EXPECT_EQ(0u, test::ErrorCode()) << test::ErrorMessage();
+    }
+}
+
 TEST_F(ProjectProbe, ModeSwitchesAKindOff)
 {
     host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
