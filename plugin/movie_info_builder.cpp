@@ -30,7 +30,7 @@ void FillVideo(const CCliprowTimeLine& timeline, AVStreamInfo* stream)
     const bool size_set = timeline.width != 0 && timeline.height != 0;
     const CFrameRate rate = CFrameRate::FromFps(timeline.fps);
     const bool rate_set = rate.IsSet();
-    // A timeline that sets both takes nothing of its items' pictures, not even their aspect.
+    // A timeline that sets both takes nothing from its items' pictures.
     const ReferencePicture reference =
         size_set && rate_set ? ReferencePicture{} : timeline.GetReferencePicture();
     timeline.GetMovieFrameSize(&stream->width, &stream->height);

@@ -14,8 +14,8 @@ namespace Zentro
 {
 
 // What the movie's picture is where the timeline does not set it: the size (after its crop and
-// pad), rate and aspect of the first item that knows its size, 640 x 480 at 30 fps without one
-// (or with margins that leave that item no picture; its aspect still counts).
+// pad), rate and picture shape of the first item that knows its size; 640 x 480 at 30 fps
+// without one, or with margins that leave that item no picture (its shape still counts).
 struct ReferencePicture
 {
     uint32_t width = 640;
