@@ -32,15 +32,16 @@ void RecordError(uint32_t code, uint32_t line, const char* message)
 } // namespace
 
 CAccruateTrimedAVSource::CAccruateTrimedAVSource(
-    IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t /*trimEnd*/,
-    int32_t startFeature, int32_t /*endFeature*/, int32_t offset, bool audioWanted,
-    bool videoWanted, bool replaceLoop, uint32_t channels, std::string sourceName,
-    int32_t replaceTrimStart, int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace,
-    int32_t length, int32_t sourcePosition)
+    IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart, int32_t trimEnd,
+    int32_t startFeature, int32_t endFeature, int32_t offset, bool audioWanted, bool videoWanted,
+    bool replaceLoop, uint32_t channels, std::string sourceName, int32_t replaceTrimStart,
+    int32_t replaceTrimEnd, int32_t itemIndex, bool sharedReplace, int32_t length,
+    int32_t sourcePosition)
     : innerArgs_{replaceSource,    replaceLoop,    channels,  std::move(sourceName),
                  replaceTrimStart, replaceTrimEnd, itemIndex, sharedReplace},
       clipSource_(clipSource), audioWanted_(audioWanted), videoWanted_(videoWanted),
-      trimStart_(trimStart), startFeature_(startFeature), offset_(offset), length_(length),
+      trimStart_(trimStart), trimEnd_(trimEnd), startFeature_(startFeature),
+      endFeature_(endFeature), offset_(offset), length_(length),
       sourcePosition_(std::max(sourcePosition, trimStart))
 {
     uint32_t hasVideo = 0, hasAudio = 0;
@@ -49,8 +50,9 @@ CAccruateTrimedAVSource::CAccruateTrimedAVSource(
     // Without pictures there is nothing to recognise: the clip is trimmed by time, and a
     // search for video frames would only read the whole clip.
     searching_ = videoWanted_ && hasVideo != 0 && startFeature_ != 0;
+    checksEnd_ = videoWanted_ && hasVideo != 0 && endFeature_ != 0 && trimEnd_ >= 0;
     if (searching_)
-        PositionForStart(trimStart_);
+        searchStart_ = PositionForStart(trimStart_);
     else if (clipSource_)
         clipSource_->Seek(static_cast<uint32_t>(std::max(sourcePosition_, 0)));
     audioFromReplacement_ = audioWanted_ && replaceSource != nullptr;
@@ -159,6 +161,7 @@ void CAccruateTrimedAVSource::Start()
                 std::max(startTime + (sourcePosition_ - trimStart_) - lead_, 0)));
         }
     }
+    startTime_ = startTime + (sourcePosition_ - trimStart_);
     const int32_t end = length_ < 0 ? -1
                                     : static_cast<int32_t>(std::min<int64_t>(
                                           INT32_MAX, static_cast<int64_t>(startTime) + length_));
@@ -172,7 +175,7 @@ void CAccruateTrimedAVSource::Start()
         innerArgs_.sharedReplace ? offset_ : std::max(0, sourcePosition_ - trimStart_));
     inner_->SetFollowReadRequest(followReadRequest_);
     inner_->SetSilenceRate(innerArgs_.silenceRate);
-    inner_->StartAt(startTime + (sourcePosition_ - trimStart_));
+    inner_->StartAt(startTime_);
     if (lead_ > 0)
         inner_->ResumeAt(startTime + (sourcePosition_ - trimStart_));
     while (!startAudio_.empty())
@@ -203,7 +206,12 @@ bool CAccruateTrimedAVSource::FindStartFrame()
         AVReadResult result;
         InitReadResult(&result);
         if (!clipSource_ || !clipSource_->ReadFrame(&result, kStreamVideo, -1))
-            break; // the clip ended during the search
+        {
+            // The clip ended during the search: recorded when it ended before any match.
+            if (!best)
+                RecordError(kErrGeneral, __LINE__, "read to end");
+            break;
+        }
         if (!result.frame)
             continue;
         if (result.kind == kStreamAudio)
@@ -253,22 +261,44 @@ bool CAccruateTrimedAVSource::FindStartFrame()
     if (!best)
         return false;
     if (readPastBest)
-        return ReturnTo(best->GetTime());
+        return ReturnTo(std::move(best));
     startVideo_.push_back(std::move(best));
     return true;
 }
 
-bool CAccruateTrimedAVSource::ReturnTo(int32_t time)
+bool CAccruateTrimedAVSource::ReturnTo(OwnedVideoFrame best)
 {
-    startAudio_.clear();
-    if (!clipSource_->Seek(static_cast<uint32_t>(std::max(time, 0))))
-        return false;
+    const int32_t time = best->GetTime();
+    OwnedVideoFrame frame;
+    // The search started where the source landed at or before the match.
+    for (const int32_t at : {time, searchStart_})
+    {
+        startAudio_.clear();
+        if (!clipSource_->Seek(static_cast<uint32_t>(std::max(at, 0))))
+            continue;
+        frame = ReadUpTo(time);
+        if (frame && frame->GetTime() == time)
+        {
+            startVideo_.push_back(std::move(frame));
+            return true;
+        }
+    }
+    // Every seek lands past the match: the copy held starts the item, and the frame the source
+    // gave after it follows (the ones between are out of the source's reach).
+    startVideo_.push_back(std::move(best));
+    if (frame)
+        startVideo_.push_back(std::move(frame));
+    return true;
+}
+
+OwnedVideoFrame CAccruateTrimedAVSource::ReadUpTo(int32_t time)
+{
     for (int32_t i = 0; i < kAlignReads; ++i)
     {
         AVReadResult result;
         InitReadResult(&result);
         if (!clipSource_->ReadFrame(&result, kStreamVideo, -1))
-            return false;
+            return nullptr;
         if (result.kind == kStreamAudio && result.frame)
         {
             OwnedAudioFrame copy(static_cast<IRawAudioFrame*>(result.frame)->Clone());
@@ -279,17 +309,12 @@ bool CAccruateTrimedAVSource::ReturnTo(int32_t time)
         if (result.kind != kStreamVideo || !result.frame)
             continue;
         auto* frame = static_cast<IRawVideoFrame*>(result.frame);
-        // A host that lands early on a seek reads on to the frame; one that lands late gives
-        // the first frame it has.
+        // A host that lands early on a seek reads on to the frame.
         if (frame->GetTime() < time)
             continue;
-        OwnedVideoFrame copy(frame->Clone());
-        if (!copy)
-            return false;
-        startVideo_.push_back(std::move(copy));
-        return true;
+        return OwnedVideoFrame(frame->Clone());
     }
-    return false;
+    return nullptr;
 }
 
 bool CAccruateTrimedAVSource::AlignStep(int32_t t0, bool noMoreAudio)
@@ -372,11 +397,38 @@ bool CAccruateTrimedAVSource::Read(IRawVideoFrame** video, IRawAudioFrame** audi
         return false;
     if (!inner_)
         Start();
-    if (inner_->ReadFrame(video, audio, videoTime, audioTime, wantedKind))
+    int32_t time = 0;
+    if (inner_->ReadFrame(video, audio, &time, audioTime, wantedKind))
+    {
+        if (video && *video)
+        {
+            if (videoTime)
+                *videoTime = time;
+            if (checksEnd_)
+            {
+                lastFeature_ = Feature(*video);
+                lastTime_ = startTime_ + time;
+            }
+        }
         return true;
+    }
     finished_ = true;
     finalPosition_ = inner_->GetPosition();
+    CheckEndFrame();
     return false;
+}
+
+void CAccruateTrimedAVSource::CheckEndFrame() const
+{
+    if (!checksEnd_)
+        return;
+    if (lastFeature_ >= 0 && FeatureMatches(lastFeature_, lastTime_ - trimEnd_, endFeature_))
+        return;
+    LogMessage(kLogLevelPlugin, ZENTRO_ACCURATE_TRIM_MODULE, __LINE__,
+               "can't find accurate end frame feature %d near %d ms of %s: the last picture "
+               "is at %d ms",
+               endFeature_, trimEnd_, innerArgs_.sourceName.c_str(),
+               lastFeature_ >= 0 ? lastTime_ : -1);
 }
 
 int32_t CAccruateTrimedAVSource::GetPosition()

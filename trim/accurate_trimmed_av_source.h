@@ -34,8 +34,9 @@ public:
     // The CTrimedAVSource arguments with the two features after trimEnd, and after
     // sharedReplace: length, the ms of the item's share (-1: to the clip's end), and
     // sourcePosition, the source time where play begins (trimStart, or a later time after a
-    // seek into the item). trimEnd and endFeature are taken for the record's sake only: the
-    // share (length) already counts the end frame, so the item ends after it by time.
+    // seek into the item). The share (length) already counts the end frame, so the item ends
+    // after it by time; trimEnd and endFeature only tell whether the last picture is the one
+    // the project names (a note is logged when it is not).
     // Positions the clip source (PositionForStart when it searches, else at sourcePosition),
     // replacing whatever position it had.
     CAccruateTrimedAVSource(IAVSource* clipSource, IAVSource* replaceSource, int32_t trimStart,
@@ -82,10 +83,20 @@ private:
               int64_t* audioTime, uint32_t wantedKind);
     // The first read: finds the start frame (when searching) and makes the inner reader.
     void Start();
-    // True when the start frame was found (startVideo_ then begins with it).
+    // True when the start frame was found (startVideo_ then begins with it). A clip that ends
+    // before any frame matches records 10021008 "read to end".
     bool FindStartFrame();
-    // Positions the source again at the chosen start frame's time and reads up to that frame.
-    bool ReturnTo(int32_t time);
+    // After the search read past the chosen start frame: positions the source again and reads
+    // up to that frame. A host whose seek to the frame's time lands past it is sent back to
+    // where the search started, which landed at or before it; when that lands past it too,
+    // the copy held starts the item, with the frame read after it.
+    bool ReturnTo(OwnedVideoFrame best);
+    // Reads video from the source's position until a frame at or after time (keeping the
+    // audio read on the way); null when the source ends first.
+    OwnedVideoFrame ReadUpTo(int32_t time);
+    // At the end of the item: a note naming it when its end fingerprint is not that of its
+    // last picture.
+    void CheckEndFrame() const;
     void AlignAudio();
     // One alignment decision on startAudio's first frame against the start frame's time t0;
     // true when the alignment is complete. noMoreAudio: the clip's audio has ended.
@@ -112,15 +123,23 @@ private:
     bool audioFromReplacement_ = false;
     int32_t startWindow_ = kFingerprintSearchBeforeMs;
     int32_t trimStart_;
+    int32_t trimEnd_;
     int32_t startFeature_;
+    int32_t endFeature_;
+    int32_t searchStart_ = 0; // where the search for the start frame began
     int32_t offset_;
     int32_t length_;
     int32_t sourcePosition_;
     int32_t lead_ = 0;
     bool searching_ = false; // the clip has video to fingerprint, video is wanted, a feature
+    bool checksEnd_ = false; // the same, with an end feature and a trim end
     bool followReadRequest_ = false;
     bool finished_ = false;
     int32_t finalPosition_ = 0;
+    int32_t startTime_ = 0; // source time where the inner reader's clip begins
+    // The last picture delivered: its feature and source time (feature -1: none yet).
+    int32_t lastFeature_ = -1;
+    int32_t lastTime_ = 0;
     AudioFrameQueue startAudio_;
     VideoFrameQueue startVideo_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "trim/accurate_trimmed_av_source.h"
+#include "unit/plugin/log_capture.h"
 #include "unit/trim/reader_drain.h"
 #include "unit/trim/trim_fixture.h"
 #include "utils/frame_fingerprint.h"
@@ -212,50 +213,71 @@ TEST_F(AccurateTrimTest, MissingStartFeatureFallsBackToTheTrimTime)
     EXPECT_EQ(result.position_after, 4000);
 }
 
-// The media ends during the search: nothing is found and nothing plays past the media.
-TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchGivesNoSilence)
-{
-    SourceScript script = Clip(11000);
-    ScriptedSource clip(script);
-    AccurateArgs args;
-    args.length = 1000; // what the media holds after the trim start
-    auto reader = MakeReader(&clip, args);
-    const DrainResult result = Drain(reader.get());
-    EXPECT_LE(result.AudioLength(), 1000 * 10000);
-    EXPECT_EQ(result.position_after, 5000 + 1000);
-}
-
-// A still lead-in repeats the start picture: among the frames that match exactly the one
-// nearest the trim time starts the item, also when the search has read past it.
-TEST_F(AccurateTrimTest, StillLeadInStartsAtTheMatchNearestTheTrimTime)
+// The media ends during the search: nothing is found, "read to end" is recorded, and nothing
+// plays past the media. A media that ends after a frame matched records nothing.
+TEST_F(AccurateTrimTest, MediaEndingDuringTheSearchRecordsReadToEndAndGivesNoSilence)
 {
     struct Case
     {
         const char* name;
-        int32_t still_from, still_to; // frames in [from, to] carry the start feature
-        uint32_t expected_start;
+        int32_t match_at; // -1: no frame matches
+        bool recorded;
     };
-    const Case table[] = {{"through_the_trim_time", 7000, 12000, 10000},
-                          {"ending_before_it", 8000, 9400, 9400},
-                          {"starting_after_it", 10400, 13000, 10400}};
-    for (const Case& c : table)
+    for (const Case c : {Case{"no match", -1, true}, Case{"after a near match", 9960, false}})
     {
-        SourceScript script = Clip(20000);
+        SCOPED_TRACE(c.name);
+        GetKeltoException()->ClearError();
+        SourceScript script = Clip(11000);
         script.clip->feature_of = [c](uint64_t, int32_t t)
-        { return t >= c.still_from && t <= c.still_to ? kStartFeature : 0; };
+        { return t == c.match_at ? kStartFeature + 5 : 0; };
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.length = 1000; // what the media holds after the trim start
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        EXPECT_LE(result.AudioLength(), 1000 * 10000);
+        EXPECT_EQ(result.position_after, 5000 + 1000);
+        if (c.recorded)
+        {
+            EXPECT_EQ(GetKeltoException()->GetCode(), Zentro::kErrGeneral);
+            EXPECT_STREQ(GetKeltoException()->GetMessage(), "read to end");
+        }
+        else
+        {
+            EXPECT_EQ(GetKeltoException()->GetCode(), 0u) << GetKeltoException()->GetMessage();
+        }
+    }
+}
+
+// A host whose seeks land 400 ms late: the search, begun at 7400 instead of 7000, finds the
+// start frame at 9960 (a near match, or an exact one off the trim time) and reads past it; going
+// back to its time lands at 10360, so the reader goes back to where the search began, which
+// landed before it, and the item starts with that frame and its sound.
+TEST_F(AccurateTrimTest, StartFrameIsFoundAgainOnAHostWhoseSeeksLandLate)
+{
+    for (const int32_t feature : {kStartFeature + 5, kStartFeature})
+    {
+        SCOPED_TRACE(feature == kStartFeature ? "exact match" : "near match");
+        SourceScript script = Clip(20000);
+        script.clip->feature_of = [feature](uint64_t, int32_t t)
+        { return t == 9960 ? feature : 0; };
+        script.seek = SourceScript::SeekRule::Offset;
+        script.seek_offset_ms = 400;
         ScriptedSource clip(script);
         AccurateArgs args;
         args.end_feature = 0;
         auto reader = MakeReader(&clip, args);
         const DrainResult result = Drain(reader.get());
         const auto video = result.Video();
-        ASSERT_EQ(video.size(), 101u) << c.name << ": every picture of the share";
-        EXPECT_EQ(video.front().time, 5000) << c.name;
-        EXPECT_EQ(video.front().feature, kStartFeature) << c.name;
+        ASSERT_FALSE(video.empty());
+        EXPECT_EQ(video.front().feature, feature);
+        EXPECT_EQ(video.front().time, 5000);
+        EXPECT_EQ(video.size(), 101u) << "every picture of the share from the start frame";
         const auto audio = result.Audio();
-        ASSERT_FALSE(audio.empty()) << c.name;
-        EXPECT_EQ(audio.front().first_position, c.expected_start * 48 % 32768) << c.name;
-        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48) << c.name;
+        ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(audio.front().first_position, 9960u * 48 % 32768);
+        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
+        EXPECT_EQ(GetKeltoException()->GetCode(), 0u) << GetKeltoException()->GetMessage();
     }
 }
 
@@ -349,17 +371,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LandingCase{"PreviousKeyFrame", SourceScript::SeekRule::PreviousKey, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AccurateTrimTest, StaleEndFeatureKeepsTheShare)
+// An end fingerprint that no longer names the item's last picture (the clip was replaced or
+// re-encoded) keeps the share and logs a note naming the item, as a stale start fingerprint
+// does; one that names it logs nothing.
+TEST_F(AccurateTrimTest, StaleEndFeatureKeepsTheShareAndIsNoted)
 {
-    ScriptedSource clip(FeatureClip(10000, -1));
-    auto reader = MakeReader(&clip, AccurateArgs());
-    const DrainResult result = Drain(reader.get());
-    EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
-    const auto video = result.Video();
-    ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.back().time, 5000 + 4000);
-    EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
-    EXPECT_EQ(result.position_after, 9040);
+    for (const bool stale : {true, false})
+    {
+        SCOPED_TRACE(stale ? "stale" : "the last picture's");
+        LogCapture log;
+        ASSERT_TRUE(log.ok());
+        ScriptedSource clip(FeatureClip(10000, stale ? -1 : 14000));
+        auto reader = MakeReader(&clip, AccurateArgs());
+        const DrainResult result = Drain(reader.get());
+        EXPECT_EQ(GetKeltoException()->GetCode(), 0u);
+        const auto video = result.Video();
+        ASSERT_FALSE(video.empty());
+        EXPECT_EQ(video.back().time, 5000 + 4000);
+        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48);
+        EXPECT_EQ(result.position_after, 9040);
+        const std::string text = log.Text();
+        EXPECT_EQ(stale, text.find("end frame feature 8888 near 14000 ms of clip.mp4") !=
+                             std::string::npos)
+            << text;
+    }
 }
 
 // A seek into the item: the search still finds the start frame, and play goes on as far past
