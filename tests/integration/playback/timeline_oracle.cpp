@@ -101,7 +101,7 @@ void Timeline::Lay()
     for (Item& item : items)
     {
         const Source& s = *item.source;
-        item.plays = mode == 2 ? s.audio : s.video;
+        item.plays = (mode == 2 ? s.audio : s.video) && item.removal != Removal::kBeforeReading;
         item.start = at;
         if (item.trim == TrimKind::kAccurate)
         {
@@ -171,9 +171,14 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
     if (range.item < 0)
         return range;
     const Item& item = items[static_cast<size_t>(range.item)];
+    range.first = slot == 0 || ItemAt(SlotTime(slot - 1)) != range.item;
+    if (item.removal == Removal::kBeforePlaying)
+    {
+        range.lo = range.hi = kBlackPicture;
+        return range;
+    }
     if (item.first_frame > item.last_frame)
         return range;
-    range.first = slot == 0 || ItemAt(SlotTime(slot - 1)) != range.item;
     if (range.first)
     {
         range.lo = range.hi = static_cast<int32_t>(item.first_frame);
@@ -224,6 +229,8 @@ int64_t Timeline::ExpectedSample(int64_t j) const
         const int64_t len = Samples(shared_replace->audio_ms);
         return shared_loop ? j % len : (j < len ? j : kSilence);
     }
+    if (item.removal == Removal::kBeforePlaying)
+        return kSilence;
     if (item.replace)
     {
         if (!item.replace->position_audio)
@@ -270,8 +277,10 @@ std::string Timeline::Xml() const
     x << ">\n";
     for (const Item& item : items)
     {
-        x << "<item source=\"@MEDIA@/" << item.source->clip->file << "\" trim_start=\""
-          << item.trim_start << "\" trim_end=\"" << item.trim_end << "\"";
+        const std::string file =
+            item.file.empty() ? std::string("@MEDIA@/") + item.source->clip->file : item.file;
+        x << "<item source=\"" << file << "\" trim_start=\"" << item.trim_start << "\" trim_end=\""
+          << item.trim_end << "\"";
         if (item.trim == TrimKind::kAccurate)
         {
             const uint32_t rows = item.source->clip->programs[0].height;
@@ -310,6 +319,9 @@ std::string Timeline::Describe() const
         if (item.replace)
             d << " sound " << item.replace->clip->file << " " << item.replace_trim_start << ".."
               << item.replace_trim_end << (item.replace_loop ? " looped" : "");
+        if (item.removal != Removal::kNone)
+            d << (item.removal == Removal::kBeforeReading ? " removed before reading"
+                                                          : " removed before playing");
         d << " -> [" << item.start << ", " << item.start + item.length << ")";
         if (item.plays && item.first_frame <= item.last_frame)
             d << " pictures " << item.first_frame << ".." << item.last_frame;
@@ -395,6 +407,8 @@ Timeline RandomTimeline(std::mt19937& random, const Mix& mix)
                                        : item.replace_trim_start + 20 * Uniform(random, 10, 60);
             }
         }
+        if (mix.removed_percent > 0 && Chance(random, mix.removed_percent))
+            item.removal = Chance(random, 50) ? Removal::kBeforeReading : Removal::kBeforePlaying;
         t.items.push_back(item);
     }
     t.Lay();

@@ -23,6 +23,7 @@ constexpr int64_t kRate = 48000;        // samples per second of every position 
 constexpr int64_t kBlock = kRate / 200; // one 5 ms block: the tolerance at a cut
 constexpr int64_t kSilence = 0;         // what a silent sample reads as
 constexpr int64_t kUnknown = -1;        // content not checked (lossy tone tracks)
+constexpr int32_t kBlackPicture = -2;   // a slot showing black (the share of a failed item)
 
 struct Source
 {
@@ -38,6 +39,16 @@ struct Source
 // The sources timelines are drawn from.
 const std::vector<Source>& Sources();
 const Source& SourceOf(const TestMedia::ClipInfo& clip);
+
+// An item whose clip is a copy of its own, removed from disk: before the project is read (the
+// item is missing) or once the source was made, before it plays (its share is black and
+// silent, or the timeline-wide sound).
+enum class Removal
+{
+    kNone,
+    kBeforeReading,
+    kBeforePlaying,
+};
 
 enum class TrimKind
 {
@@ -60,6 +71,8 @@ struct Item
     bool replace_loop = false;
     int32_t replace_trim_start = 0;
     int32_t replace_trim_end = -1;
+    Removal removal = Removal::kNone;
+    std::string file; // the copy's path (Removal); empty: the media directory's file
 
     // Worked out by Timeline::Lay.
     bool plays = false;
@@ -116,6 +129,7 @@ struct Mix
     bool replacement = true;    // per item and timeline-wide replacement sound
     bool timeline_rates = true; // 24, 25, 29.97 and 30 fps timelines (else 25)
     std::vector<int> modes{0, 0, 0, 1, 2};
+    int removed_percent = 0; // items whose clip is a copy removed from disk (Removal)
 };
 
 // A random timeline of 2..max_items items (the random generator fixes it).

@@ -6,6 +6,8 @@
 // CLIPROW_ORACLE_SEED=S starts the seeds at S (run r uses S + r), to replay a failure.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -15,7 +17,9 @@
 
 #include "playback_fixture.h"
 #include "support/host_objects.h"
+#include "tests/support/temp_dir.h"
 #include "timeline_oracle.h"
+#include "zentro/pixel_formats.h"
 
 namespace PlaybackOracle
 {
@@ -30,6 +34,27 @@ int EnvInt(const char* name, int fallback)
     return value && *value ? std::atoi(value) : fallback;
 }
 
+// A picture whose luma is black at its corners and centre, with neutral colour.
+bool IsBlack(Zentro::IRawVideoFrame* frame)
+{
+    uint32_t width = 0, height = 0, row_bytes = 0, pitch = 0, rows = 0;
+    frame->GetSize(&width, &height);
+    const uint8_t* luma = frame->GetPlaneInfo(0, &row_bytes, &pitch, &rows);
+    const uint8_t* chroma = frame->GetPlaneInfo(1, &row_bytes, &pitch, &rows);
+    if (frame->GetPixelFormat() != Zentro::kPixYUV420P || !luma || !chroma || width == 0 ||
+        height == 0)
+        return false;
+    uint32_t luma_pitch = 0;
+    frame->GetPlaneInfo(0, &row_bytes, &luma_pitch, &rows);
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{0, 0},
+                               {width - 1, height - 1},
+                               {width / 2, height / 2},
+                               {width - 20, 8}}) // the frame number's corner
+        if (luma[static_cast<size_t>(y) * luma_pitch + x] > 18)
+            return false;
+    return chroma[0] >= 126 && chroma[0] <= 130;
+}
+
 // One ReadFrame; false at the end. Appends what it delivered.
 bool ReadInto(Zentro::IAVSource* source, Playback* play, uint32_t* kind)
 {
@@ -41,7 +66,9 @@ bool ReadInto(Zentro::IAVSource* source, Playback* play, uint32_t* kind)
     if (result.kind == Zentro::kStreamVideo)
     {
         auto* frame = static_cast<Zentro::IRawVideoFrame*>(result.frame);
-        const int32_t number = TestMedia::ReadFrameNumber(frame);
+        int32_t number = TestMedia::ReadFrameNumber(frame);
+        if (number < 0 && IsBlack(frame))
+            number = kBlackPicture;
         const uint32_t repeat = std::max<uint32_t>(1, frame->GetRepeatCount());
         for (uint32_t r = 0; r < repeat; ++r)
         {
@@ -270,13 +297,75 @@ struct Totals
     int failed = 0;
 };
 
+// How a project reaches the player.
+enum class Form
+{
+    kFresh,      // as the oracle writes it, without the sources' properties
+    kSavedAgain, // read once and saved by the editing interface, the properties stored
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The timeline's items with removed clips get copies of their media in dir, named by the item.
+Timeline WithCopies(Timeline t, const TestSupport::TempDir& dir)
+{
+    for (size_t i = 0; i < t.items.size(); ++i)
+    {
+        Item& item = t.items[i];
+        if (item.removal == Removal::kNone)
+            continue;
+        item.file = dir.File("item" + std::to_string(i) + "_" + item.source->clip->file);
+        std::filesystem::copy_file(
+            std::string(CLIPROW_TEST_MEDIA_DIR) + "/" + item.source->clip->file, item.file);
+    }
+    return t;
+}
+
+void RemoveCopies(const Timeline& t, Removal when)
+{
+    for (const Item& item : t.items)
+        if (item.removal == when)
+            std::filesystem::remove(item.file);
+}
+
 // Plays one timeline and checks it; returns what went wrong. threaded: the clips decode with
-// threads and ahead of the plug-in, as crix plays them.
-Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals, bool threaded = false)
+// threads and ahead of the plug-in, as crix plays them. form: the project as written, or saved
+// again by the editing interface. Items whose clips are removed get copies of their own,
+// removed before the project is read or once the source is made.
+Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals,
+                   bool threaded = false, Form form = Form::kFresh)
 {
     Findings f;
+    const TestSupport::TempDir dir;
+    const Timeline t = WithCopies(laid, dir);
+    std::string project = t.Xml();
+    if (form == Form::kSavedAgain)
+    {
+        CPlayer editor;
+        const std::string saved = dir.File("saved.crix");
+        if (!editor.ok() || !editor.Open(project) || !editor.SaveAs(saved))
+        {
+            f.Add("save again", IntegrationSupport::ErrorMessage());
+            return f;
+        }
+        project = ReadText(saved);
+        if (project.find("org_duration") == std::string::npos)
+            f.Add("save again", "the saved project stores no source properties");
+    }
+    RemoveCopies(t, Removal::kBeforeReading);
     CPlayer player;
-    if (!player.ok() || !player.Open(t.Xml()))
+    // Looking for a removed clip leaves the host's reason recorded.
+    const bool removed =
+        std::any_of(t.items.begin(), t.items.end(),
+                    [](const Item& item) { return item.removal == Removal::kBeforeReading; });
+    const bool opened = player.ok() && player.Open(project);
+    if (!player.ok() || (!opened && !removed))
     {
         f.Add("open", IntegrationSupport::ErrorMessage());
         return f;
@@ -287,6 +376,7 @@ Findings RunOracle(const Timeline& t, std::mt19937& random, Totals* totals, bool
         f.Add("open", "no source: " + IntegrationSupport::ErrorMessage());
         return f;
     }
+    RemoveCopies(t, Removal::kBeforePlaying);
     const Playback straight = PlayStraight(source.get(), t);
     CheckLengths(t, straight, &f);
     CheckPictures(t, straight, &f);
@@ -311,6 +401,8 @@ struct OracleCase
     Mix mix;
     int seed;
     bool threaded = false;
+    // Every other run plays the project saved again by the editing interface.
+    bool saved_again = false;
 };
 
 void PrintTo(const OracleCase& c, std::ostream* os)
@@ -344,8 +436,11 @@ TEST_P(TimelineOracle, PlaysWhatTheMediaHoldAtEverySlotAndAfterSeeks)
     {
         std::mt19937 random(static_cast<uint32_t>(seed + r));
         const Timeline t = RandomTimeline(random, mix);
-        const Findings f = RunOracle(t, random, &totals, c.threaded);
-        Judge(f, "seed " + std::to_string(seed + r) + ", " + t.Describe());
+        const bool saved = c.saved_again && r % 2 == 1;
+        const Findings f =
+            RunOracle(t, random, &totals, c.threaded, saved ? Form::kSavedAgain : Form::kFresh);
+        Judge(f, "seed " + std::to_string(seed + r) + (saved ? ", saved again, " : ", ") +
+                     t.Describe());
     }
     std::printf("oracle %s: %d timelines, %d seeks, %d with findings\n", c.name, totals.timelines,
                 totals.seeks, totals.failed);
@@ -363,7 +458,18 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"MissingStreams", Only([](Mix& m) { m.missing_streams = true; }), 1600},
         OracleCase{"Everything", Mix{}, 1700},
         // As crix plays: threads, decoding ahead, the next item's source opened ahead.
-        OracleCase{"EverythingThreaded", Mix{}, 1800, true}),
+        OracleCase{"EverythingThreaded", Mix{}, 1800, true},
+        // Projects saved again with their items' properties (every other run), clips removed
+        // from disk before the project is read or before it plays.
+        OracleCase{"SavedAgain", Mix{}, 1900, false, true},
+        OracleCase{"RemovedClips",
+                   []
+                   {
+                       Mix m;
+                       m.removed_percent = 30;
+                       return m;
+                   }(),
+                   2000, false, true}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
 // A time-trimmed item, and the same item with replacement sound.
