@@ -281,6 +281,40 @@ TEST_F(AccurateTrimTest, StartFrameIsFoundAgainOnAHostWhoseSeeksLandLate)
     }
 }
 
+// A still lead-in repeats the start picture: among the frames that match exactly the one
+// nearest the trim time starts the item, also when the search has read past it.
+TEST_F(AccurateTrimTest, StillLeadInStartsAtTheMatchNearestTheTrimTime)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t still_from, still_to; // frames in [from, to] carry the start feature
+        uint32_t expected_start;
+    };
+    const Case table[] = {{"through_the_trim_time", 7000, 12000, 10000},
+                          {"ending_before_it", 8000, 9400, 9400},
+                          {"starting_after_it", 10400, 13000, 10400}};
+    for (const Case& c : table)
+    {
+        SourceScript script = Clip(20000);
+        script.clip->feature_of = [c](uint64_t, int32_t t)
+        { return t >= c.still_from && t <= c.still_to ? kStartFeature : 0; };
+        ScriptedSource clip(script);
+        AccurateArgs args;
+        args.end_feature = 0;
+        auto reader = MakeReader(&clip, args);
+        const DrainResult result = Drain(reader.get());
+        const auto video = result.Video();
+        ASSERT_EQ(video.size(), 101u) << c.name << ": every picture of the share";
+        EXPECT_EQ(video.front().time, 5000) << c.name;
+        EXPECT_EQ(video.front().feature, kStartFeature) << c.name;
+        const auto audio = result.Audio();
+        ASSERT_FALSE(audio.empty()) << c.name;
+        EXPECT_EQ(audio.front().first_position, c.expected_start * 48 % 32768) << c.name;
+        EXPECT_EQ(result.SamplesAt(48000), 4040u * 48) << c.name;
+    }
+}
+
 struct AlignCase
 {
     const char* name;
