@@ -1,5 +1,6 @@
 #include "tools/crix/audio_converter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/crix/crix_error.h"
@@ -233,6 +234,14 @@ AvFramePtr AudioConverter::Take(int samples)
             av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(out->extended_data), samples),
             "av_audio_fifo_read");
     return out;
+}
+
+int AudioConverter::Drop(int samples)
+{
+    samples = std::min(samples, Available());
+    if (samples > 0)
+        FFCheck(av_audio_fifo_drain(fifo_.get(), samples), "av_audio_fifo_drain");
+    return std::max(samples, 0);
 }
 
 } // namespace Crix

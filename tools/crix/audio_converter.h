@@ -35,6 +35,8 @@ public:
     int Available() const;
     // Takes up to `samples` samples into a new frame of the output format (nb_samples set).
     AvFramePtr Take(int samples);
+    // Drops up to `samples` samples from the front of the FIFO; returns how many it dropped.
+    int Drop(int samples);
 
     int SampleRate() const { return rate_; }
 

@@ -69,18 +69,27 @@ std::string VideoFrameMd5(Zentro::IRawVideoFrame* frame)
 
 std::string AudioFrameMd5(Zentro::IRawAudioFrame* frame)
 {
+    return AudioFrameMd5(frame, 0, frame->GetSampleCount());
+}
+
+std::string AudioFrameMd5(Zentro::IRawAudioFrame* frame, uint32_t first, uint32_t count)
+{
     Md5 md5;
     const bool planar = !frame->IsInterleaved();
     const uint32_t planes = planar ? frame->GetChannels() : 1;
-    const size_t used = static_cast<size_t>(frame->GetSampleCount()) *
-                        Zentro::BytesPerSample(frame->GetSampleFormat()) *
-                        (planar ? 1 : frame->GetChannels());
+    const uint32_t samples = frame->GetSampleCount();
+    first = std::min(first, samples);
+    count = std::min(count, samples - first);
+    const size_t stride =
+        Zentro::BytesPerSample(frame->GetSampleFormat()) * (planar ? 1 : frame->GetChannels());
+    const size_t begin = stride * first;
+    const size_t end = stride * (static_cast<size_t>(first) + count);
     for (uint32_t p = 0; p < planes; ++p)
     {
         uint32_t size = 0;
         const uint8_t* data = frame->GetPlane(p, &size);
-        if (data)
-            md5.Update(data, std::min<size_t>(size, used));
+        if (data && begin < size)
+            md5.Update(data + begin, std::min<size_t>(size, end) - begin);
     }
     return md5.Hex();
 }

@@ -114,22 +114,24 @@ RenderResult RenderSession::Run()
     encoder_ = std::make_unique<EncoderPipeline>(settings);
 
     const double rate = movie_.FrameRate();
+    const RenderRange range{options_.from_ms, to_ms_};
     if (video)
     {
         video_converter_ =
             std::make_unique<VideoFrameConverter>(Zentro::kPixYUV420P, movie_.width, movie_.height);
-        // The plug-in numbers its grid from trunc(from × fps); so does the output, which holds
-        // as many frames as the range's length does.
-        base_slot_ = static_cast<int64_t>(std::floor(options_.from_ms * rate / 1000.0));
-        end_slot_ = std::llround((to_ms_ - options_.from_ms) * rate / 1000.0);
-        video_done_ = false;
+        // The slots that start in the range: the plug-in numbers its grid from the timeline's
+        // start, and after a seek it starts with the slot that holds --from.
+        base_slot_ = range.FirstSlot(movie_.rate_num, movie_.rate_den);
+        end_slot_ = range.SlotCount(movie_.rate_num, movie_.rate_den);
+        video_done_ = end_slot_ <= 0;
     }
     if (audio)
     {
         audio_converter_ = std::make_unique<AudioConverter>(
             encoder_->AudioFormat(), encoder_->AudioRate(), encoder_->AudioChannels());
-        audio_target_ = std::llround(static_cast<double>(to_ms_ - options_.from_ms) *
-                                     encoder_->AudioRate() / 1000.0);
+        const uint32_t audio_rate = static_cast<uint32_t>(encoder_->AudioRate());
+        base_sample_ = range.FirstSample(audio_rate);
+        audio_target_ = range.SampleCount(audio_rate);
         audio_done_ = false;
     }
 
@@ -256,13 +258,19 @@ void RenderSession::OnVideo(Zentro::IRawVideoFrame* frame)
         video_done_ = true;
         return;
     }
-    // A frame wholly behind the grid adds nothing; the first frame always starts it.
-    if (last_frame_ && slot + count <= next_slot_)
+    if (slot + count <= next_slot_)
+    {
+        // Wholly behind the grid. Before the range's first slot is written, it is the picture
+        // that shows there until the next frame (a range starting inside a slot begins with
+        // the slot holding it); after that it adds nothing.
+        if (next_slot_ == 0)
+            last_frame_ = video_converter_->Convert(frame);
         return;
+    }
     AvFramePtr converted = video_converter_->Convert(frame);
-    if (last_frame_ && slot > next_slot_)
-        WriteSlots(last_frame_.get(), slot);
-    WriteSlots(converted.get(), std::max(slot + count, next_slot_ + 1));
+    if (slot > next_slot_)
+        WriteSlots(last_frame_ ? last_frame_.get() : converted.get(), slot);
+    WriteSlots(converted.get(), slot + count);
     last_frame_ = std::move(converted);
 }
 
@@ -277,29 +285,33 @@ void RenderSession::WriteSlots(AVFrame* frame, int64_t end_slot)
 
 void RenderSession::OnAudio(Zentro::IRawAudioFrame* frame)
 {
-    const int64_t from_100ns = static_cast<int64_t>(options_.from_ms) * 10000;
     const int64_t timestamp = frame->GetTimestamp();
     if (timestamp != Zentro::kNoTimestamp && timestamp >= static_cast<int64_t>(to_ms_) * 10000)
     {
         audio_done_ = true;
         return;
     }
-    uint32_t skip = 0;
     if (!audio_started_ && timestamp != Zentro::kNoTimestamp)
     {
-        // Place the first samples where they belong relative to --from; later frames follow
-        // on without gaps, as the timeline delivers them.
-        const int64_t offset = timestamp - from_100ns;
-        if (offset > 0)
-            audio_converter_->PushSilence(static_cast<int>(
-                std::llround(offset * static_cast<double>(encoder_->AudioRate()) / 1e7)));
-        else if (offset < 0)
-            skip = static_cast<uint32_t>(
-                std::llround(-offset * static_cast<double>(frame->GetSampleRate()) / 1e7));
+        // Place the first samples where they belong relative to the range's first sample:
+        // silence before them when they start late, and those before it dropped (over as many
+        // frames as they fill). Later frames follow on without gaps, as the timeline delivers
+        // them.
+        const int64_t first =
+            std::llround(static_cast<double>(timestamp) * encoder_->AudioRate() / 1e7);
+        if (first > base_sample_)
+            audio_converter_->PushSilence(
+                static_cast<int>(std::min(first - base_sample_, audio_target_)));
+        else
+            audio_to_drop_ = base_sample_ - first;
     }
     audio_started_ = true;
-    audio_converter_->Push(frame, skip);
-    WriteAudioFrames(false);
+    audio_converter_->Push(frame);
+    if (audio_to_drop_ > 0)
+        audio_to_drop_ -= audio_converter_->Drop(
+            static_cast<int>(std::min<int64_t>(audio_to_drop_, audio_converter_->Available())));
+    if (audio_to_drop_ == 0)
+        WriteAudioFrames(false);
 }
 
 void RenderSession::WriteAudioFrames(bool final)
@@ -342,6 +354,8 @@ void RenderSession::Finish(bool interrupted)
     if (audio_converter_)
     {
         audio_converter_->Flush();
+        audio_to_drop_ -= audio_converter_->Drop(
+            static_cast<int>(std::min<int64_t>(audio_to_drop_, audio_converter_->Available())));
         if (interrupted && both)
             audio_target_ = std::min<int64_t>(
                 audio_target_, std::llround(static_cast<double>(next_slot_) * movie_.rate_den *

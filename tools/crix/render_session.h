@@ -14,6 +14,7 @@
 #include "tools/crix/output_format.h"
 #include "tools/crix/project.h"
 #include "tools/crix/render_pipeline.h"
+#include "tools/crix/render_range.h"
 #include "tools/crix/video_frame_converter.h"
 
 namespace Crix
@@ -77,16 +78,18 @@ private:
     std::unique_ptr<VideoFrameConverter> video_converter_;
     std::unique_ptr<AudioConverter> audio_converter_;
 
-    // Video grid, in frames from --from: the next slot to fill, the slot limit of --to.
-    int64_t base_slot_ = 0;
+    // Video grid, in slots from the range's first: the next slot to fill, the range's count.
+    int64_t base_slot_ = 0; // the range's first slot on the timeline's grid
     int64_t next_slot_ = 0;
     int64_t end_slot_ = 0;
     AvFramePtr last_frame_; // repeated to fill gaps and the end
     bool video_done_ = true;
 
-    // Audio, in output samples from --from.
+    // Audio, in output samples from the range's first.
+    int64_t base_sample_ = 0; // the range's first sample on the timeline
     int64_t audio_written_ = 0;
     int64_t audio_target_ = 0;
+    int64_t audio_to_drop_ = 0; // delivered samples before the range, still to be dropped
     bool audio_started_ = false;
     bool audio_done_ = true;
 };

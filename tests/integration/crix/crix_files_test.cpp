@@ -346,9 +346,10 @@ TEST(CrixRenderRange, WritesExactlyTheRangesLength)
         int64_t frames;
     };
     const Case cases[] = {
-        {"29.97", 1000, 2500, 45}, // 44.955 frames: the grid starts at frame 29, not 29.97
+        // The slots that start in the range: 30 to 74 (29.97 starts before 1000 ms).
+        {"29.97", 1000, 2500, 45},
         {"25", 0, 1000, 25},
-        {"25", 1020, 2000, 25}, // 24.5 frames
+        {"25", 1020, 2000, 24}, // 26 to 49: slot 25 starts at 1000 ms, before the range
         {"30", 100, 2900, 84},
     };
     TempDir dir;

@@ -5,6 +5,14 @@
 
 #include "tests/support/media/media_reader.h"
 
+extern "C"
+{
+#include <libavutil/imgutils.h>
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+}
+
 namespace CrixTest
 {
 
@@ -52,6 +60,89 @@ ReadBack ReadMedia(const std::string& path)
                                : 0.0;
     result.duration = std::max(video_seconds, audio_seconds);
     return result;
+}
+
+namespace
+{
+
+std::string PictureMd5(const AVFrame& frame)
+{
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    AVMD5* md5 = av_md5_alloc();
+    av_md5_init(md5);
+    const int planes = av_pix_fmt_count_planes(static_cast<AVPixelFormat>(frame.format));
+    for (int p = 0; p < planes; ++p)
+    {
+        const int row_bytes =
+            av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, p);
+        const bool chroma = p == 1 || p == 2;
+        const int rows =
+            chroma ? AV_CEIL_RSHIFT(frame.height, format->log2_chroma_h) : frame.height;
+        for (int y = 0; y < rows; ++y)
+            av_md5_update(md5, frame.data[p] + static_cast<ptrdiff_t>(y) * frame.linesize[p],
+                          static_cast<size_t>(row_bytes));
+    }
+    uint8_t digest[16];
+    av_md5_final(md5, digest);
+    av_free(md5);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t byte : digest)
+    {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+void AppendSamples(const AVFrame& frame, DecodedTracks* tracks)
+{
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const int bytes = av_get_bytes_per_sample(format);
+    const int channels = frame.ch_layout.nb_channels;
+    tracks->sample_bytes = bytes * channels;
+    if (!av_sample_fmt_is_planar(format))
+    {
+        tracks->samples.insert(tracks->samples.end(), frame.data[0],
+                               frame.data[0] +
+                                   static_cast<size_t>(frame.nb_samples) * bytes * channels);
+        return;
+    }
+    for (int s = 0; s < frame.nb_samples; ++s)
+        for (int c = 0; c < channels; ++c)
+            tracks->samples.insert(tracks->samples.end(), frame.extended_data[c] + s * bytes,
+                                   frame.extended_data[c] + (s + 1) * bytes);
+}
+
+} // namespace
+
+DecodedTracks DecodeTracks(const std::string& path)
+{
+    DecodedTracks tracks;
+    try
+    {
+        TestSupport::MediaReader reader(path);
+        tracks.opened = true;
+        reader.Decode(
+            [&](const AVStream& stream, AVFrame& frame)
+            {
+                if (&stream == reader.VideoStream())
+                {
+                    tracks.pictures.push_back(PictureMd5(frame));
+                    tracks.picture_pts.push_back(frame.pts);
+                }
+                else
+                    AppendSamples(frame, &tracks);
+                return true;
+            });
+    }
+    catch (const std::exception& error)
+    {
+        tracks.opened = false;
+        tracks.error = error.what();
+    }
+    return tracks;
 }
 
 } // namespace CrixTest

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace CrixTest
 {
@@ -28,5 +29,20 @@ struct ReadBack
 
 // Opens path and decodes every frame of its first video and first audio stream.
 ReadBack ReadMedia(const std::string& path);
+
+// What a file decodes to, for comparing renders sample for sample: the MD5 of every picture
+// (its planes' visible rows) in decoding order, and every sample's bytes interleaved in the
+// decoder's sample format.
+struct DecodedTracks
+{
+    bool opened = false;
+    std::string error;
+    std::vector<std::string> pictures;
+    std::vector<int64_t> picture_pts; // in the stream's time base
+    int sample_bytes = 0;             // per sample frame (all channels)
+    std::vector<uint8_t> samples;
+    int64_t SampleCount() const { return sample_bytes ? samples.size() / sample_bytes : 0; }
+};
+DecodedTracks DecodeTracks(const std::string& path);
 
 } // namespace CrixTest
