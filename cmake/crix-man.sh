@@ -9,7 +9,7 @@ output=$3
 include=$output.h2m
 {
     echo "[COMMANDS]"
-    for command in info render frames feature thumbs edit effects; do
+    for command in info render plan join frames feature thumbs edit effects; do
         echo ".SS crix $command"
         echo ".nf"
         "$crix" "$command" --help | sed 's/\\/\\\\/g; s/^\./\\\&./'

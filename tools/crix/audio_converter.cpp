@@ -174,6 +174,20 @@ void AudioConverter::Push(Zentro::IRawAudioFrame* frame, uint32_t skip_samples)
     ConvertInto(planes.data(), static_cast<int>(count - skip_samples));
 }
 
+void AudioConverter::Push(const AVFrame& frame)
+{
+    InputFormat input;
+    input.format = static_cast<AVSampleFormat>(frame.format);
+    input.rate = frame.sample_rate;
+    input.channels = frame.ch_layout.nb_channels;
+    input.layout = frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame.ch_layout.u.mask : 0;
+    if (input.format == AV_SAMPLE_FMT_NONE || input.rate <= 0 || input.channels <= 0)
+        throw CommandError(Zentro::kErrHostUnsupported, "a decoded audio frame has no format");
+    if (!swr_ || input != input_)
+        Configure(input);
+    ConvertInto(frame.extended_data, frame.nb_samples);
+}
+
 AvFramePtr AudioConverter::NewOutputFrame(int samples) const
 {
     AvFramePtr frame = NewAVFrame();

@@ -26,6 +26,8 @@ public:
     // are dropped from the start of the frame first. Throws CommandError for a sample
     // format without a meaning or an FFmpeg failure.
     void Push(Zentro::IRawAudioFrame* frame, uint32_t skip_samples = 0);
+    // The same for a frame FFmpeg decoded.
+    void Push(const AVFrame& frame);
     // Appends `samples` samples of silence.
     void PushSilence(int samples);
     // Drains what the resampler still holds into the FIFO (at the end of the input).

@@ -6,6 +6,7 @@
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
 #include "tools/crix/progress_bar.h"
+#include "tools/crix/render_segment.h"
 #include "tools/crix/render_session.h"
 
 namespace Crix
@@ -36,6 +37,8 @@ int RunRender(const Arguments& args)
     parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
     parser.Add("from", "TIME", "start at this timeline time (seeks the source)");
     parser.Add("to", "TIME", "stop at this timeline time");
+    parser.Add("segment", "K/N",
+               "render segment K of the N of crix plan, as a part for crix join (.mkv, .nut)");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
     parser.Add("strict", "", "a missing or failing clip is an error (exit status 1)");
     parser.Add("progress", "FILE",
@@ -85,6 +88,16 @@ int RunRender(const Arguments& args)
 
     HostSession session;
     ApplyHostOptions(parser, session);
+    if (parser.Has("segment"))
+    {
+        if (parser.Has("from") || parser.Has("to"))
+            throw UsageError("--segment: the plan chooses the range; --from and --to do not go "
+                             "with it");
+        if (parser.Has("ext"))
+            throw UsageError("--segment: parts are rendered through the sequential source; "
+                             "--ext does not go with it");
+        PrepareSegmentRender(session, ParseSegment(parser.GetString("segment")), &options);
+    }
     RenderSession render(session, options, report.get());
     RenderResult result = render.Run();
     const std::string written = to_pipe ? "standard output" : options.output;

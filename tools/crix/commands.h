@@ -18,6 +18,8 @@ int RunFeature(const Arguments& args);
 int RunThumbs(const Arguments& args);
 int RunEdit(const Arguments& args);
 int RunEffects(const Arguments& args);
+int RunPlan(const Arguments& args);
+int RunJoin(const Arguments& args);
 // crix --version
 int RunVersion(const Arguments& args);
 

@@ -19,6 +19,8 @@ const char kUsage[] =
     "commands:\n"
     "  info PROJECT [--json]           the movie and its items\n"
     "  render PROJECT OUTPUT           play the project and encode it\n"
+    "  plan PROJECT --segments N       segments for rendering on many machines\n"
+    "  join PARTS... -o OUTPUT         join the parts of a segmented render\n"
     "  frames PROJECT                  one line per delivered frame (with MD5)\n"
     "  feature MEDIA --at MS           the frame fingerprint for a frame-accurate trim\n"
     "  thumbs PROJECT -o SHEET.png     a contact sheet, one row per item\n"
@@ -45,7 +47,7 @@ int main(int argc, char** argv)
     static const std::map<std::string, int (*)(const Arguments&)> commands = {
         {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
         {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
-        {"effects", RunEffects},
+        {"effects", RunEffects}, {"plan", RunPlan},     {"join", RunJoin},
     };
     if (argc < 2)
     {

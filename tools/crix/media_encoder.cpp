@@ -60,7 +60,13 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket(
         avformat_alloc_output_context2(&raw, nullptr, settings.format.muxer.c_str(), url.c_str()),
         "avformat_alloc_output_context2");
     output_.reset(raw);
-    if (settings.video)
+    for (const auto& pair : settings.metadata)
+        av_dict_set(&output_->metadata, pair.first.c_str(), pair.second.c_str(), 0);
+    if (settings.joinable)
+        output_->flags |= AVFMT_FLAG_BITEXACT;
+    if (settings.copied_video)
+        AddCopiedVideo(settings);
+    else if (settings.video)
         OpenVideo(settings);
     if (settings.audio)
         OpenAudio(settings);
@@ -69,8 +75,11 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket(
                 ("avio_open " + settings.path).c_str());
     AVDictionary* options = nullptr;
     const std::string muxer = output_->oformat->name;
-    if (to_pipe && (muxer == "mp4" || muxer == "mov" || muxer == "ipod"))
+    const bool quicktime = muxer == "mp4" || muxer == "mov" || muxer == "ipod";
+    if (to_pipe && quicktime)
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    if (quicktime && !settings.metadata.empty())
+        av_dict_set(&options, "movflags", "+use_metadata_tags", AV_DICT_APPEND);
     const int header = avformat_write_header(output_.get(), &options);
     av_dict_free(&options);
     FFCheck(header, "avformat_write_header");
@@ -107,6 +116,8 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
     video_->sample_aspect_ratio = AVRational{1, 1};
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (settings.joinable)
+        video_->flags |= AV_CODEC_FLAG_CLOSED_GOP | AV_CODEC_FLAG_BITEXACT;
     if (settings.format.crf >= 0)
         av_opt_set_int(video_->priv_data, "crf", settings.format.crf, 0);
     if (settings.format.video_codec == "libx264")
@@ -120,6 +131,32 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
     video_stream_->avg_frame_rate = video_->framerate;
     FFCheck(avcodec_parameters_from_context(video_stream_->codecpar, video_.get()),
             "avcodec_parameters_from_context");
+}
+
+void MediaEncoder::AddCopiedVideo(const EncoderSettings& settings)
+{
+    if (avformat_query_codec(output_->oformat, settings.copied_video->codec_id,
+                             FF_COMPLIANCE_NORMAL) == 0)
+        throw CommandError(Zentro::kErrHostUnsupported,
+                           std::string("the ") + output_->oformat->name +
+                               " container cannot hold " +
+                               avcodec_get_name(settings.copied_video->codec_id) + " video");
+    video_stream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!video_stream_)
+        throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
+    FFCheck(avcodec_parameters_copy(video_stream_->codecpar, settings.copied_video),
+            "avcodec_parameters_copy");
+    // The parts' codec tag stays where this container knows it for the codec (a raw picture's
+    // tag names its pixel format) or has no tags of its own; another container's tag goes.
+    const uint32_t tag = settings.copied_video->codec_tag;
+    const AVCodecTag* const* tags = output_->oformat->codec_tag;
+    uint32_t own_tag = 0;
+    if (tags && !(av_codec_get_id(tags, tag) == settings.copied_video->codec_id ||
+                  !av_codec_get_tag2(tags, settings.copied_video->codec_id, &own_tag)))
+        video_stream_->codecpar->codec_tag = 0;
+    video_stream_->time_base = AVRational{settings.rate_den, settings.rate_num};
+    video_stream_->avg_frame_rate = AVRational{settings.rate_num, settings.rate_den};
+    copied_time_base_ = video_stream_->time_base;
 }
 
 void MediaEncoder::OpenAudio(const EncoderSettings& settings)
@@ -137,6 +174,8 @@ void MediaEncoder::OpenAudio(const EncoderSettings& settings)
         audio_->bit_rate = settings.format.audio_bitrate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (settings.joinable)
+        audio_->flags |= AV_CODEC_FLAG_BITEXACT;
     FFCheck(avcodec_open2(audio_.get(), codec, nullptr),
             ("avcodec_open2 " + settings.format.audio_codec).c_str());
     if (audio_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
@@ -174,6 +213,13 @@ void MediaEncoder::WriteVideo(AVFrame* frame, int64_t index)
     frame->pts = index;
     FFCheck(avcodec_send_frame(video_.get(), frame), "avcodec_send_frame (video)");
     Drain(video_.get(), video_stream_);
+}
+
+void MediaEncoder::WriteVideoPacket(AVPacket* packet)
+{
+    av_packet_rescale_ts(packet, copied_time_base_, video_stream_->time_base);
+    packet->stream_index = video_stream_->index;
+    FFCheck(av_interleaved_write_frame(output_.get(), packet), "av_interleaved_write_frame");
 }
 
 void MediaEncoder::WriteAudio(AVFrame* frame)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/crix/av_check.h"
 #include "tools/crix/output_format.h"
@@ -24,6 +26,15 @@ struct EncoderSettings
     bool audio = false;
     int sample_rate = 0;
     int channels = 0;
+    // The container's metadata pairs.
+    std::vector<std::pair<std::string, std::string>> metadata;
+    // A part that another file is joined from: the video starts with a key frame and its GOPs
+    // are closed (stream copy can put parts one after another), and the file is the same bytes
+    // on every run (no random ids, no version texts).
+    bool joinable = false;
+    // Instead of encoding video: a video stream of these parameters (the stream's time base
+    // 1 / frame rate), whose packets come through WriteVideoPacket.
+    const AVCodecParameters* copied_video = nullptr;
 };
 
 class MediaEncoder
@@ -42,6 +53,8 @@ public:
     AVPixelFormat VideoFormat() const { return AV_PIX_FMT_YUV420P; }
     // Encodes frame as grid frame `index` (the frame stays the caller's).
     void WriteVideo(AVFrame* frame, int64_t index);
+    // Writes a packet of the copied video stream whose times are grid frames.
+    void WriteVideoPacket(AVPacket* packet);
 
     // The audio encoder's input: sample format, rate, channel count, samples per frame.
     AVSampleFormat AudioFormat() const;
@@ -57,12 +70,14 @@ public:
 
 private:
     void OpenVideo(const EncoderSettings& settings);
+    void AddCopiedVideo(const EncoderSettings& settings);
     void OpenAudio(const EncoderSettings& settings);
     void Drain(AVCodecContext* codec, AVStream* stream);
 
     Zentro::OutputPtr output_;
     AvCodecContextPtr video_;
     AVStream* video_stream_ = nullptr;
+    AVRational copied_time_base_{1, 1}; // of the packets WriteVideoPacket takes
     AvCodecContextPtr audio_;
     AVStream* audio_stream_ = nullptr;
     int audio_frame_size_ = 1024;

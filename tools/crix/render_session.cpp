@@ -111,6 +111,8 @@ RenderResult RenderSession::Run()
     settings.audio = audio;
     settings.sample_rate = static_cast<int>(movie_.sample_rate);
     settings.channels = static_cast<int>(movie_.channels);
+    settings.metadata = options_.part_metadata;
+    settings.joinable = options_.part;
     encoder_ = std::make_unique<EncoderPipeline>(settings);
 
     const double rate = movie_.FrameRate();

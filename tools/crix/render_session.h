@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/crix/audio_converter.h"
 #include "tools/crix/host_session.h"
@@ -30,6 +32,10 @@ struct RenderOptions
     bool extended = false;
     bool strict = false;
     OverwritePolicy overwrite = OverwritePolicy::kRefuse;
+    // A part of a segmented render (render_segment.h): the file's metadata pairs, and a file
+    // that joins by stream copy and is the same bytes on every run.
+    bool part = false;
+    std::vector<std::pair<std::string, std::string>> part_metadata;
 };
 
 class ProgressReport;
