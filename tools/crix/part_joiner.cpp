@@ -276,7 +276,7 @@ JoinResult JoinParts(const JoinOptions& options)
     CheckOverwrite(options.output, options.overwrite);
     std::vector<NamedInput> inputs;
     for (const std::string& path : options.parts)
-        inputs.push_back({path, "a part"});
+        inputs.push_back({path, "one of the parts being joined"});
     RefuseInputAsOutput(options.output, inputs);
     OutputFormat format = OutputFormatForPath(options.output, options.format);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "tests/media/test_media.h"
 #include "tests/support/media/media_reader.h"
 
 extern "C"
 {
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/md5.h>
 #include <libavutil/mem.h>
@@ -131,6 +133,9 @@ DecodedTracks DecodeTracks(const std::string& path)
                 {
                     tracks.pictures.push_back(PictureMd5(frame));
                     tracks.picture_pts.push_back(frame.pts);
+                    tracks.picture_numbers.push_back(TestMedia::ReadFrameNumber(
+                        frame.data[0], static_cast<uint32_t>(frame.linesize[0]),
+                        static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height)));
                 }
                 else
                     AppendSamples(frame, &tracks);
@@ -143,6 +148,29 @@ DecodedTracks DecodeTracks(const std::string& path)
         tracks.error = error.what();
     }
     return tracks;
+}
+
+bool StartsWithKeyFrame(const std::string& path)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool key = false;
+    const int video = avformat_find_stream_info(input, nullptr) >= 0
+                          ? av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    AVPacket* packet = av_packet_alloc();
+    while (video >= 0 && packet && av_read_frame(input, packet) >= 0)
+    {
+        const bool found = packet->stream_index == video;
+        key = found && (packet->flags & AV_PKT_FLAG_KEY);
+        av_packet_unref(packet);
+        if (found)
+            break;
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return key;
 }
 
 } // namespace CrixTest

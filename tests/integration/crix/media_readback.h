@@ -38,11 +38,15 @@ struct DecodedTracks
     bool opened = false;
     std::string error;
     std::vector<std::string> pictures;
-    std::vector<int64_t> picture_pts; // in the stream's time base
-    int sample_bytes = 0;             // per sample frame (all channels)
+    std::vector<int64_t> picture_pts;     // in the stream's time base
+    std::vector<int32_t> picture_numbers; // the frame numbers the generated media draw, -1: none
+    int sample_bytes = 0;                 // per sample frame (all channels)
     std::vector<uint8_t> samples;
     int64_t SampleCount() const { return sample_bytes ? samples.size() / sample_bytes : 0; }
 };
 DecodedTracks DecodeTracks(const std::string& path);
+
+// Whether the first video packet of path is a key frame (false without video).
+bool StartsWithKeyFrame(const std::string& path);
 
 } // namespace CrixTest
