@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the test suite need. Safe to run again: packages
 # that are already installed are skipped, and nothing is downloaded when all are present.
 #   scripts/install-deps.sh          packages for building and running the project
-#   scripts/install-deps.sh --test   also the 32-bit toolchain and the fuzzing runtime
+#   scripts/install-deps.sh --test   also the 32-bit toolchain, the fuzzing runtime and the
+#                                    schedulers the render-farm recipes are tested with
 #   scripts/install-deps.sh --windows  the 32-bit Windows cross toolchain, Wine and the tools to
 #                                      fetch Debian's source packages (scripts/build-windows.sh)
 set -euo pipefail
@@ -21,8 +22,10 @@ packages=(
     help2man
 )
 if [ "$want_test" = 1 ]; then
-    # locales: localedef builds the comma-decimal locale a unit test runs under.
-    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386 locales)
+    # locales: localedef builds the comma-decimal locale a unit test runs under. slurm-wlm,
+    # munge and parallel: the render-farm recipes run under a one-node Slurm and GNU parallel.
+    packages+=(g++-multilib clang libclang-rt-14-dev clang-format-14 libtinyxml2-dev:i386 locales
+               slurm-wlm munge parallel)
 fi
 if [ "$want_windows" = 1 ]; then
     packages=(cmake dpkg-dev xz-utils googletest g++-mingw-w64-i686 wine wine32:i386)

@@ -111,17 +111,9 @@ TEST_F(CrixFarm, H264AacJoinHasTheWholeRendersFramesTimesAndSamples)
     const DecodedTracks joined = DecodeTracks(path);
     ASSERT_TRUE(joined.opened) << joined.error;
 
-    EXPECT_EQ(whole.picture_pts, joined.picture_pts);
     // The pictures are encoded anew in each part, so they are compared by the frame number
-    // every generated picture carries: none is missing or shown twice at a join.
-    EXPECT_EQ(whole.picture_numbers, joined.picture_numbers);
-    size_t numbered = 0;
-    for (int32_t number : joined.picture_numbers)
-        numbered += number >= 0 ? 1 : 0;
-    EXPECT_GT(numbered, joined.picture_numbers.size() / 2) << "too few pictures carry a number";
-    // The sound is encoded once from the same samples: the very same AAC.
-    EXPECT_EQ(whole.SampleCount(), joined.SampleCount());
-    EXPECT_TRUE(whole.samples == joined.samples) << "the joined sound is not the whole render's";
+    // every generated picture carries; the sound is encoded once from the same samples.
+    ExpectSameFramesTimesAndSamples(whole, joined);
 }
 
 TEST_F(CrixFarm, ASegmentRendersToTheSameBytesEveryTime)

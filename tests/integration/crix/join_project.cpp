@@ -100,4 +100,18 @@ void ExpectSameTracks(const DecodedTracks& expected, const DecodedTracks& actual
                       << " of " << expected.SampleCount() << " differs";
 }
 
+void ExpectSameFramesTimesAndSamples(const DecodedTracks& whole, const DecodedTracks& joined)
+{
+    ASSERT_TRUE(whole.opened) << whole.error;
+    ASSERT_TRUE(joined.opened) << joined.error;
+    EXPECT_EQ(whole.picture_pts, joined.picture_pts);
+    EXPECT_EQ(whole.picture_numbers, joined.picture_numbers);
+    size_t numbered = 0;
+    for (int32_t number : joined.picture_numbers)
+        numbered += number >= 0 ? 1 : 0;
+    EXPECT_GT(numbered, joined.picture_numbers.size() / 2) << "too few pictures carry a number";
+    EXPECT_EQ(whole.SampleCount(), joined.SampleCount());
+    EXPECT_TRUE(whole.samples == joined.samples) << "the joined sound is not the whole render's";
+}
+
 } // namespace CrixTest

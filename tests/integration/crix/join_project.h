@@ -33,4 +33,8 @@ DecodedTracks Concatenate(const std::vector<DecodedTracks>& parts);
 // expected, exactly and in order.
 void ExpectSameTracks(const DecodedTracks& expected, const DecodedTracks& actual);
 
+// For lossy video joined from parts encoded one by one: the same picture times, the same frame
+// numbers in the pictures (none missing or doubled at a join), the very same samples.
+void ExpectSameFramesTimesAndSamples(const DecodedTracks& whole, const DecodedTracks& joined);
+
 } // namespace CrixTest
