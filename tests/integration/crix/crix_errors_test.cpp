@@ -1,5 +1,8 @@
 // crix's exit statuses and messages: 2 with a usage message for wrong arguments, 1 with
 // "error CODE: MESSAGE" from the error object for work that fails, 0 for --help.
+#include <algorithm>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "crix_fixture.h"
@@ -307,15 +310,52 @@ TEST(CrixHelp, EffectsAreListedWithTheirParameters)
     EXPECT_NE(std::string::npos, help.out.find("Effects of this host: fadefromblack")) << help.out;
 }
 
-TEST(CrixHelp, EveryCommandHasHelp)
+// The words of text between the first occurrence of begin and the next end after it.
+std::vector<std::string> WordsBetween(const std::string& text, const std::string& begin,
+                                      const std::string& end)
 {
-    for (const char* command : {"info", "render", "frames", "feature", "thumbs", "edit", "effects"})
+    const size_t from = text.find(begin);
+    if (from == std::string::npos)
+        return {};
+    const size_t to = text.find(end, from + begin.size());
+    std::istringstream words(text.substr(from + begin.size(), to - from - begin.size()));
+    std::vector<std::string> list;
+    for (std::string word; words >> word;)
+        list.push_back(word);
+    return list;
+}
+
+TEST(CrixHelp, EveryCommandHasHelpAndIsListedAlike)
+{
+    // The commands crix --help lists: one per line after "commands:", up to a blank line.
+    CrixRun usage = RunCrix({"--help"});
+    ASSERT_EQ(0, usage.exit_code) << usage.err;
+    std::vector<std::string> commands;
+    std::istringstream lines(usage.out.substr(usage.out.find("commands:\n") + 10));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    for (const char* command :
+         {"info", "render", "plan", "join", "frames", "feature", "thumbs", "edit", "effects"})
+        EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), command))
+            << command << " is not in crix --help:\n"
+            << usage.out;
+    for (const std::string& command : commands)
     {
         CrixRun run = RunCrix({command, "--help"});
         EXPECT_EQ(0, run.exit_code) << command << ": " << run.err;
-        EXPECT_NE(std::string::npos, run.out.find(std::string("usage: crix ") + command))
-            << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("usage: crix " + command)) << run.out;
     }
+    // The bash completion and the man page name the same commands.
+    const std::string source = CLIPROW_SOURCE_DIR;
+    std::vector<std::string> completed = WordsBetween(
+        ReadFile(source + "/tools/crix/crix.bash-completion"), "local commands=\"", "\"");
+    completed.erase(std::remove_if(completed.begin(), completed.end(),
+                                   [](const std::string& word) { return word[0] == '-'; }),
+                    completed.end());
+    EXPECT_EQ(commands, completed) << "tools/crix/crix.bash-completion";
+    EXPECT_EQ(commands,
+              WordsBetween(ReadFile(source + "/cmake/crix-man.sh"), "for command in ", "; do"))
+        << "cmake/crix-man.sh";
     CrixRun action = RunCrix({"edit", "p.crix", "watermark", "--help"});
     EXPECT_EQ(0, action.exit_code) << action.err;
     EXPECT_NE(std::string::npos, action.out.find("--mask PATH")) << action.out;
