@@ -107,8 +107,8 @@ int RunPlan(const Arguments& args)
     if (parser.Has("segments"))
     {
         const int64_t segments = parser.GetInt("segments", 0);
-        if (segments < 1 || segments > 100000)
-            throw UsageError("--segments: must be between 1 and 100000");
+        if (segments < 1 || segments > 10000)
+            throw UsageError("--segments: must be between 1 and 10000");
         count = static_cast<size_t>(segments);
     }
     else

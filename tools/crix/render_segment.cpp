@@ -48,9 +48,9 @@ SegmentChoice ParseSegment(const std::string& text)
     unsigned long long count = 0;
     int used = 0;
     if (std::sscanf(text.c_str(), "%llu/%llu%n", &index, &count, &used) != 2 ||
-        static_cast<size_t>(used) != text.size() || index < 1 || index > count || count > 100000)
+        static_cast<size_t>(used) != text.size() || index < 1 || index > count || count > 10000)
         throw UsageError("--segment: '" + text +
-                         "' is not K/N with 1 <= K <= N <= 100000 (segment K of N)");
+                         "' is not K/N with 1 <= K <= N <= 10000 (segment K of N)");
     choice.index = static_cast<size_t>(index);
     choice.count = static_cast<size_t>(count);
     return choice;

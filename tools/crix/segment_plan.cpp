@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <limits>
+#include <queue>
 #include <sstream>
 
 #include "host/services/source_description.h"
@@ -116,30 +118,49 @@ PlanInput ReadPlanInput(HostSession& session, const std::string& path, KeyFrameI
 SegmentCosts::SegmentCosts(std::vector<PlanItem> items, bool video)
     : items_(std::move(items)), video_(video)
 {
+    whole_.push_back(0);
+    for (size_t i = 0; i < items_.size(); ++i)
+    {
+        ends_.push_back(items_[i].start_ms + items_[i].length_ms);
+        whole_.push_back(whole_.back() + Part(i, items_[i].start_ms, ends_[i]));
+    }
+}
+
+int64_t SegmentCosts::Part(size_t i, int64_t begin, int64_t end) const
+{
+    const PlanItem& item = items_[i];
+    int64_t cost = end - begin + kOpenCostMs;
+    if (!video_ || !item.keys)
+        return cost;
+    const int64_t source = item.source_start_ms + (begin - item.start_ms);
+    if (item.accurate && begin == item.start_ms)
+    {
+        const int64_t search = std::min(source, kAccurateSearchMs);
+        return cost + search + item.keys->PrerollMs(source - search);
+    }
+    return cost + item.keys->PrerollMs(source);
 }
 
 int64_t SegmentCosts::Cost(int64_t from_ms, int64_t to_ms) const
 {
-    int64_t cost = 0;
-    for (const PlanItem& item : items_)
-    {
-        const int64_t begin = std::max(from_ms, item.start_ms);
-        const int64_t end = std::min(to_ms, item.start_ms + item.length_ms);
-        if (end <= begin)
-            continue;
-        cost += end - begin + kOpenCostMs;
-        if (!video_ || !item.keys)
-            continue;
-        const int64_t source = item.source_start_ms + (begin - item.start_ms);
-        if (item.accurate && begin == item.start_ms)
-        {
-            const int64_t search = std::min(source, kAccurateSearchMs);
-            cost += search + item.keys->PrerollMs(source - search);
-        }
-        else
-            cost += item.keys->PrerollMs(source);
-    }
-    return cost;
+    // The first item ending after from and the last starting before to.
+    const size_t first =
+        static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), from_ms) - ends_.begin());
+    auto starts_before = [](const PlanItem& item, int64_t at) { return item.start_ms < at; };
+    size_t last =
+        static_cast<size_t>(std::lower_bound(items_.begin() + static_cast<std::ptrdiff_t>(first),
+                                             items_.end(), to_ms, starts_before) -
+                            items_.begin());
+    if (last == first)
+        return 0;
+    --last;
+    const int64_t begin = std::max(from_ms, items_[first].start_ms);
+    if (first == last)
+        return begin < std::min(to_ms, ends_[first])
+                   ? Part(first, begin, std::min(to_ms, ends_[first]))
+                   : 0;
+    return Part(first, begin, ends_[first]) + (whole_[last] - whole_[first + 1]) +
+           Part(last, items_[last].start_ms, std::min(to_ms, ends_[last]));
 }
 
 std::vector<int64_t> SegmentCosts::Boundaries() const
@@ -310,30 +331,47 @@ std::vector<PlanSegment> BalanceSegments(const SegmentCosts& costs, int64_t dura
             high = middle;
     }
     std::vector<Piece> pieces = balancer.Greedy(low, count);
-    // Fewer pieces than count: split the piece whose split lowers its cost the most.
-    while (pieces.size() < count)
+    // Fewer pieces than count: split the piece whose split lowers its cost the most, again and
+    // again (the gains of the pieces not split stay as they were).
+    struct Candidate
     {
-        size_t chosen = pieces.size();
-        int64_t best_gain = -1;
-        std::pair<Piece, Piece> best;
-        for (size_t i = 0; i < pieces.size(); ++i)
+        int64_t gain = 0;
+        Piece piece;
+        bool operator<(const Candidate& other) const
         {
-            if (pieces[i].end - pieces[i].start < 2)
-                continue;
-            const std::pair<Piece, Piece> halves = balancer.Split(pieces[i]);
-            const int64_t gain = balancer.Cost(pieces[i].start, pieces[i].end) -
-                                 std::max(balancer.Cost(halves.first.start, halves.first.end),
-                                          balancer.Cost(halves.second.start, halves.second.end));
-            if (gain > best_gain)
-            {
-                best_gain = gain;
-                chosen = i;
-                best = halves;
-            }
+            return gain != other.gain ? gain < other.gain : piece.start > other.piece.start;
         }
-        pieces[chosen] = best.first;
-        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(chosen) + 1, best.second);
+    };
+    auto candidate = [&](const Piece& piece)
+    {
+        Candidate c;
+        c.piece = piece;
+        c.gain = std::numeric_limits<int64_t>::min(); // a piece of one slot cannot be split
+        if (piece.end - piece.start >= 2)
+        {
+            const std::pair<Piece, Piece> halves = balancer.Split(piece);
+            c.gain = balancer.Cost(piece.start, piece.end) -
+                     std::max(balancer.Cost(halves.first.start, halves.first.end),
+                              balancer.Cost(halves.second.start, halves.second.end));
+        }
+        return c;
+    };
+    std::priority_queue<Candidate> queue;
+    for (const Piece& piece : pieces)
+        queue.push(candidate(piece));
+    while (queue.size() < count)
+    {
+        const Candidate best = queue.top();
+        queue.pop();
+        const std::pair<Piece, Piece> halves = balancer.Split(best.piece);
+        queue.push(candidate(halves.first));
+        queue.push(candidate(halves.second));
     }
+    pieces.clear();
+    for (; !queue.empty(); queue.pop())
+        pieces.push_back(queue.top().piece);
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.start < b.start; });
 
     std::vector<PlanSegment> segments;
     for (const Piece& piece : pieces)
@@ -383,7 +421,10 @@ size_t SegmentsForLength(HostSession& session, const std::string& path, int64_t 
     QuietHost quiet;
     Project project(session, path);
     const int64_t duration = project.Format().DurationMs();
-    return static_cast<size_t>(std::max<int64_t>(1, (duration + length_ms - 1) / length_ms));
+    const int64_t count = std::max<int64_t>(1, (duration + length_ms - 1) / length_ms);
+    if (count > 10000)
+        throw UsageError("--segment-length: " + std::to_string(count) + " segments; at most 10000");
+    return static_cast<size_t>(count);
 }
 
 } // namespace Crix

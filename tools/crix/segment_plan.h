@@ -35,15 +35,23 @@ public:
     // How far before its trim start a frame-accurate item searches for its first picture.
     static constexpr int64_t kAccurateSearchMs = 3000;
 
+    // items in timeline order, not overlapping.
     SegmentCosts(std::vector<PlanItem> items, bool video);
-    // The cost of rendering [from_ms, to_ms) in ms of decoding.
+    // The cost of rendering [from_ms, to_ms) in ms of decoding (a lookup, not a walk over the
+    // items: the plan asks for many).
     int64_t Cost(int64_t from_ms, int64_t to_ms) const;
     // Where the items begin on the timeline.
     std::vector<int64_t> Boundaries() const;
 
 private:
+    // What item i costs from the timeline time begin (inside it) to end: its share of the
+    // range, its opening and the pictures decoded before the first.
+    int64_t Part(size_t i, int64_t begin, int64_t end) const;
+
     std::vector<PlanItem> items_;
     bool video_;
+    std::vector<int64_t> ends_;  // items_[i].start_ms + length_ms
+    std::vector<int64_t> whole_; // prefix sums of every item's whole cost: whole_[i] for items < i
 };
 
 struct PlanSegment
