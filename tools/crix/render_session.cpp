@@ -191,7 +191,9 @@ RenderResult RenderSession::Run()
             WarnSkipped(item);
         }
     }
-    if (output)
+    // A part must hold its whole segment: an interrupted one is not left for a join to find
+    // (the scheduler renders it again).
+    if (output && !(options_.part && result.interrupted_by))
         output->Commit();
     return result;
 }

@@ -56,7 +56,8 @@ public:
                   ProgressReport* progress_report = nullptr);
 
     // Renders into a temporary file beside the output and renames it over the output when the
-    // render succeeded or was interrupted (finalised with what was written). Throws
+    // render succeeded or was interrupted (finalised with what was written; a part of a
+    // segmented render only when it succeeded). Throws
     // CommandError on failure, leaving an existing output as it was; also when the output
     // exists and the options do not allow replacing it, or when it is one of the project's
     // inputs, or when no item of the project could be played.

@@ -3,10 +3,14 @@
 // raw and lossless parts is the whole render frame for frame and sample for sample; an H.264 +
 // AAC join has the whole render's frames, times and samples, every part starts with a key
 // frame; a part renders to the same bytes every time; and the join refuses what does not join.
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "crix_fixture.h"
 #include "crix_listing.h"
@@ -128,6 +132,40 @@ TEST_F(CrixFarm, ASegmentRendersToTheSameBytesEveryTime)
     const std::string bytes = ReadFile(first);
     EXPECT_FALSE(bytes.empty());
     EXPECT_TRUE(bytes == ReadFile(second)) << "the part differs from run to run";
+}
+
+TEST(CrixFarmFaults, AnInterruptedPartIsNotLeftForTheJoin)
+{
+    // A scheduler stops a task with SIGTERM (scancel, a time limit): the part it was writing
+    // is not taken for a whole one, and the join names the segment as missing.
+    TempDir dir;
+    const std::string project = Fixture(dir, "long.crix"); // 40 s
+    const std::string second = dir.File("part-2.mkv");
+    CrixRun rendered = RunCrix({"render", project, second, "--segment", "2/2"});
+    ASSERT_EQ(0, rendered.exit_code) << rendered.err;
+    const std::string first = dir.File("part-1.mkv");
+    CrixProcess process({"render", project, first, "--segment", "1/2"}, dir.Path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    uintmax_t written = 0;
+    while (std::chrono::steady_clock::now() < deadline && written < 20000)
+    {
+        for (const std::filesystem::directory_entry& entry :
+             std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().find(".part-1.crix-partial") != std::string::npos)
+                written = entry.file_size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(written, 20000u) << "the render wrote nothing";
+    process.Signal(SIGTERM);
+    CrixRun run = process.Wait();
+    EXPECT_EQ(128 + SIGTERM, run.exit_code) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("is not written")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(std::string::npos, dir.Listing().find("crix-partial")) << dir.Listing();
+
+    CrixRun join = Join({second}, dir.File("out.mp4"));
+    EXPECT_EQ(1, join.exit_code) << join.err;
+    EXPECT_NE(std::string::npos, join.err.find("segment 1 of 2 (plan ")) << join.err;
 }
 
 TEST_F(CrixFarm, JoinRefusesPartsThatDoNotMakeTheWhole)
