@@ -46,10 +46,18 @@ KeyFrameIndex::KeyFrameIndex(const std::string& path)
     {
         return; // refused by the host's rules: the render will not decode it either
     }
-    // The header tells the streams of most containers; the others need a look at the packets.
-    int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0 && avformat_find_stream_info(input.get(), nullptr) >= 0)
-        video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // The header tells the streams of most containers and what they hold; the others need a
+    // look at the packets (once: FFmpeg's probe is not made to run twice).
+    const bool probe =
+        av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) < 0 || [&]
+    {
+        const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        return audio >= 0 && input->streams[audio]->codecpar->frame_size == 0;
+    }();
+    if (probe && avformat_find_stream_info(input.get(), nullptr) < 0)
+        return;
+    ReadSound(input.get());
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0)
         return;
     AVStream* stream = input->streams[video];
@@ -67,6 +75,26 @@ KeyFrameIndex::KeyFrameIndex(const std::string& path)
         ReadPackets(input.get(), video);
     std::sort(key_ms_.begin(), key_ms_.end());
     key_ms_.erase(std::unique(key_ms_.begin(), key_ms_.end()), key_ms_.end());
+}
+
+void KeyFrameIndex::ReadSound(AVFormatContext* input)
+{
+    const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0)
+        return;
+    const AVStream* stream = input->streams[audio];
+    has_audio_ = true;
+    // Every frame's start must be a whole number of time base units: frame_size x den /
+    // (rate x num). PCM, whose packets take any length, is stored exactly.
+    const int64_t frame = stream->codecpar->frame_size;
+    const int64_t rate = stream->codecpar->sample_rate;
+    if (frame > 0 && rate > 0 && stream->time_base.num > 0)
+        audio_times_exact_ = (frame * stream->time_base.den) % (rate * stream->time_base.num) == 0;
+}
+
+bool KeyFrameIndex::SoundJoinsInside() const
+{
+    return !has_audio_ || audio_times_exact_;
 }
 
 void KeyFrameIndex::ReadPackets(AVFormatContext* input, int stream_index)

@@ -2,7 +2,9 @@
 // pictures from the key frame at or before a time up to that time are decoded and thrown away
 // (the pre-roll). Read from the container's index where it has one (MP4, QuickTime, Matroska
 // cues); a container without one (MPEG-TS) is read from its start for a bounded stretch and
-// its key frames are taken to repeat at the spacing found there.
+// its key frames are taken to repeat at the spacing found there. Also whether its sound can be
+// entered in the middle sample-exactly: whether the container stores its frame times exactly
+// (Matroska's milliseconds do not hold AAC's 1024-sample frames).
 #pragma once
 
 #include <cstdint>
@@ -27,11 +29,18 @@ public:
     int64_t PrerollMs(int64_t ms) const;
 
     bool HasVideo() const { return has_video_; }
+    // Whether a part starting inside this clip gets its sound sample for sample as the whole
+    // render does (as far as the clip's container tells).
+    bool SoundJoinsInside() const;
 
 private:
     void ReadPackets(AVFormatContext* input, int stream);
 
+    void ReadSound(AVFormatContext* input);
+
     bool has_video_ = false;
+    bool has_audio_ = false;
+    bool audio_times_exact_ = true;
     std::vector<int64_t> key_ms_; // ascending, from the clip's first timestamp
     int64_t repeat_ms_ = 0;       // > 0: key frames repeat at this spacing after the last known
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <queue>
 #include <sstream>
 
@@ -27,18 +28,25 @@ namespace Crix
 namespace
 {
 
-// Where candidate cut k lies: slot k's start, or ms k without a frame grid.
+// Where candidate cut k lies: with video, where slot k's segment begins: at the start of an
+// item that begins inside the slot before (so that the part plays the item from its first
+// sample), else at slot k's start rounded down to the ms (which keeps slot k in the later
+// segment); without video, at ms k.
 struct CutGrid
 {
     uint32_t rate_num = 0;
     uint32_t rate_den = 0;
-    int64_t count = 0; // candidates 0 .. count (count is the end)
+    int64_t count = 0;                      // candidates 0 .. count (count is the end)
+    std::map<int64_t, int64_t> item_starts; // slot -> the item start whose segment it begins
 
     int64_t Ms(int64_t k, int64_t duration_ms) const
     {
         if (k >= count)
             return duration_ms;
-        return rate_num ? SlotStartMs(k, rate_num, rate_den) : k;
+        if (!rate_num)
+            return k;
+        const auto found = item_starts.find(k);
+        return found != item_starts.end() ? found->second : SlotStartMs(k, rate_num, rate_den);
     }
 };
 
@@ -103,6 +111,21 @@ PlanInput ReadPlanInput(HostSession& session, const std::string& path, KeyFrameI
         plan.source_start_ms = item.trim_start;
         plan.accurate = item.trim_start_feture != 0 || item.trim_end_feture != 0;
         const std::string file = HostServices::CSourceDescription(item.opened_source).Path();
+        // A nested project is taken as it plays: its own items are not looked into.
+        if (input.movie.has_audio)
+        {
+            plan.fade_in_ms = std::max(0, item.fade_in);
+            plan.fade_out_ms = std::max(0, item.fade_out);
+            // The sound comes from the item's replacement audio, or the timeline's, or its own.
+            std::string sound = item.replace_audio_source;
+            if (sound.empty())
+                sound = examiner.TimelineReplaceAudio();
+            const std::string sound_file =
+                sound.empty() ? file
+                              : HostServices::CSourceDescription(examiner.Opened(sound)).Path();
+            if (!IsProjectSource(sound_file))
+                plan.sound_joins_inside = indexes.For(sound_file).SoundJoinsInside();
+        }
         if (input.movie.has_video && !IsProjectSource(file))
             plan.keys = &indexes.For(file);
         input.items.push_back(plan);
@@ -163,6 +186,21 @@ int64_t SegmentCosts::Cost(int64_t from_ms, int64_t to_ms) const
            Part(last, items_[last].start_ms, std::min(to_ms, ends_[last]));
 }
 
+bool SegmentCosts::SpoilsSound(int64_t ms) const
+{
+    const size_t i =
+        static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), ms) - ends_.begin());
+    if (i >= items_.size() || ms <= items_[i].start_ms)
+        return false;
+    // A ramp runs in 5 ms blocks from the start of the first frame in its window, and a part
+    // that starts inside an item may get the item's sound in frames cut elsewhere than the
+    // whole render's: its fade-out would step at other times. A fade-in is over once its
+    // window (and a frame or two) has passed.
+    const PlanItem& item = items_[i];
+    return !item.sound_joins_inside || item.fade_out_ms > 0 ||
+           (item.fade_in_ms > 0 && ms < item.start_ms + item.fade_in_ms + kFadeRoomMs);
+}
+
 std::vector<int64_t> SegmentCosts::Boundaries() const
 {
     std::vector<int64_t> starts;
@@ -192,16 +230,13 @@ public:
              const std::vector<int64_t>& boundaries)
         : costs_(costs), grid_(grid), duration_ms_(duration_ms)
     {
-        // A cut next to an item's start, on either side of it, pays little or no pre-roll.
+        // A cut at an item's start pays no pre-roll but the item's own.
         for (int64_t ms : boundaries)
         {
-            const int64_t after =
+            const int64_t cut =
                 grid.rate_num ? SlotAtOrAfter(ms, grid.rate_num, grid.rate_den) : ms;
-            const int64_t holding =
-                grid.rate_num ? SlotHolding(ms, grid.rate_num, grid.rate_den) : ms;
-            for (int64_t cut : {holding, after})
-                if (cut > 0 && cut < grid.count)
-                    cuts_.push_back(cut);
+            if (cut > 0 && cut < grid.count)
+                cuts_.push_back(cut);
         }
         std::sort(cuts_.begin(), cuts_.end());
         cuts_.erase(std::unique(cuts_.begin(), cuts_.end()), cuts_.end());
@@ -210,6 +245,16 @@ public:
     int64_t Cost(int64_t start, int64_t end) const
     {
         return costs_.Cost(grid_.Ms(start, duration_ms_), grid_.Ms(end, duration_ms_));
+    }
+
+    // The last cut at or before cut and after start outside the audio fades; cut itself when
+    // there is none.
+    int64_t OutsideFades(int64_t start, int64_t cut) const
+    {
+        for (int64_t earlier = cut; earlier > start; --earlier)
+            if (earlier >= grid_.count || !costs_.SpoilsSound(grid_.Ms(earlier, duration_ms_)))
+                return earlier;
+        return cut;
     }
 
     // The furthest end of a piece from start that costs at most limit; start when none does.
@@ -245,6 +290,7 @@ public:
             int64_t end = Furthest(start, limit);
             if (end == start)
                 return {};
+            end = OutsideFades(start, end);
             if (end < grid_.count)
             {
                 // The last few cuts next to item starts: the one from which the next piece
@@ -257,7 +303,8 @@ public:
                     --boundary;
                     if (*boundary <= start)
                         break;
-                    if (*boundary == furthest)
+                    if (*boundary == furthest ||
+                        costs_.SpoilsSound(grid_.Ms(*boundary, duration_ms_)))
                         continue;
                     const int64_t from_boundary = Furthest(*boundary, limit);
                     if (from_boundary > reach || (from_boundary == reach && end == furthest))
@@ -294,6 +341,7 @@ public:
         int64_t cut = low;
         if (cut - 1 > piece.start && worst(cut - 1) < worst(cut))
             cut = cut - 1;
+        cut = OutsideFades(piece.start, cut);
         return {{piece.start, cut}, {cut, piece.end}};
     }
 
@@ -301,7 +349,7 @@ private:
     const SegmentCosts& costs_;
     const CutGrid& grid_;
     int64_t duration_ms_;
-    std::vector<int64_t> cuts_; // candidate indices next to item starts, ascending
+    std::vector<int64_t> cuts_; // the candidates at item starts, ascending
 };
 
 } // namespace
@@ -313,6 +361,10 @@ std::vector<PlanSegment> BalanceSegments(const SegmentCosts& costs, int64_t dura
     grid.rate_num = rate_num;
     grid.rate_den = rate_den;
     grid.count = rate_num ? SlotAtOrAfter(duration_ms, rate_num, rate_den) : duration_ms;
+    if (rate_num)
+        for (int64_t start : costs.Boundaries())
+            if (start > 0)
+                grid.item_starts[SlotAtOrAfter(start, rate_num, rate_den)] = start;
     if (count == 0 || static_cast<int64_t>(count) > grid.count)
         throw UsageError("the timeline holds " + std::to_string(grid.count) +
                          (rate_num ? " frame slots" : " ms") + ": at most that many segments");
@@ -335,10 +387,13 @@ std::vector<PlanSegment> BalanceSegments(const SegmentCosts& costs, int64_t dura
     // again (the gains of the pieces not split stay as they were).
     struct Candidate
     {
+        bool clean = false; // its split leaves the fades as they are
         int64_t gain = 0;
         Piece piece;
         bool operator<(const Candidate& other) const
         {
+            if (clean != other.clean)
+                return !clean;
             return gain != other.gain ? gain < other.gain : piece.start > other.piece.start;
         }
     };
@@ -350,6 +405,7 @@ std::vector<PlanSegment> BalanceSegments(const SegmentCosts& costs, int64_t dura
         if (piece.end - piece.start >= 2)
         {
             const std::pair<Piece, Piece> halves = balancer.Split(piece);
+            c.clean = !costs.SpoilsSound(grid.Ms(halves.first.end, duration_ms));
             c.gain = balancer.Cost(piece.start, piece.end) -
                      std::max(balancer.Cost(halves.first.start, halves.first.end),
                               balancer.Cost(halves.second.start, halves.second.end));

@@ -1,10 +1,11 @@
 // Segments of a render for many machines: the timeline cut into count ranges [from, to) on frame
-// slots (each segment begins with the slot that starts at its from), spread so that they cost
-// about the same to render. The cost counts what a worker decodes, not only the length: every
-// item a segment plays costs its share plus the pictures decoded before its first one (from
-// the key frame at or before it; a frame-accurate item also searches the 3 s before its trim),
-// and a fixed price for opening it. The plan is a function of the project and the count only,
-// so every worker computes the same one; its id names the project file's bytes and the cuts.
+// slots (each segment begins with the slot that starts at its from), not where a part would
+// not get the whole render's samples when the timeline leaves room, spread so that they cost about
+// the same to render. The cost counts what a worker decodes, not only the length: every item a
+// segment plays costs its share plus the pictures decoded before its first one (from the key frame
+// at or before it; a frame-accurate item also searches the 3 s before its trim), and a fixed price
+// for opening it. The plan is a function of the project and the count only, so every worker
+// computes the same one; its id names the project file's bytes and the cuts.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct PlanItem
     int64_t length_ms = 0;       // its share
     int64_t source_start_ms = 0; // the source time at start_ms
     bool accurate = false;       // frame-accurate: searches before its trim start
+    int64_t fade_in_ms = 0;      // its audio fades, from its start and to its end
+    int64_t fade_out_ms = 0;
+    bool sound_joins_inside = true; // a part starting inside it gets the whole render's samples
     // Ms of pictures decoded before the picture at a source time; null: none.
     const class KeyFrameIndex* keys = nullptr;
 };
@@ -34,6 +38,8 @@ public:
     static constexpr int64_t kOpenCostMs = 40;
     // How far before its trim start a frame-accurate item searches for its first picture.
     static constexpr int64_t kAccurateSearchMs = 3000;
+    // How far past a fade-in's window a cut keeps away from it.
+    static constexpr int64_t kFadeRoomMs = 100;
 
     // items in timeline order, not overlapping.
     SegmentCosts(std::vector<PlanItem> items, bool video);
@@ -42,6 +48,11 @@ public:
     int64_t Cost(int64_t from_ms, int64_t to_ms) const;
     // Where the items begin on the timeline.
     std::vector<int64_t> Boundaries() const;
+    // Whether a part starting at ms would not hold the whole render's samples: inside an item
+    // whose sound does not join inside (frame times its container rounds),
+    // inside an item that fades out, or inside an item's fade-in (a part would ramp a few gain
+    // steps off the whole render's).
+    bool SpoilsSound(int64_t ms) const;
 
 private:
     // What item i costs from the timeline time begin (inside it) to end: its share of the

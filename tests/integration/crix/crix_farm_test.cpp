@@ -303,9 +303,14 @@ TEST(CrixPlan, SegmentsStartOnSlotsAndCoverTheTimeline)
             EXPECT_EQ(from, segment.from_ms);
             EXPECT_EQ(slot, segment.first_slot);
             EXPECT_LT(segment.first_slot, segment.end_slot);
-            // Slot k of the 29.97 fps grid starts at k x 1001 / 30 ms: the cut is that time
-            // rounded down, so the segment begins with slot k and the one before ends before.
-            EXPECT_EQ(segment.first_slot * 1001 / 30, segment.from_ms);
+            // Slot k of the 29.97 fps grid starts at k x 1001 / 30 ms: the cut lies after slot
+            // k - 1's start and no later than slot k's (its start rounded down, or an item's
+            // start in the slot before), so the segment begins with slot k.
+            EXPECT_LE(segment.from_ms * 30, segment.first_slot * 1001);
+            if (segment.first_slot > 0)
+            {
+                EXPECT_GT(segment.from_ms * 30, (segment.first_slot - 1) * 1001);
+            }
             from = segment.to_ms;
             slot = segment.end_slot;
         }
@@ -349,6 +354,35 @@ TEST(CrixPlan, CostCountsTheDecodingBeforeAnItemsFirstPicture)
             EXPECT_GE(segments[1].cost_ms, 2000 + c.second_trim_start);
         }
     }
+}
+
+TEST(CrixPlan, CutsKeepOutOfAnItemThatFadesOutSoThePartsStillJoinExactly)
+{
+    // The middle item's sound is replacement audio, which a part starting inside the item gets
+    // in frames cut elsewhere than the whole render's, so its fade-out would step at other
+    // times. Cut by cost alone, two segments would meet inside it; the plan cuts at an item
+    // start instead, and the parts join exactly.
+    TempDir dir;
+    const std::string project = dir.File("p.crix");
+    WriteFile(project, "<crix><timeline mode=\"0\" width=\"320\" height=\"240\" fps=\"25\" "
+                       "pix_fmt=\"0\" samplerate=\"48000\" channels=\"2\" sampleformat=\"3\">"
+                       "<item source=\"" +
+                           Media("pcm_position.mov") + "\" trim_end=\"1000\"/><item source=\"" +
+                           Media("video_only.mp4") + "\" replace_audio_source=\"" +
+                           Media("audio_only.m4a") + "\" audio_fadeout=\"300\"/><item source=\"" +
+                           Media("pcm_position.mov") +
+                           "\" trim_end=\"1000\"/></timeline></crix>\n");
+    const std::vector<PlannedSegment> segments = Plan(project, {"--segments", "2"});
+    ASSERT_EQ(2u, segments.size());
+    EXPECT_TRUE(segments[1].from_ms == 1000 || segments[1].from_ms == 3000)
+        << "cut at " << segments[1].from_ms;
+
+    const DecodedTracks whole = DecodeTracks(Whole(dir, project, "whole.nut"));
+    const std::vector<std::string> parts = RenderParts(dir, project, 2, ".nut");
+    const std::string joined = dir.File("joined.nut");
+    CrixRun run = Join(parts, joined);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    ExpectSameTracks(whole, DecodeTracks(joined));
 }
 
 TEST(CrixPlan, WrongCountsAreUsageErrors)
