@@ -127,19 +127,15 @@ std::string BinDir(const char* argv0)
 
 int main(int argc, char** argv)
 {
-    int pairs = 3;
-    int cuts = 300;
-    std::string dir = "bench_farm_media";
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--pairs" && i + 1 < argc)
-            pairs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--cuts" && i + 1 < argc)
-            cuts = std::max(4, std::atoi(argv[++i]));
-        else
-            dir = arg;
-    }
+    const BenchSupport::CommandLine command(
+        argc, argv,
+        "[--pairs N] [--cuts N] [MEDIA_DIR]\n"
+        "  a timeline of N cuts of 1080p clips rendered whole beside 4 segments side by side and\n"
+        "  their join (default: 3 pairs, 300 cuts, ./bench_farm_media)\n",
+        {"--pairs", "--cuts"}, {}, 1);
+    const int pairs = command.Count("--pairs", 3, 1);
+    const int cuts = command.Count("--cuts", 300, 4);
+    std::string dir = command.Positional(0, "bench_farm_media");
     try
     {
         std::filesystem::create_directories(dir);
