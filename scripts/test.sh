@@ -28,7 +28,12 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_SANITIZE=ON \
 cmake --build build/asan -j"$jobs"
 
 echo "== tests (ASan + UBSan)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# intercept_tls_get_addr=0: the sanitizer runtime's tracking of dynamic TLS blocks can mistake
+# glibc 2.36's blocks for an older layout, and the leak check at exit then scans a bogus range and
+# dies in its thread stopper ("Tracer caught signal 11"; google/sanitizers#1322). Seen a few times
+# in a hundred crix runs under load, after the test had passed. Static TLS, stacks and the heap
+# are still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 600
 
