@@ -18,20 +18,27 @@ namespace Zentro
 namespace
 {
 
+// The logger's level of an FFmpeg level: errors, warnings, info and verbose (the logger's
+// info), debug; trace lies beyond every level the logger shows.
 int32_t LoggerLevel(int av_level)
 {
     if (av_level <= AV_LOG_ERROR)
         return 1;
     if (av_level <= AV_LOG_WARNING)
         return 2;
-    if (av_level <= AV_LOG_INFO)
+    if (av_level <= AV_LOG_VERBOSE)
         return 4;
-    return 5;
+    if (av_level <= AV_LOG_DEBUG)
+        return 5;
+    return 6;
 }
 
+// The logger's level alone decides what shows, so that quiet silences FFmpeg too and debug
+// shows its debug lines; a line below the level is not even formatted.
 void RouteLine(void* context, int level, const char* format, va_list args)
 {
-    if (level > av_log_get_level())
+    IKeltoLogger* logger = GetKeltoLogger();
+    if (!logger || LoggerLevel(level) > logger->GetLevel())
         return;
     thread_local std::string pending;
     thread_local int print_prefix = 1;
@@ -43,10 +50,7 @@ void RouteLine(void* context, int level, const char* format, va_list args)
     while (!pending.empty() && (pending.back() == '\n' || pending.back() == '\r'))
         pending.pop_back();
     if (!pending.empty())
-    {
-        if (IKeltoLogger* logger = GetKeltoLogger())
-            logger->Log(LoggerLevel(level), "ffmpeg", pending.c_str(), 0, 0);
-    }
+        logger->Log(LoggerLevel(level), "ffmpeg", pending.c_str(), 0, 0);
     pending.clear();
 }
 

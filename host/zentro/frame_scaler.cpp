@@ -34,6 +34,26 @@ bool IsJpegFormat(AVPixelFormat format)
     }
 }
 
+// The YUV format of the same layout as a YUVJ one (the format itself for others).
+AVPixelFormat WithoutJpegRange(AVPixelFormat format)
+{
+    switch (format)
+    {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
 bool IsYuv(AVPixelFormat format)
 {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
@@ -53,30 +73,41 @@ bool CFrameScaler::Geometry::operator==(const Geometry& other) const
            dst_height == other.dst_height && dst_format == other.dst_format && flags == other.flags;
 }
 
-SwsContext* CFrameScaler::MakeContext(const Geometry& g) const
+SwsContext* MakeSwsContext(int src_width, int src_height, AVPixelFormat src_format, int dst_width,
+                           int dst_height, AVPixelFormat dst_format, int flags, int threads)
 {
     PreferGatherFreeScaling();
     SwsContextPtr context(sws_alloc_context());
     if (!context)
         return nullptr;
+    SwsContext* c = context.get();
+    // A YUVJ format is given as its YUV twin with the full range set, which is what swscale
+    // makes of it itself, only without its "deprecated pixel format used" warning.
+    const bool set = av_opt_set_int(c, "srcw", src_width, 0) >= 0 &&
+                     av_opt_set_int(c, "srch", src_height, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", WithoutJpegRange(src_format), 0) >= 0 &&
+                     av_opt_set_int(c, "src_range", IsJpegFormat(src_format) ? 1 : 0, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", dst_width, 0) >= 0 &&
+                     av_opt_set_int(c, "dsth", dst_height, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", WithoutJpegRange(dst_format), 0) >= 0 &&
+                     av_opt_set_int(c, "dst_range", IsJpegFormat(dst_format) ? 1 : 0, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", flags, 0) >= 0 &&
+                     av_opt_set_int(c, "threads", threads, 0) >= 0;
+    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    return context.release();
+}
+
+SwsContext* CFrameScaler::MakeContext(const Geometry& g) const
+{
     const int64_t pixels =
         std::max(int64_t{g.src_width} * g.src_height, int64_t{g.dst_width} * g.dst_height);
     const int cores = UsableCores();
     const int threads = threads_ == Threads::kSlices && pixels >= kThreadedPixels
                             ? std::clamp(cores, 1, kMaxScaleThreads)
                             : 1;
-    SwsContext* c = context.get();
-    const bool set = av_opt_set_int(c, "srcw", g.src_width, 0) >= 0 &&
-                     av_opt_set_int(c, "srch", g.src_height, 0) >= 0 &&
-                     av_opt_set_int(c, "src_format", g.src_format, 0) >= 0 &&
-                     av_opt_set_int(c, "dstw", g.dst_width, 0) >= 0 &&
-                     av_opt_set_int(c, "dsth", g.dst_height, 0) >= 0 &&
-                     av_opt_set_int(c, "dst_format", g.dst_format, 0) >= 0 &&
-                     av_opt_set_int(c, "sws_flags", g.flags, 0) >= 0 &&
-                     av_opt_set_int(c, "threads", threads, 0) >= 0;
-    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
-        return nullptr;
-    return context.release();
+    return MakeSwsContext(g.src_width, g.src_height, AVPixelFormat(g.src_format), g.dst_width,
+                          g.dst_height, AVPixelFormat(g.dst_format), g.flags, threads);
 }
 
 SwsContext* CFrameScaler::ContextFor(const Geometry& wanted)

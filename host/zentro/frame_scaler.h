@@ -54,6 +54,11 @@ private:
     size_t kept_count_ = 0;
 };
 
+// A swscale context from src to dst with the flags and that many slice threads, or null when
+// swscale refuses it. YUVJ formats are given to swscale as their YUV twins in full range.
+SwsContext* MakeSwsContext(int src_width, int src_height, AVPixelFormat src_format, int dst_width,
+                           int dst_height, AVPixelFormat dst_format, int flags, int threads = 1);
+
 // The range Scale gives pictures of that format: limited for YUV other than YUVJ, full
 // otherwise (RGB, grey, YUVJ).
 AVColorRange ScaledRange(AVPixelFormat format);

@@ -1,5 +1,6 @@
 // crix edit PROJECT ACTION ...: builds or changes a project through the timeline's editing
 // interface (ICliprowTimeLine) and saves it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "host/services/source_description.h"
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
+#include "tools/crix/crix_log.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/edit_item_options.h"
 #include "tools/crix/edit_timeline_options.h"
@@ -229,7 +231,7 @@ const std::map<std::string, Action>& Actions()
         {"watermark-effect",
          {"watermark-effect INDEX WATERMARK NAME [--at POS] [--start TIME] [--duration TIME] "
           "[--param K=V]...",
-          3, 3, AddEffectOptions,
+          3, 3, AddWatermarkEffectOptions,
           [](EditContext& c)
           {
               EffectParamList params(c.parser);
@@ -291,13 +293,16 @@ std::vector<ItemProblem> CheckNamedInputs(const std::string& action, const Optio
             file(parser.GetString(option), std::string("--") + option);
     if (named != kNamedArguments.end() && named->second.effect >= 0)
     {
-        const std::string& name = args.at(static_cast<size_t>(named->second.effect));
-        QuietHost quiet;
-        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(
-            session.Host()->CreateObject(name.c_str()));
-        if (!object || object->GetKind() != 2)
-            problems.push_back({Zentro::kErrHostUnsupported,
-                                "unknown effect '" + name + "'; effects: " + EffectNames()});
+        EffectReport effect;
+        effect.name = args.at(static_cast<size_t>(named->second.effect));
+        // As the plug-in hands them on: the first value of a name counts.
+        for (const auto& param : EffectParamList(parser).Pairs())
+            if (std::none_of(effect.params.begin(), effect.params.end(),
+                             [&](const auto& kept) { return kept.first == param.first; }))
+                effect.params.push_back(param);
+        const bool watermark = action == "watermark-effect";
+        for (ItemProblem& problem : EffectProblems(session, "", effect, watermark))
+            problems.push_back(std::move(problem));
     }
     return problems;
 }
@@ -359,16 +364,21 @@ int RunEdit(const Arguments& args)
     const Action& action = it->second;
 
     std::string action_summary = "Edits PROJECT and saves it.";
-    auto named = kNamedArguments.find(args[1]);
-    if (named != kNamedArguments.end() && named->second.effect >= 0)
+    if (args[1] == "effect")
         action_summary += " Effects of this host: " + EffectNames() +
                           "\n(crix effects describes their parameters).";
+    if (args[1] == "watermark-effect")
+        action_summary += " Watermark effects of this host: " + WatermarkEffectNames() +
+                          "\n(crix effects describes them); their times count from when the "
+                          "watermark appears.";
     OptionParser parser("crix edit PROJECT " + std::string(action.synopsis), action_summary);
     if (action.add_options)
         action.add_options(parser);
     parser.Add("output", "PATH", "save to PATH instead of PROJECT");
     parser.Add("strict", "",
-               "refuse a file that is not there or an unknown effect (default: warn)");
+               "refuse a file that is not there, an unknown effect or an effect parameter the "
+               "host does not take, a trim shorter than a frame or past the media's end "
+               "(default: warn)");
     AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(Arguments(args.begin() + 2, args.end()), action.min_args,
@@ -387,7 +397,7 @@ int RunEdit(const Arguments& args)
     {
         if (parser.Has("strict"))
             throw CommandError(problem.code, problem.message);
-        std::fprintf(stderr, "warning: %s (stored all the same)\n", problem.message.c_str());
+        Warn(problem.message + " (stored all the same)");
     }
 
     const std::string user_dir = AbsolutePath(".");

@@ -9,12 +9,27 @@
 namespace Crix
 {
 
-std::string EffectNames()
+namespace
+{
+
+std::string Names(const std::vector<HostServices::VideoEffectInfo>& effects)
 {
     std::string names;
-    for (const HostServices::VideoEffectInfo& effect : HostServices::VideoEffects())
+    for (const HostServices::VideoEffectInfo& effect : effects)
         names += (names.empty() ? "" : ", ") + std::string(effect.name);
     return names;
+}
+
+} // namespace
+
+std::string EffectNames()
+{
+    return Names(HostServices::VideoEffects());
+}
+
+std::string WatermarkEffectNames()
+{
+    return Names(HostServices::WatermarkEffects());
 }
 
 int RunEffects(const Arguments& args)
@@ -24,11 +39,18 @@ int RunEffects(const Arguments& args)
         "Lists the video effects of the host (crix edit PROJECT effect INDEX NAME):\n"
         "each name, its parameters (--param NAME=VALUE) and what it does. Every\n"
         "effect also takes \"duration\" (ms, its length) and \"start\" (ms from\n"
-        "the clip's start).");
+        "the clip's start). Then the effects of a watermark (crix edit PROJECT\n"
+        "watermark-effect INDEX WATERMARK NAME), whose times count from when the\n"
+        "watermark appears. crix edit warns about a name or a parameter the host does\n"
+        "not take (--strict refuses it).");
     if (!parser.ParseCommand(args, 0, 0))
         return kExitOk;
     std::printf("%-15s %-11s %s\n", "effect", "parameters", "meaning");
     for (const HostServices::VideoEffectInfo& effect : HostServices::VideoEffects())
+        std::printf("%-15s %-11s %s\n", effect.name, effect.parameters, effect.meaning);
+    std::printf("\nwatermark effects (times from when the watermark appears):\n");
+    std::printf("%-15s %-11s %s\n", "effect", "parameters", "meaning");
+    for (const HostServices::VideoEffectInfo& effect : HostServices::WatermarkEffects())
         std::printf("%-15s %-11s %s\n", effect.name, effect.parameters, effect.meaning);
     return kExitOk;
 }

@@ -32,19 +32,40 @@ std::string FormatRate(double rate)
     return result;
 }
 
-// "blur radius=4 at 0 ms for 2000 ms", "grayscale at 1000 ms to the end"
-std::string DescribeEffect(const EffectReport& effect)
+// "blur radius=4 at 0 ms for 2000 ms", "grayscale at 1000 ms to the end"; a watermark's
+// effects count from when it appears and end with it.
+std::string DescribeEffect(const EffectReport& effect, bool watermark = false)
 {
     std::string text = effect.name;
     for (const auto& param : effect.params)
         text += " " + param.first + "=" + param.second;
     text += " at " + std::to_string(effect.start) + " ms";
-    text += effect.duration < 0 ? " to the end" : " for " + std::to_string(effect.duration) + " ms";
+    text += effect.duration >= 0 ? " for " + std::to_string(effect.duration) + " ms"
+            : watermark          ? " to the watermark's end"
+                                 : " to the end";
     return text;
 }
 
+// "1 channel", "2 channels"
+std::string Channels(uint32_t count)
+{
+    return std::to_string(count) + (count == 1 ? " channel" : " channels");
+}
+
+void PrintTimelineAudio(const TimelineAudioReport& audio)
+{
+    if (audio.source.empty())
+        return;
+    std::printf("replacement audio %s%s for the whole timeline", audio.source.c_str(),
+                audio.loop ? " (loop)" : "");
+    if (audio.plays)
+        std::printf(", instead of every item's sound\n");
+    else
+        std::printf("\n  left out: error %u: %s\n", audio.code, audio.message.c_str());
+}
+
 void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
-               const std::vector<ItemReport>& items)
+               const TimelineAudioReport& timeline_audio, const std::vector<ItemReport>& items)
 {
     static const char* const mode_names[] = {"video and audio", "video only", "audio only"};
     std::printf("project  %s\n", path.c_str());
@@ -64,7 +85,8 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         std::printf("\n");
     }
     if (movie.has_audio)
-        std::printf("audio    %u Hz, %u channels\n", movie.sample_rate, movie.channels);
+        std::printf("audio    %u Hz, %s\n", movie.sample_rate, Channels(movie.channels).c_str());
+    PrintTimelineAudio(timeline_audio);
     std::printf("items    %zu\n", items.size());
     for (const ItemReport& item : items)
     {
@@ -95,22 +117,96 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         for (const EffectReport& effect : item.effects)
             std::printf("     effect %s\n", DescribeEffect(effect).c_str());
         for (size_t w = 0; w < item.watermark_sources.size(); ++w)
+        {
             std::printf("     watermark %s%s\n",
                         item.watermark_sources[w].empty() ? "(text only)"
                                                           : item.watermark_sources[w].c_str(),
                         item.watermark_texts[w].empty()
                             ? ""
                             : (" text \"" + item.watermark_texts[w] + "\"").c_str());
+            for (const EffectReport& effect : item.watermark_effects[w])
+                std::printf("       effect %s\n", DescribeEffect(effect, true).c_str());
+        }
         if (!item.subtitle_path.empty())
             std::printf("     subtitles %s\n", item.subtitle_path.c_str());
         if (!item.replace_audio_source.empty())
-            std::printf("     replacement audio %s%s\n", item.replace_audio_source.c_str(),
-                        item.replace_audio_loop ? " (loop)" : "");
+            std::printf("     replacement audio %s%s%s\n", item.replace_audio_source.c_str(),
+                        item.replace_audio_loop ? " (loop)" : "",
+                        item.replace_audio_plays ? ""
+                        : timeline_audio.plays
+                            ? " (not played: the timeline's replacement audio plays)"
+                            : " (not played: the timeline plays no audio)");
     }
 }
 
+void EffectsJson(JsonWriter& json, const std::vector<EffectReport>& effects)
+{
+    json.BeginArray();
+    for (const EffectReport& effect : effects)
+    {
+        json.BeginObject();
+        json.Key("name");
+        json.String(effect.name);
+        json.Key("start_ms");
+        json.Int(effect.start);
+        json.Key("duration_ms");
+        json.Int(effect.duration);
+        json.Key("params");
+        json.BeginObject();
+        for (const auto& param : effect.params)
+        {
+            json.Key(param.first);
+            json.String(param.second);
+        }
+        json.EndObject();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// [{"error_code": N, "error_message": "..."}, ...]: what is left out when it plays.
+void LeftOutJson(JsonWriter& json, const std::vector<ItemProblem>& problems)
+{
+    json.BeginArray();
+    for (const ItemProblem& problem : problems)
+    {
+        json.BeginObject();
+        json.Key("error_code");
+        json.Int(problem.code);
+        json.Key("error_message");
+        json.String(problem.message);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void TimelineAudioJson(JsonWriter& json, const TimelineAudioReport& audio)
+{
+    json.Key("replace_audio");
+    if (audio.source.empty())
+    {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("source");
+    json.String(audio.source);
+    json.Key("importer");
+    json.String(audio.importer);
+    json.Key("loop");
+    json.Bool(audio.loop);
+    json.Key("plays");
+    json.Bool(audio.plays);
+    json.Key("left_out");
+    std::vector<ItemProblem> problems;
+    if (!audio.plays)
+        problems.push_back({audio.code, audio.message});
+    LeftOutJson(json, problems);
+    json.EndObject();
+}
+
 void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
-               const std::vector<ItemReport>& items)
+               const TimelineAudioReport& timeline_audio, const std::vector<ItemReport>& items)
 {
     JsonWriter json;
     json.BeginObject();
@@ -120,6 +216,7 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
     json.Int(mode);
     json.Key("duration_ms");
     json.Int(movie.DurationMs());
+    TimelineAudioJson(json, timeline_audio);
     json.Key("streams");
     json.BeginArray();
     if (movie.has_video)
@@ -189,27 +286,7 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
         json.Key("deinterlace");
         json.Int(item.deinterlace);
         json.Key("effects");
-        json.BeginArray();
-        for (const EffectReport& effect : item.effects)
-        {
-            json.BeginObject();
-            json.Key("name");
-            json.String(effect.name);
-            json.Key("start_ms");
-            json.Int(effect.start);
-            json.Key("duration_ms");
-            json.Int(effect.duration);
-            json.Key("params");
-            json.BeginObject();
-            for (const auto& param : effect.params)
-            {
-                json.Key(param.first);
-                json.String(param.second);
-            }
-            json.EndObject();
-            json.EndObject();
-        }
-        json.EndArray();
+        EffectsJson(json, item.effects);
         json.Key("watermarks");
         json.BeginArray();
         for (size_t w = 0; w < item.watermark_sources.size(); ++w)
@@ -219,6 +296,8 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
             json.String(item.watermark_sources[w]);
             json.Key("text");
             json.String(item.watermark_texts[w]);
+            json.Key("effects");
+            EffectsJson(json, item.watermark_effects[w]);
             json.EndObject();
         }
         json.EndArray();
@@ -226,6 +305,10 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
         json.String(item.subtitle_path);
         json.Key("replace_audio");
         json.String(item.replace_audio_source);
+        json.Key("replace_audio_plays");
+        json.Bool(item.replace_audio_plays);
+        json.Key("left_out");
+        LeftOutJson(json, item.problems);
         json.Key("source_duration_ms");
         json.Int(item.source_duration);
         json.Key("play_duration_ms");
@@ -267,12 +350,13 @@ int RunInfo(const Arguments& args)
     ProjectArgument input(parser.Positionals()[0]);
     Project project(session, input.Path());
     MovieFormat movie = project.Format();
-    std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
+    ItemExaminer examiner(session, project);
+    std::vector<ItemReport> items = examiner.Inspect();
     const int32_t mode = project.Timeline()->GetMode();
     if (parser.Has("json"))
-        PrintJson(project.Path(), movie, mode, items);
+        PrintJson(project.Path(), movie, mode, examiner.TimelineAudio(), items);
     else
-        PrintText(project.Path(), movie, mode, items);
+        PrintText(project.Path(), movie, mode, examiner.TimelineAudio(), items);
     return kExitOk;
 }
 

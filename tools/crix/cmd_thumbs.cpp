@@ -7,6 +7,8 @@
 #include "tools/crix/crix_error.h"
 #include "tools/crix/item_examiner.h"
 #include "tools/crix/option_parser.h"
+#include "tools/crix/output_file.h"
+#include "tools/crix/project_inputs.h"
 #include "tools/crix/timeline_reader.h"
 #include "tools/crix/video_frame_converter.h"
 #include "zentro/error_codes.h"
@@ -37,19 +39,27 @@ std::string TimeLabel(int32_t ms)
 
 int RunThumbs(const Arguments& args)
 {
-    OptionParser parser("crix thumbs PROJECT -o SHEET.png [options]",
-                        "Draws a contact sheet of PROJECT: one row per item, thumbnails at\n"
-                        "regular times across the item's part of the timeline, each with its\n"
-                        "timeline time under it. Missing items get an empty row.");
-    parser.Add("output", "SHEET.png", "the PNG file to write (required; also -o)");
+    OptionParser parser(
+        "crix thumbs PROJECT -o SHEET.png [options]",
+        "Draws a contact sheet of PROJECT: one row per item, thumbnails at\n"
+        "regular times across the item's part of the timeline, each with its\n"
+        "timeline time under it. Missing items get an empty row. The sheet is a PNG or,\n"
+        "named .jpg or .jpeg, a JPEG picture; as with render, it is written beside SHEET and\n"
+        "takes its place at the end, an existing SHEET is replaced only with -y, and never\n"
+        "when it is one of the project's inputs.");
+    parser.Add("output", "SHEET", "the .png or .jpg file to write (required; also -o)");
     parser.AddShort('o', "output");
     parser.Add("count", "N", "thumbnails per item (default 6)");
     parser.Add("width", "PIXELS", "thumbnail width (default 160)");
+    AddOverwriteOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
     if (!parser.Has("output"))
         throw UsageError("-o SHEET.png is required");
+    const std::string output = parser.GetString("output");
+    const SheetFormat format = SheetFormatForPath(output);
+    CheckOverwrite(output, OverwriteFrom(parser));
     const int64_t count = parser.GetInt("count", 6);
     const int64_t thumb_width = parser.GetInt("width", 160);
     if (count < 1 || count > 100)
@@ -64,7 +74,9 @@ int RunThumbs(const Arguments& args)
     if (!movie.has_video || movie.width == 0 || movie.height == 0)
         throw CommandError(Zentro::kErrHostNoStream,
                            "the project has no video (" + project.Path() + ")");
-    std::vector<ItemReport> items = ItemExaminer(session, project).Inspect();
+    ItemExaminer examiner(session, project);
+    std::vector<ItemReport> items = examiner.Inspect();
+    RefuseInputAsOutput(output, ProjectInputs(project.Path(), examiner, items));
 
     const int tw = static_cast<int>(thumb_width) & ~1;
     const int th =
@@ -111,8 +123,9 @@ int RunThumbs(const Arguments& args)
             sheet.DrawText(TimeLabel(frame->GetTime()), x, y + th + 3, kFontScale, kText);
         }
     }
-    const std::string output = parser.GetString("output");
-    sheet.SavePng(output);
+    OutputFile file(output);
+    sheet.Save(file.WritePath(), format);
+    file.Commit();
     std::printf("wrote %s: %zu rows, %dx%d\n", output.c_str(), items.size(), sheet.Width(),
                 sheet.Height());
     return kExitOk;

@@ -23,7 +23,8 @@ int RunJoin(const Arguments& args);
 // crix --version
 int RunVersion(const Arguments& args);
 
-// The names of the host's video effects, separated by ", ".
+// The names of the host's video effects, separated by ", ", and of its watermark effects.
 std::string EffectNames();
+std::string WatermarkEffectNames();
 
 } // namespace Crix

@@ -1,13 +1,20 @@
 #include "tools/crix/contact_sheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "host/zentro/frame_scaler.h"
 #include "tools/crix/av_check.h"
 #include "tools/crix/bitmap_font.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
+
+extern "C"
+{
+#include <libswscale/swscale.h>
+}
 
 namespace Crix
 {
@@ -71,33 +78,76 @@ void ContactSheet::DrawText(const std::string& text, int x, int y, int scale, Rg
     }
 }
 
-void ContactSheet::SavePng(const std::string& path) const
+SheetFormat SheetFormatForPath(const std::string& path)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                ? ""
+                                : path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".png")
+        return SheetFormat::kPng;
+    if (extension == ".jpg" || extension == ".jpeg")
+        return SheetFormat::kJpeg;
+    throw UsageError("-o " + path + ": a contact sheet is written as .png or .jpg (.jpeg)");
+}
+
+void ContactSheet::Save(const std::string& path, SheetFormat format) const
+{
+    const bool jpeg = format == SheetFormat::kJpeg;
+    const char* name = jpeg ? "mjpeg" : "png";
+    const AVCodec* codec = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
     if (!codec)
-        throw CommandError(Zentro::kErrHostUnsupported, "no PNG encoder");
+        throw CommandError(Zentro::kErrHostUnsupported, std::string("no ") + name + " encoder");
     AvCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
+    // JPEG holds full-range YUV: a YUV format marked full range, as the encoder takes it.
+    const AVPixelFormat encoded = jpeg ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_RGB24;
     context->width = width_;
     context->height = height_;
-    context->pix_fmt = AV_PIX_FMT_RGB24;
+    context->pix_fmt = encoded;
+    context->color_range = jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_UNSPECIFIED;
     context->time_base = AVRational{1, 1};
-    FFCheck(avcodec_open2(context.get(), codec, nullptr), "avcodec_open2 png");
+    if (jpeg)
+    {
+        context->flags |= AV_CODEC_FLAG_QSCALE;
+        context->global_quality = FF_QP2LAMBDA * 2; // fine detail: the labels' one-pixel strokes
+    }
+    FFCheck(avcodec_open2(context.get(), codec, nullptr),
+            (std::string("avcodec_open2 ") + name).c_str());
 
-    AvFramePtr frame = NewAVFrame();
-    frame->format = AV_PIX_FMT_RGB24;
-    frame->width = width_;
-    frame->height = height_;
-    FFCheck(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+    AvFramePtr rgb = NewAVFrame();
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = width_;
+    rgb->height = height_;
+    FFCheck(av_frame_get_buffer(rgb.get(), 0), "av_frame_get_buffer");
     for (int y = 0; y < height_; ++y)
-        std::memcpy(frame->data[0] + static_cast<size_t>(y) * frame->linesize[0],
+        std::memcpy(rgb->data[0] + static_cast<size_t>(y) * rgb->linesize[0],
                     &pixels_[static_cast<size_t>(y) * width_ * 3], static_cast<size_t>(width_) * 3);
+    AvFramePtr frame = std::move(rgb);
+    if (jpeg)
+    {
+        AvFramePtr yuv = NewAVFrame();
+        yuv->format = encoded;
+        yuv->width = width_;
+        yuv->height = height_;
+        yuv->color_range = AVCOL_RANGE_JPEG;
+        FFCheck(av_frame_get_buffer(yuv.get(), 0), "av_frame_get_buffer");
+        SwsPtr sws(Zentro::MakeSwsContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_,
+                                          AV_PIX_FMT_YUVJ444P, SWS_BICUBIC | SWS_ACCURATE_RND));
+        if (!sws)
+            throw CommandError(Zentro::kErrHostFFmpeg, "cannot convert the sheet for JPEG");
+        FFCheck(sws_scale_frame(sws.get(), yuv.get(), frame.get()), "sws_scale_frame");
+        frame = std::move(yuv);
+    }
     frame->pts = 0;
-    FFCheck(avcodec_send_frame(context.get(), frame.get()), "avcodec_send_frame png");
-    FFCheck(avcodec_send_frame(context.get(), nullptr), "avcodec_send_frame png flush");
+    FFCheck(avcodec_send_frame(context.get(), frame.get()), "avcodec_send_frame");
+    FFCheck(avcodec_send_frame(context.get(), nullptr), "avcodec_send_frame (flush)");
     AvPacketPtr packet = NewPacket();
-    FFCheck(avcodec_receive_packet(context.get(), packet.get()), "avcodec_receive_packet png");
+    FFCheck(avcodec_receive_packet(context.get(), packet.get()), "avcodec_receive_packet");
 
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)

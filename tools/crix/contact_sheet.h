@@ -1,4 +1,4 @@
-// An RGB picture onto which thumbnails and their labels are placed, saved as PNG.
+// An RGB picture onto which thumbnails and their labels are placed, saved as PNG or JPEG.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,16 @@ struct Rgb
     uint8_t r, g, b;
 };
 
+enum class SheetFormat
+{
+    kPng,
+    kJpeg,
+};
+
+// The format a sheet's file name asks for: .png, or .jpg/.jpeg (in any case); throws
+// UsageError for any other name.
+SheetFormat SheetFormatForPath(const std::string& path);
+
 class ContactSheet
 {
 public:
@@ -30,8 +40,8 @@ public:
     // Width in pixels of text drawn at scale.
     static int TextWidth(const std::string& text, int scale);
 
-    // Writes the sheet as a PNG file; throws CommandError on failure.
-    void SavePng(const std::string& path) const;
+    // Writes the sheet to path in that format; throws CommandError on failure.
+    void Save(const std::string& path, SheetFormat format) const;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

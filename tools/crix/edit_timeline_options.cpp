@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/crix/crix_error.h"
+#include "tools/crix/crix_log.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/option_parser.h"
 #include "zentro/records.h"
@@ -123,9 +124,11 @@ void ApplyTimelineOptions(const OptionParser& parser, Zentro::ICliprowTimeLine* 
         rate != 0 && channels != 0 && sample_format == Zentro::kSampleNone)
     {
         sample_format = Zentro::kSampleS16;
-        std::printf("note: audio is converted to %d Hz, %d channels only with a sample format; "
-                    "using s16 (code 3, signed 16-bit); --sampleformat chooses another\n",
-                    rate, channels);
+        Note("audio is converted to " + std::to_string(rate) + " Hz, " + std::to_string(channels) +
+                 (channels == 1 ? " channel" : " channels") +
+                 " only with a sample format; using s16 (code 3, signed 16-bit); --sampleformat "
+                 "chooses another",
+             stdout);
     }
     if (parser.Has("big-endian"))
         little_endian = 0;

@@ -139,9 +139,31 @@ Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
 void AddEffectOptions(OptionParser& parser)
 {
     parser.Add("at", "POS", "position in the effect list (default: append)");
-    parser.Add("start", "TIME", "start from the clip's start (default 0)");
-    parser.Add("duration", "TIME", "length (default: to the clip's end)");
-    parser.Add("param", "NAME=VALUE", "effect parameter (repeatable; the first of a name wins)");
+    parser.Add("start", "TIME", "start, from the clip's start (default 0)");
+    parser.Add("duration", "TIME", "length (default -1: to the clip's end)");
+    parser.Add("param", "NAME=VALUE",
+               "effect parameter (repeatable; the first of a name counts; crix effects lists "
+               "them)");
+}
+
+void AddWatermarkEffectOptions(OptionParser& parser)
+{
+    parser.Add("at", "POS", "position in the watermark's effect list (default: append)");
+    parser.Add("start", "TIME", "start, from when the watermark appears (default 0)");
+    parser.Add("duration", "TIME",
+               "length of the effect's window (default -2, like any negative value: to the "
+               "watermark's end)");
+    parser.Add("param", "NAME=VALUE",
+               "duration=MS: the fade's length (default: the window's, or 1000 ms when it is "
+               "open-ended)");
+}
+
+std::vector<std::pair<std::string, std::string>> EffectParamList::Pairs() const
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < texts_.size(); i += 2)
+        pairs.emplace_back(texts_[i], texts_[i + 1]);
+    return pairs;
 }
 
 EffectParamList::EffectParamList(const OptionParser& parser)

@@ -19,6 +19,8 @@ void AddWatermarkOptions(OptionParser& parser);
 Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser);
 
 void AddEffectOptions(OptionParser& parser);
+// The options of watermark-effect: the same, with times from the watermark's appearance.
+void AddWatermarkEffectOptions(OptionParser& parser);
 
 // The --param NAME=VALUE pairs of an effect as the two null-terminated arrays the editing
 // interface takes. The arrays point into this object.
@@ -30,6 +32,8 @@ public:
     EffectParamList& operator=(const EffectParamList&) = delete;
     const char* const* Names() const { return names_.data(); }
     const char* const* Values() const { return values_.data(); }
+    // The pairs in the order given.
+    std::vector<std::pair<std::string, std::string>> Pairs() const;
 
 private:
     std::vector<std::string> texts_; // name, value, name, value, ...

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/crix/crix_error.h"
+#include "tools/crix/crix_log.h"
 #include "tools/crix/frame_digest.h"
 #include "utils/frame_fingerprint.h"
 #include "zentro/error_codes.h"
@@ -104,12 +105,13 @@ void WarnIfFingerprintNotUnique(const FrameFeatureProbe::Ambiguity& ambiguity, i
 {
     if (ambiguity.others == 0)
         return;
-    std::fprintf(stderr,
-                 "warning: fingerprint %d at %u ms is not unique: %u other frame%s from %d to "
-                 "%d ms have it (a trim searches %d..%d ms and starts on the one nearest %u "
-                 "ms)\n",
-                 feature, ms, ambiguity.others, ambiguity.others == 1 ? "" : "s", ambiguity.first,
-                 ambiguity.last, ambiguity.window_start, ambiguity.window_end, ms);
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "fingerprint %d at %u ms is not unique: %u other frame%s from %d to %d ms have "
+                  "it (a trim searches %d..%d ms and starts on the one nearest %u ms)",
+                  feature, ms, ambiguity.others, ambiguity.others == 1 ? "" : "s", ambiguity.first,
+                  ambiguity.last, ambiguity.window_start, ambiguity.window_end, ms);
+    Warn(text);
 }
 
 } // namespace Crix

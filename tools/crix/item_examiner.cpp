@@ -1,8 +1,10 @@
 #include "tools/crix/item_examiner.h"
 
+#include "host/services/processing/processing_factory.h"
 #include "host/services/project_nesting.h"
 #include "host/zentro/host_error.h"
 #include "timeline/cliprow_timeline.h"
+#include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/project_paths.h"
 #include "zentro/error_codes.h"
@@ -66,6 +68,7 @@ std::vector<ItemReport> ItemExaminer::Inspect()
         return reports;
     const HostServices::CProjectNestingScope nesting = EnterProject(project_.Path());
     Read();
+    ExamineTimelineAudio();
     uint32_t timeline_position = 0;
     for (size_t i = 0; i < timeline_->items.size(); ++i)
     {
@@ -112,7 +115,16 @@ ItemReport ItemExaminer::Report(int32_t index) const
     {
         r.watermark_sources.push_back(watermark.source);
         r.watermark_texts.push_back(watermark.text);
+        r.watermark_effects.emplace_back();
+        for (const Zentro::WatermarkEffect& effect : watermark.effects)
+            r.watermark_effects.back().push_back(
+                EffectReport{effect.name,
+                             effect.start,
+                             effect.duration,
+                             {effect.params.begin(), effect.params.end()}});
     }
+    r.replace_audio_plays = !r.replace_audio_source.empty() &&
+                            timeline_->mode == Zentro::kModeVideoAudio && !timeline_audio_.plays;
     for (const Zentro::ItemEffect& effect : item.effects)
         r.effects.push_back(EffectReport{effect.name,
                                          effect.start,
@@ -124,21 +136,88 @@ ItemReport ItemExaminer::Report(int32_t index) const
     return r;
 }
 
+std::vector<ItemProblem> EffectProblems(HostSession& session, const std::string& what,
+                                        const EffectReport& effect, bool watermark)
+{
+    const std::string& name = effect.name;
+    if (watermark && !IsWatermarkEffect(name))
+        return {{Zentro::kErrHostUnsupported,
+                 what + "unknown watermark effect '" + name +
+                     "' (watermark effects: " + WatermarkEffectNames() + ")"}};
+    if (!watermark && !IsVideoEffect(session, name))
+        return {{Zentro::kErrHostUnsupported,
+                 what + "unknown effect '" + name + "' (crix effects lists them)"}};
+    std::vector<ItemProblem> problems;
+    for (const auto& param : effect.params)
+    {
+        const std::string problem =
+            HostServices::EffectParamProblem(name, param.first, param.second, watermark);
+        if (!problem.empty())
+            problems.push_back({Zentro::kErrHostUnsupported, what + "effect " + name + " --param " +
+                                                                 param.first + "=" + param.second +
+                                                                 ": " + problem});
+    }
+    return problems;
+}
+
+bool IsVideoEffect(HostSession& session, const std::string& name)
+{
+    QuietHost quiet;
+    Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(session.Host()->CreateObject(name.c_str()));
+    ClearErrorObject();
+    return object && object->GetKind() == 2;
+}
+
+bool IsWatermarkEffect(const std::string& name)
+{
+    for (const HostServices::VideoEffectInfo& effect : HostServices::WatermarkEffects())
+        if (name == effect.name)
+            return true;
+    return false;
+}
+
+void ItemExaminer::ExamineTimelineAudio()
+{
+    timeline_audio_ = TimelineAudioReport();
+    timeline_audio_.source = timeline_->replace_audio_source;
+    timeline_audio_.importer = timeline_->replace_audio_importer;
+    timeline_audio_.loop = timeline_->replace_audio_loop;
+    if (timeline_audio_.source.empty())
+        return;
+    if (timeline_->mode != Zentro::kModeVideoAudio)
+    {
+        timeline_audio_.code = Zentro::kErrHostUnsupported;
+        timeline_audio_.message = "the timeline plays replacement audio only in mode 0";
+        return;
+    }
+    ItemReport probe;
+    probe.opened_source = Opened(timeline_audio_.source);
+    probe.source_importer = timeline_audio_.importer;
+    int32_t video_id = -1;
+    int32_t audio_id = -1;
+    if (!OpensThroughHost(session_, probe, &video_id, &audio_id))
+    {
+        timeline_audio_.code = probe.missing_code;
+        timeline_audio_.message = probe.missing_message;
+        return;
+    }
+    timeline_audio_.plays = true;
+}
+
 void ItemExaminer::FindProblems(ItemReport& report) const
 {
     QuietHost quiet;
     for (const EffectReport& effect : report.effects)
-    {
-        const std::string& name = effect.name;
-        Zentro::BoundaryPtr<Zentro::IAVVideoObject> object(
-            session_.Host()->CreateObject(name.c_str()));
-        if (!object)
-            report.problems.push_back({Zentro::kErrHostUnsupported,
-                                       "unknown effect '" + name + "' (crix effects lists them)"});
-        else if (object->GetKind() != 2)
-            report.problems.push_back(
-                {Zentro::kErrHostUnsupported, "'" + name + "' is not a video effect"});
-    }
+        for (ItemProblem& problem : EffectProblems(session_, "", effect, false))
+            report.problems.push_back(std::move(problem));
+    for (size_t w = 0; w < report.watermark_effects.size(); ++w)
+        for (const EffectReport& effect : report.watermark_effects[w])
+            for (ItemProblem& problem :
+                 EffectProblems(session_, "watermark " + std::to_string(w) + ": ", effect, true))
+                report.problems.push_back(std::move(problem));
+    if (report.replace_audio_plays && NamesMissingFile(Opened(report.replace_audio_source)))
+        report.problems.push_back({Zentro::kErrHostOpenFailed,
+                                   "no such replacement audio: " + report.replace_audio_source});
     for (size_t w = 0; w < report.watermark_sources.size(); ++w)
         if (NamesMissingFile(Opened(report.watermark_sources[w])))
             report.problems.push_back(

@@ -104,6 +104,12 @@ void JsonWriter::Bool(bool value)
     text_ += value ? "true" : "false";
 }
 
+void JsonWriter::Null()
+{
+    BeforeValue();
+    text_ += "null";
+}
+
 void JsonWriter::Escaped(const std::string& value)
 {
     text_ += '"';

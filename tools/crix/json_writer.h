@@ -22,6 +22,7 @@ public:
     void Int(int64_t value);
     void Double(double value);
     void Bool(bool value);
+    void Null();
 
     // The text written so far, ending with a newline once the outermost container closed.
     const std::string& Text() const { return text_; }

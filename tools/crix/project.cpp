@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,11 @@
 #include "tools/crix/crix_error.h"
 #include "tools/crix/probe_prefetch.h"
 #include "zentro/error_codes.h"
+
+extern "C"
+{
+#include <libavutil/rational.h>
+}
 
 namespace Crix
 {
@@ -120,8 +126,21 @@ MovieFormat Project::Format()
         format.has_video = true;
         format.width = video->width;
         format.height = video->height;
-        format.rate_den = video->rate_den;
-        format.rate_num = video->rate_num;
+        // The plug-in describes a timeline's rate over 1001 (25 fps: 25025/1001); the lowest
+        // terms (25/1) are what an output's time base and the user want to see.
+        int num = 0;
+        int den = 0;
+        if (video->rate_den && video->rate_num <= INT32_MAX && video->rate_den <= INT32_MAX &&
+            av_reduce(&num, &den, video->rate_num, video->rate_den, INT32_MAX))
+        {
+            format.rate_num = static_cast<uint32_t>(num);
+            format.rate_den = static_cast<uint32_t>(den);
+        }
+        else
+        {
+            format.rate_den = video->rate_den;
+            format.rate_num = video->rate_num;
+        }
         format.aspect = video->aspect;
     }
     if (const Zentro::AVStreamInfo* audio = FindStream(movie, Zentro::kStreamAudio))

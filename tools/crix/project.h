@@ -16,7 +16,7 @@ struct MovieFormat
     bool has_video = false;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t rate_den = 0; // frame rate = rate_num / rate_den
+    uint32_t rate_den = 0; // frame rate = rate_num / rate_den, in lowest terms
     uint32_t rate_num = 0;
     uint32_t aspect = 0;
     bool has_audio = false;

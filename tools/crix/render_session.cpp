@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
+#include "tools/crix/crix_log.h"
 #include "tools/crix/item_watch.h"
 #include "tools/crix/progress_bar.h"
+#include "tools/crix/project_inputs.h"
 #include "tools/crix/stop_signal.h"
 #include "tools/crix/timeline_reader.h"
 #include "zentro/error_codes.h"
@@ -20,8 +21,8 @@ namespace
 
 void WarnSkipped(const ItemReport& item)
 {
-    std::fprintf(stderr, "warning: %s is skipped: error %u: %s\n", ItemName(item).c_str(),
-                 item.missing_code, item.missing_message.c_str());
+    Warn(ItemName(item) + " is skipped: error " + std::to_string(item.missing_code) + ": " +
+         item.missing_message);
 }
 
 [[noreturn]] void FailSkipped(const ItemReport& item)
@@ -88,11 +89,9 @@ RenderResult RenderSession::Run()
                          std::string(movie_.has_video ? "no audio" : "no video") + " for " +
                          options_.output);
     if (movie_.has_video && !video)
-        std::fprintf(stderr, "note: %s holds no video; writing the audio only\n",
-                     options_.output.c_str());
+        Note(options_.output + " holds no video; writing the audio only");
     if (movie_.has_audio && !audio)
-        std::fprintf(stderr, "note: %s holds no audio; writing the video only\n",
-                     options_.output.c_str());
+        Note(options_.output + " holds no audio; writing the video only");
     if (video && (movie_.rate_num == 0 || movie_.rate_den == 0))
         throw CommandError(Zentro::kErrHostUnsupported, "the movie has no frame rate");
 
@@ -218,32 +217,14 @@ void RenderSession::ReportItems(const std::vector<ItemReport>& items) const
         {
             if (options_.strict)
                 throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
-            std::fprintf(stderr, "warning: %s: %s; it is left out\n", ItemName(item).c_str(),
-                         problem.message.c_str());
+            Warn(ItemName(item) + ": " + problem.message + "; it is left out");
         }
 }
 
 std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,
                                               const std::vector<ItemReport>& items) const
 {
-    std::vector<NamedInput> inputs;
-    auto add = [&](const std::string& stored, const std::string& what)
-    {
-        if (!stored.empty())
-            inputs.push_back(
-                {HostServices::CSourceDescription(examiner.Opened(stored)).Path(), what});
-    };
-    inputs.push_back({options_.project, "the project file"});
-    add(examiner.TimelineReplaceAudio(), "the timeline's replacement audio");
-    for (const ItemReport& item : items)
-    {
-        add(item.source, ItemName(item));
-        add(item.replace_audio_source, ItemName(item) + " replacement audio");
-        add(item.subtitle_path, ItemName(item) + " subtitles");
-        for (size_t w = 0; w < item.watermark_sources.size(); ++w)
-            add(item.watermark_sources[w], ItemName(item) + " watermark " + std::to_string(w));
-    }
-    return inputs;
+    return ProjectInputs(options_.project, examiner, items);
 }
 
 void RenderSession::OnVideo(Zentro::IRawVideoFrame* frame)

@@ -17,6 +17,10 @@ public:
 
 protected:
     bool TakeParam(const std::string& name, const std::string& value) override;
+    std::vector<ParamRule> Rules() const override
+    {
+        return {{"radius", "an integer from 0 to 100"}};
+    }
     bool IsIdentityAt(int64_t) const override { return radius_ == 0; }
     void Process(const Tevlin::CFramePlanes& planes, Zentro::IRawVideoFrame* frame,
                  int64_t elapsed_ms) override;

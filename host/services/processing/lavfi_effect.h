@@ -22,6 +22,10 @@ public:
 
 protected:
     bool TakeParam(const std::string& name, const std::string& value) override;
+    std::vector<ParamRule> Rules() const override
+    {
+        return {{"graph", "a libavfilter description of picture filters"}};
+    }
     bool IsIdentityAt(int64_t) const override { return graph_.empty(); }
     void Process(const Tevlin::CFramePlanes& planes, Zentro::IRawVideoFrame* frame,
                  int64_t elapsed_ms) override;

@@ -8,6 +8,7 @@ extern "C"
 }
 
 #include "host/zentro/av_handles.h"
+#include "host/zentro/frame_scaler.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/media_input.h"
 #include "host/zentro/picture_limits.h"
@@ -23,9 +24,8 @@ void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, in
              AVPixelFormat sf, uint8_t* dst, int32_t dst_pitch, int32_t dw, int32_t dh,
              AVPixelFormat df)
 {
-    Zentro::SwsContextPtr sws(sws_getContext(sw, sh, sf, dw, dh, df,
-                                             SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                             nullptr, nullptr, nullptr));
+    Zentro::SwsContextPtr sws(Zentro::MakeSwsContext(
+        sw, sh, sf, dw, dh, df, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT));
     if (!sws)
         Zentro::RaiseHostError(Zentro::kErrHostFFmpeg, "sws_getContext failed for %s to %s",
                                av_get_pix_fmt_name(sf), av_get_pix_fmt_name(df));

@@ -1,5 +1,7 @@
 #include "host/services/processing/processing_factory.h"
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "host/services/processing/title_effect.h"
 #include "host/services/processing/tone_effect.h"
 #include "host/services/processing/video_compositor.h"
+#include "host/services/processing/watermark_effect.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 
@@ -51,7 +54,36 @@ const EffectEntry kEffects[] = {
      [] { return static_cast<Zentro::IAVVideoObject*>(new CTitleEffect()); }},
 };
 
+const VideoEffectInfo kWatermarkEffects[] = {
+    {"fadein", "duration",
+     "ms of the fade in from its start (default: the effect's window, or 1000 when open-ended)"},
+    {"fadeout", "duration",
+     "ms of the fade out from its start, then hidden to the window's end (default as fadein)"},
+};
+
 } // namespace
+
+std::vector<VideoEffectInfo> WatermarkEffects()
+{
+    return {std::begin(kWatermarkEffects), std::end(kWatermarkEffects)};
+}
+
+std::string EffectParamProblem(const std::string& effect, const std::string& name,
+                               const std::string& value, bool watermark)
+{
+    if (watermark)
+        return CWatermarkEffect::IsKnown(effect.c_str())
+                   ? CWatermarkEffect::ParamProblem(name, value)
+                   : "unknown watermark effect \"" + effect + "\"";
+    for (const EffectEntry& entry : kEffects)
+        if (effect == entry.info.name)
+        {
+            std::unique_ptr<Zentro::IAVVideoObject, void (*)(Zentro::IAVVideoObject*)> object(
+                entry.create(), [](Zentro::IAVVideoObject* o) { o->Release(); });
+            return static_cast<CVideoEffect*>(object.get())->ParamProblem(name, value);
+        }
+    return "unknown effect \"" + effect + "\"";
+}
 
 std::vector<VideoEffectInfo> VideoEffects()
 {

@@ -8,6 +8,7 @@
 // An unknown name gives null with kErrHostUnsupported and the name in the error object.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "zentro/host.h"
@@ -29,5 +30,16 @@ struct VideoEffectInfo
 
 // The video effects CreateProcessingObject makes.
 std::vector<VideoEffectInfo> VideoEffects();
+
+// The effects of a watermark (IAVCompositeClipEffect AddEffect of the compositor), in the same
+// form; their times count from when the watermark appears.
+std::vector<VideoEffectInfo> WatermarkEffects();
+
+// Why the host does not take value for the parameter name of the video effect (or, with
+// watermark, of the watermark effect) of that name: the effect is unknown, the parameter is
+// not one of its own, "start" or "duration", its value is of the wrong kind or out of range,
+// or a lavfi graph does not pass the gate. Empty when the host takes it.
+std::string EffectParamProblem(const std::string& effect, const std::string& name,
+                               const std::string& value, bool watermark = false);
 
 } // namespace HostServices

@@ -15,6 +15,7 @@ public:
 protected:
     // Draws nothing, so its "titlePath" and every other parameter are accepted and unused.
     bool TakeParam(const std::string&, const std::string&) override { return true; }
+    std::vector<ParamRule> Rules() const override { return {{"titlePath", "a path"}}; }
     bool IsIdentityAt(int64_t) const override { return true; }
     void Process(const Tevlin::CFramePlanes&, Zentro::IRawVideoFrame*, int64_t) override {}
 };

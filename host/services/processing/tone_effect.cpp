@@ -12,6 +12,13 @@ CToneEffect::CToneEffect(Kind kind)
     BuildTable(kind == Kind::Brightness ? 0.0 : 1.0);
 }
 
+std::vector<CVideoEffect::ParamRule> CToneEffect::Rules() const
+{
+    if (kind_ == Kind::Brightness)
+        return {{"value", "a number from -1.0 to 1.0"}};
+    return {{"value", "a number of 0 or more"}};
+}
+
 bool CToneEffect::TakeParam(const std::string& name, const std::string& value)
 {
     double v = 0;

@@ -25,6 +25,7 @@ public:
 
 protected:
     bool TakeParam(const std::string& name, const std::string& value) override;
+    std::vector<ParamRule> Rules() const override;
     bool IsIdentityAt(int64_t) const override { return identity_; }
     void Process(const Tevlin::CFramePlanes& planes, Zentro::IRawVideoFrame* frame,
                  int64_t elapsed_ms) override;

@@ -40,31 +40,62 @@ void CVideoEffect::SetParam(const char* name, const char* value)
                                 if (!name || !value)
                                     Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
                                 const std::string key = name, text = value;
-                                bool taken = false;
-                                double number = 0;
-                                if (key == "duration" || key == "start")
+                                if (!Take(key, text))
                                 {
-                                    taken = ParseDouble(text, &number);
-                                    if (taken && key == "duration")
-                                        duration_ms_ = number < 0 ? -1 : int64_t(number);
-                                    else if (taken)
-                                    {
-                                        has_start_ = true;
-                                        start_ms_ = int64_t(number);
-                                    }
-                                }
-                                else
-                                    taken = TakeParam(key, text);
-                                if (!taken)
-                                {
-                                    const std::string message = "effect " + name_ + ": parameter " +
-                                                                key + "=\"" + text +
-                                                                "\" is not used";
+                                    const std::string message =
+                                        "effect " + name_ + ": parameter " + key + "=\"" + text +
+                                        "\" is not used: " + RefusalReason(key, text);
                                     GetKeltoLogger()->Log(3, name_.c_str(), message.c_str(), 0, 0);
-                                    return;
                                 }
-                                params_[key] = text;
                             });
+}
+
+bool CVideoEffect::Take(const std::string& key, const std::string& text)
+{
+    bool taken = false;
+    double number = 0;
+    if (key == "duration" || key == "start")
+    {
+        taken = ParseDouble(text, &number);
+        if (taken && key == "duration")
+            duration_ms_ = number < 0 ? -1 : int64_t(number);
+        else if (taken)
+        {
+            has_start_ = true;
+            start_ms_ = int64_t(number);
+        }
+    }
+    else
+        taken = TakeParam(key, text);
+    if (taken)
+        params_[key] = text;
+    return taken;
+}
+
+std::string CVideoEffect::RefusalReason(const std::string& key, const std::string& text) const
+{
+    if (key == "duration" || key == "start")
+        return key + " takes a time in ms, not \"" + text + "\"";
+    std::string names;
+    for (const ParamRule& rule : Rules())
+    {
+        if (key == rule.name)
+            return key + " takes " + rule.values + ", not \"" + text + "\"";
+        names += std::string(rule.name) + ", ";
+    }
+    return name_ + " has no parameter \"" + key + "\" (it takes " + names + "start and duration)";
+}
+
+std::string CVideoEffect::ParamProblem(const std::string& name, const std::string& value)
+{
+    try
+    {
+        return Take(name, value) ? std::string() : RefusalReason(name, value);
+    }
+    catch (const Zentro::CHostError& error)
+    {
+        return error.what(); // the lavfi gate's reason
+    }
 }
 
 int64_t CVideoEffect::ElapsedMs(int32_t time_ms, Zentro::IRawVideoFrame* frame) const

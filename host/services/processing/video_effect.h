@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/overlay/frame_planes.h"
 #include "host/services/processing/owned_frame.h"
@@ -35,7 +36,21 @@ public:
 
     const std::string& Name() const { return name_; }
 
+    // Why the effect does not take value for its parameter name, empty when it does (and then
+    // keeps it, as SetParam would): a name that is not one of its parameters, a value of the
+    // wrong kind or outside the parameter's range, a lavfi graph the gate refuses.
+    std::string ParamProblem(const std::string& name, const std::string& value);
+
 protected:
+    // One of the effect's own parameters and, for messages, the values it takes.
+    struct ParamRule
+    {
+        const char* name;
+        const char* values; // "an integer from 0 to 100"
+    };
+    // The effect's own parameters (besides "duration" and "start"); none by default.
+    virtual std::vector<ParamRule> Rules() const { return {}; }
+
     explicit CVideoEffect(std::string name) : CVideoObjectBase(false), name_(std::move(name)) {}
 
     // Takes a parameter of the effect's own; false when the name is not one of them or the
@@ -53,6 +68,10 @@ protected:
     static bool ParseDouble(const std::string& text, double* value);
 
 private:
+    // Why a value TakeParam (or the start and duration parsing) did not take is not taken.
+    std::string RefusalReason(const std::string& name, const std::string& value) const;
+    // Takes "duration", "start" or a parameter of the effect's own; false when it does not.
+    bool Take(const std::string& name, const std::string& value);
     int64_t ElapsedMs(int32_t time_ms, Zentro::IRawVideoFrame* frame) const;
     void Run(int32_t time_ms, Zentro::IRawVideoFrame* frame);
 

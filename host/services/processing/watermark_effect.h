@@ -23,6 +23,9 @@ class CWatermarkEffect : public CParameterObject
 public:
     // True for the names this class draws.
     static bool IsKnown(const char* name);
+    // Why an effect of this class does not take value for its parameter name, empty when it
+    // does: "duration" is its one parameter, a whole number of ms above 0.
+    static std::string ParamProblem(const std::string& name, const std::string& value);
     CWatermarkEffect(const std::string& name, int32_t start, int32_t duration);
 
     // Factor 0..1 the watermark's opacity is multiplied with at ms.
