@@ -22,7 +22,11 @@ int RunRender(const Arguments& args)
         "video + PCM), or any other FFmpeg guesses from the name (.ts, .webm, ...) with its\n"
         "default codecs; mp4 to a pipe is written fragmented. Video is written at the movie's\n"
         "constant frame rate and size, honouring repeated frames; audio is resampled to the\n"
-        "encoder's format. Times are 1500 (ms), 1500ms, 1.5s or [HH:]MM:SS[.mmm].\n"
+        "encoder's format. Pictures: o.png (.jpg, .bmp, ...) holds the first frame, o%03d.png\n"
+        "every frame, o.gif an animation; o.mp3 and other audio containers hold the sound.\n"
+        "Codecs go by encoder (libx264) or codec name (h264, mp3), and pictures and samples\n"
+        "are converted to a format the encoder takes. Times are 1500 (ms), 1500ms, 1.5s or\n"
+        "[HH:]MM:SS[.mmm].\n"
         "Ctrl-C or SIGTERM stops early and still finalises a playable file (exit status\n"
         "128 + signal). Missing clips are skipped with a warning naming them; a project none\n"
         "of whose items can be played fails. The file is written beside OUTPUT and takes its\n"
@@ -31,10 +35,23 @@ int RunRender(const Arguments& args)
     parser.Add("format", "NAME",
                "container: y4m, nut, matroska, mp4, mpegts, ... (-f; needed for -)");
     parser.AddShort('f', "format");
-    parser.Add("vcodec", "NAME", "video encoder (default libx264; y4m: wrapped_avframe)");
+    parser.Add("vcodec", "NAME",
+               "video encoder or codec: libx264, h264, hevc, vp9, ... (default libx264; y4m: "
+               "wrapped_avframe)");
     parser.Add("crf", "N", "constant rate factor of the video encoder");
-    parser.Add("acodec", "NAME", "audio encoder (default aac; .wav pcm_s16le; .flac flac)");
+    parser.Add("preset", "NAME", "the video encoder's preset (libx264: ultrafast .. veryslow)");
+    parser.Add("vbitrate", "RATE", "video bit rate, e.g. 2M");
+    parser.Add("pix-fmt", "NAME",
+               "the video encoder's pixel format, e.g. yuv444p (default: yuv420p, or the "
+               "nearest the encoder takes)");
+    parser.Add("acodec", "NAME",
+               "audio encoder or codec: aac, mp3, opus, flac, ... (default aac; .wav pcm_s16le; "
+               ".flac flac)");
     parser.Add("abitrate", "RATE", "audio bit rate, e.g. 128k");
+    parser.Add("no-video", "", "write no video (-vn)");
+    parser.AddAlias("-vn", "no-video");
+    parser.Add("no-audio", "", "write no audio (-an)");
+    parser.AddAlias("-an", "no-audio");
     parser.Add("from", "TIME", "start at this timeline time (seeks the source)");
     parser.Add("to", "TIME", "stop at this timeline time");
     parser.Add("segment", "K/N",
@@ -55,6 +72,14 @@ int RunRender(const Arguments& args)
     const bool to_pipe = options.output == kStandardOutput;
     if (to_pipe && parser.GetString("progress") == "-")
         throw UsageError("--progress -: standard output already carries the movie");
+    if (parser.Has("no-video") && parser.Has("no-audio"))
+        throw UsageError("-vn and -an leave nothing to write");
+    options.no_video = parser.Has("no-video") && options.format.holds_video;
+    options.no_audio = parser.Has("no-audio") && options.format.holds_audio;
+    if (parser.Has("no-video"))
+        options.format.holds_video = false;
+    if (parser.Has("no-audio"))
+        options.format.holds_audio = false;
     if (parser.Has("vcodec"))
     {
         if (!options.format.holds_video)
@@ -71,7 +96,15 @@ int RunRender(const Arguments& args)
     if (parser.Has("crf") && (options.format.crf < 0 || options.format.crf > 63))
         throw UsageError("--crf: must be between 0 and 63");
     if (parser.Has("abitrate"))
-        options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
+        options.format.audio_bitrate = ParseBitrate(parser.GetString("abitrate"), "--abitrate");
+    for (const char* option : {"preset", "vbitrate", "pix-fmt", "crf"})
+        if (parser.Has(option) && !options.format.holds_video)
+            throw UsageError(std::string("--") + option + ": " + options.output +
+                             " holds no video");
+    if (parser.Has("vbitrate"))
+        options.format.video_bitrate = ParseBitrate(parser.GetString("vbitrate"), "--vbitrate");
+    options.format.preset = parser.GetString("preset");
+    options.format.pix_fmt = parser.GetString("pix-fmt");
     const int64_t to = parser.Has("to") ? parser.GetMs("to", 0) : -1;
     const int64_t from = parser.GetMs("from", 0);
     if (parser.Has("to") && to <= from)

@@ -1,6 +1,7 @@
 #include "tools/crix/media_encoder.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -8,6 +9,8 @@
 extern "C"
 {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace Crix
@@ -16,12 +19,104 @@ namespace Crix
 namespace
 {
 
-const AVCodec* FindEncoder(const std::string& name)
+bool IsJpegRangeFormat(AVPixelFormat format)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
-    if (!codec)
-        throw CommandError(Zentro::kErrHostUnsupported, "no encoder named '" + name + "'");
-    return codec;
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+           format == AV_PIX_FMT_YUVJ411P;
+}
+
+// The YUV twin of a YUVJ format, which the encoder is given with its range marked instead.
+AVPixelFormat WithoutJpegRange(AVPixelFormat format)
+{
+    switch (format)
+    {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
+bool Lists(const AVPixelFormat* formats, AVPixelFormat format)
+{
+    for (; formats && *formats != AV_PIX_FMT_NONE; ++formats)
+        if (*formats == format || WithoutJpegRange(*formats) == format)
+            return true;
+    return false;
+}
+
+std::string FormatNames(const AVPixelFormat* formats)
+{
+    std::string names;
+    for (; formats && *formats != AV_PIX_FMT_NONE; ++formats)
+        names += (names.empty() ? "" : " ") + std::string(av_get_pix_fmt_name(*formats));
+    return names;
+}
+
+// The encoder's input format, as ffmpeg chooses it: the one asked for (which the encoder must
+// take), else yuv420p where the encoder takes it, else the one of its formats nearest to
+// yuv420p that swscale can make. A YUVJ format becomes its YUV twin in full range.
+AVPixelFormat ChooseVideoFormat(const AVCodec* codec, const std::string& wanted, bool* full_range)
+{
+    const AVPixelFormat* formats = codec->pix_fmts;
+    AVPixelFormat chosen = AV_PIX_FMT_YUV420P;
+    if (!wanted.empty())
+    {
+        chosen = av_get_pix_fmt(wanted.c_str());
+        if (chosen == AV_PIX_FMT_NONE)
+            throw UsageError("--pix-fmt: FFmpeg has no pixel format '" + wanted + "'");
+        if (formats && !Lists(formats, chosen))
+            throw CommandError(Zentro::kErrHostUnsupported,
+                               std::string(codec->name) + " does not take the pixel format " +
+                                   wanted + "; it takes " + FormatNames(formats));
+    }
+    else if (formats && !Lists(formats, chosen))
+    {
+        std::vector<AVPixelFormat> makeable;
+        for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+            if (sws_isSupportedOutput(WithoutJpegRange(*f)))
+                makeable.push_back(*f);
+        makeable.push_back(AV_PIX_FMT_NONE);
+        chosen = avcodec_find_best_pix_fmt_of_list(makeable.data(), AV_PIX_FMT_YUV420P, 0, nullptr);
+        if (chosen == AV_PIX_FMT_NONE)
+            throw CommandError(Zentro::kErrHostUnsupported,
+                               std::string(codec->name) +
+                                   " takes none of the pixel formats crix "
+                                   "can make (it takes " +
+                                   FormatNames(formats) + ")");
+    }
+    // JPEG holds full-range YUV (the encoder refuses limited range without a strict setting).
+    *full_range = IsJpegRangeFormat(chosen) || codec->id == AV_CODEC_ID_MJPEG;
+    return WithoutJpegRange(chosen);
+}
+
+// The channel layout for `channels` that the encoder takes: that count when it can, else the
+// most channels it takes below it, else its first (libmp3lame: mono or stereo).
+void ChooseLayout(const AVCodec* codec, int channels, AVChannelLayout* layout)
+{
+    av_channel_layout_default(layout, channels);
+    const AVChannelLayout* layouts = codec->ch_layouts;
+    if (!layouts || !layouts[0].nb_channels)
+        return;
+    const AVChannelLayout* best = nullptr;
+    for (const AVChannelLayout* l = layouts; l->nb_channels; ++l)
+    {
+        if (l->nb_channels == channels)
+            return;
+        if (l->nb_channels < channels && (!best || l->nb_channels > best->nb_channels))
+            best = l;
+    }
+    av_channel_layout_uninit(layout);
+    av_channel_layout_default(layout, best ? best->nb_channels : layouts[0].nb_channels);
 }
 
 // The supported rate closest to the wanted one (FFmpeg lists end with 0).
@@ -80,6 +175,9 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket(
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     if (quicktime && !settings.metadata.empty())
         av_dict_set(&options, "movflags", "+use_metadata_tags", AV_DICT_APPEND);
+    // One picture under a name without a frame number: the image muxer writes that file.
+    if (settings.format.single_picture)
+        av_dict_set(&options, "update", "1", 0);
     const int header = avformat_write_header(output_.get(), &options);
     av_dict_free(&options);
     FFCheck(header, "avformat_write_header");
@@ -103,14 +201,20 @@ MediaEncoder::~MediaEncoder()
 
 void MediaEncoder::OpenVideo(const EncoderSettings& settings)
 {
-    const AVCodec* codec = FindEncoder(settings.format.video_codec);
+    const AVCodec* codec = FindEncoder(settings.format.video_codec, AVMEDIA_TYPE_VIDEO, "--vcodec");
     RequireContainerHolds(output_.get(), codec, "video", "--vcodec");
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
+    bool full_range = false;
+    video_format_ = ChooseVideoFormat(codec, settings.format.pix_fmt, &full_range);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(video_format_);
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+    video_range_ = full_range ? AVCOL_RANGE_JPEG : yuv ? AVCOL_RANGE_MPEG : AVCOL_RANGE_UNSPECIFIED;
     video_->width = settings.width;
     video_->height = settings.height;
-    video_->pix_fmt = VideoFormat();
+    video_->pix_fmt = video_format_;
+    video_->color_range = video_range_;
     video_->time_base = AVRational{settings.rate_den, settings.rate_num};
     video_->framerate = AVRational{settings.rate_num, settings.rate_den};
     video_->sample_aspect_ratio = AVRational{1, 1};
@@ -118,12 +222,34 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (settings.joinable)
         video_->flags |= AV_CODEC_FLAG_CLOSED_GOP | AV_CODEC_FLAG_BITEXACT;
-    if (settings.format.crf >= 0)
-        av_opt_set_int(video_->priv_data, "crf", settings.format.crf, 0);
-    if (settings.format.video_codec == "libx264")
-        av_opt_set(video_->priv_data, "preset", "medium", 0);
-    FFCheck(avcodec_open2(video_.get(), codec, nullptr),
-            ("avcodec_open2 " + settings.format.video_codec).c_str());
+    if (settings.format.crf >= 0 &&
+        av_opt_set_int(video_->priv_data, "crf", settings.format.crf, 0) < 0)
+        throw CommandError(Zentro::kErrHostUnsupported,
+                           std::string("--crf: ") + codec->name + " has no constant rate factor");
+    if (settings.format.video_bitrate > 0)
+        video_->bit_rate = settings.format.video_bitrate;
+    const std::string preset = !settings.format.preset.empty()         ? settings.format.preset
+                               : std::string(codec->name) == "libx264" ? "medium"
+                                                                       : "";
+    if (!preset.empty())
+    {
+        const int set = av_opt_set(video_->priv_data, "preset", preset.c_str(), 0);
+        if (set == AVERROR_OPTION_NOT_FOUND)
+            throw CommandError(Zentro::kErrHostUnsupported,
+                               std::string("--preset: ") + codec->name + " has no presets");
+        if (set < 0)
+            throw CommandError(Zentro::kErrHostUnsupported, std::string("--preset: ") +
+                                                                codec->name + " has no preset '" +
+                                                                preset + "'");
+    }
+    const int opened = avcodec_open2(video_.get(), codec, nullptr);
+    // Some encoders check their preset only here (libx264).
+    if (opened < 0 && !settings.format.preset.empty())
+        throw CommandError(Zentro::kErrHostUnsupported, std::string("--preset: ") + codec->name +
+                                                            " does not open with preset '" +
+                                                            settings.format.preset +
+                                                            "': " + FFErrorText(opened));
+    FFCheck(opened, (std::string("avcodec_open2 ") + codec->name).c_str());
     video_stream_ = avformat_new_stream(output_.get(), nullptr);
     if (!video_stream_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avformat_new_stream: out of memory");
@@ -161,14 +287,14 @@ void MediaEncoder::AddCopiedVideo(const EncoderSettings& settings)
 
 void MediaEncoder::OpenAudio(const EncoderSettings& settings)
 {
-    const AVCodec* codec = FindEncoder(settings.format.audio_codec);
+    const AVCodec* codec = FindEncoder(settings.format.audio_codec, AVMEDIA_TYPE_AUDIO, "--acodec");
     RequireContainerHolds(output_.get(), codec, "audio", "--acodec");
     audio_.reset(avcodec_alloc_context3(codec));
     if (!audio_)
         throw CommandError(Zentro::kErrHostFFmpeg, "avcodec_alloc_context3: out of memory");
     audio_->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     audio_->sample_rate = ClosestRate(codec, settings.sample_rate);
-    av_channel_layout_default(&audio_->ch_layout, settings.channels);
+    ChooseLayout(codec, settings.channels, &audio_->ch_layout);
     audio_->time_base = AVRational{1, audio_->sample_rate};
     if (settings.format.audio_bitrate > 0)
         audio_->bit_rate = settings.format.audio_bitrate;
@@ -177,7 +303,7 @@ void MediaEncoder::OpenAudio(const EncoderSettings& settings)
     if (settings.joinable)
         audio_->flags |= AV_CODEC_FLAG_BITEXACT;
     FFCheck(avcodec_open2(audio_.get(), codec, nullptr),
-            ("avcodec_open2 " + settings.format.audio_codec).c_str());
+            (std::string("avcodec_open2 ") + codec->name).c_str());
     if (audio_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         audio_frame_size_ = audio_->frame_size;
     audio_stream_ = avformat_new_stream(output_.get(), nullptr);

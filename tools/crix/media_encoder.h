@@ -49,8 +49,9 @@ public:
     MediaEncoder(const MediaEncoder&) = delete;
     MediaEncoder& operator=(const MediaEncoder&) = delete;
 
-    // The video encoder's input format (always yuv420p here).
-    AVPixelFormat VideoFormat() const { return AV_PIX_FMT_YUV420P; }
+    // The video encoder's input format and range (full for JPEG, limited for other YUV).
+    AVPixelFormat VideoFormat() const { return video_format_; }
+    AVColorRange VideoRange() const { return video_range_; }
     // Encodes frame as grid frame `index` (the frame stays the caller's).
     void WriteVideo(AVFrame* frame, int64_t index);
     // Writes a packet of the copied video stream whose times are grid frames.
@@ -78,6 +79,8 @@ private:
     AvCodecContextPtr video_;
     AVStream* video_stream_ = nullptr;
     AVRational copied_time_base_{1, 1}; // of the packets WriteVideoPacket takes
+    AVPixelFormat video_format_ = AV_PIX_FMT_NONE;
+    AVColorRange video_range_ = AVCOL_RANGE_UNSPECIFIED;
     AvCodecContextPtr audio_;
     AVStream* audio_stream_ = nullptr;
     int audio_frame_size_ = 1024;

@@ -29,12 +29,19 @@ void OptionParser::AddShort(char letter, const std::string& name)
     short_names_[letter] = name;
 }
 
+void OptionParser::AddAlias(const std::string& spelling, const std::string& name)
+{
+    aliases_[spelling] = name;
+}
+
 void OptionParser::Parse(const std::vector<std::string>& args)
 {
     bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i)
     {
         std::string arg = args[i];
+        if (!options_ended && aliases_.count(arg))
+            arg = "--" + aliases_.at(arg);
         if (!options_ended && arg.size() == 2 && arg[0] == '-' && short_names_.count(arg[1]))
             arg = "--" + short_names_.at(arg[1]);
         if (options_ended || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h"))

@@ -23,6 +23,8 @@ public:
 
     // Makes "-letter" stand for "--name" (an option declared with Add).
     void AddShort(char letter, const std::string& name);
+    // Makes another spelling ("-vn", as ffmpeg writes it) stand for "--name".
+    void AddAlias(const std::string& spelling, const std::string& name);
 
     // Parses the arguments after the subcommand name. Throws UsageError for an unknown
     // option or a missing value. "--help" and "-h" are always known; "--" ends the options.
@@ -69,6 +71,7 @@ private:
     std::map<std::string, Option> options_;
     std::map<std::string, std::vector<std::string>> values_;
     std::map<char, std::string> short_names_;
+    std::map<std::string, std::string> aliases_;
     std::vector<std::string> positionals_;
     bool help_wanted_ = false;
 };

@@ -40,6 +40,7 @@ public:
     EncoderPipeline& operator=(const EncoderPipeline&) = delete;
 
     AVPixelFormat VideoFormat() const { return encoder_->VideoFormat(); }
+    AVColorRange VideoRange() const { return encoder_->VideoRange(); }
     AVSampleFormat AudioFormat() const { return encoder_->AudioFormat(); }
     int AudioRate() const { return encoder_->AudioRate(); }
     int AudioChannels() const { return encoder_->AudioChannels(); }

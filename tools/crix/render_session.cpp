@@ -63,14 +63,16 @@ RenderSession::RenderSession(HostSession& session, RenderOptions options,
 RenderResult RenderSession::Run()
 {
     const bool to_pipe = options_.output == kStandardOutput;
+    // An image sequence's files are numbered; its first tells whether an earlier one is there.
+    const std::string first_file = FirstOutputFile(options_.format, options_.output);
     if (!to_pipe)
-        CheckOverwrite(options_.output, options_.overwrite);
+        CheckOverwrite(first_file, options_.overwrite);
     Project project(session_, options_.project);
     movie_ = project.Format();
     ItemExaminer inspector(session_, project);
     ItemWatch watch(project, inspector.Inspect());
     if (!to_pipe)
-        RefuseInputAsOutput(options_.output, Inputs(inspector, watch.Items()));
+        RefuseInputAsOutput(first_file, Inputs(inspector, watch.Items()));
 
     ReportItems(watch.Items());
 
@@ -84,20 +86,26 @@ RenderResult RenderSession::Run()
 
     const bool video = movie_.has_video && options_.format.holds_video;
     const bool audio = movie_.has_audio && options_.format.holds_audio;
+    if (!video && !audio && (options_.no_video || options_.no_audio))
+        throw UsageError(std::string("nothing to write: ") + (options_.no_video ? "-vn" : "-an") +
+                         " leaves " + options_.output + " without streams");
     if (!video && !audio)
         throw UsageError("the project has " +
                          std::string(movie_.has_video ? "no audio" : "no video") + " for " +
                          options_.output);
-    if (movie_.has_video && !video)
+    if (movie_.has_video && !video && !options_.no_video)
         Note(options_.output + " holds no video; writing the audio only");
-    if (movie_.has_audio && !audio)
+    if (options_.format.single_picture)
+        Note(options_.output + " holds one picture: the frame at the start of the range (a name "
+                               "with a frame number, such as o%03d.png, holds every frame)");
+    else if (movie_.has_audio && !audio && !options_.no_audio)
         Note(options_.output + " holds no audio; writing the video only");
     if (video && (movie_.rate_num == 0 || movie_.rate_den == 0))
         throw CommandError(Zentro::kErrHostUnsupported, "the movie has no frame rate");
 
     // A pipe is written as it goes; a file beside the output takes the output's place at the end.
     std::unique_ptr<OutputFile> output;
-    if (!to_pipe)
+    if (!to_pipe && !options_.format.image_sequence)
         output = std::make_unique<OutputFile>(options_.output);
     EncoderSettings settings;
     settings.path = output ? output->WritePath() : options_.output;
@@ -118,12 +126,20 @@ RenderResult RenderSession::Run()
     const RenderRange range{options_.from_ms, to_ms_};
     if (video)
     {
-        video_converter_ =
-            std::make_unique<VideoFrameConverter>(Zentro::kPixYUV420P, movie_.width, movie_.height);
+        encoder_picture_ = std::make_unique<EncoderPicture>(
+            static_cast<int>(movie_.width), static_cast<int>(movie_.height),
+            encoder_->VideoFormat(), encoder_->VideoRange());
+        video_converter_ = std::make_unique<VideoFrameConverter>(
+            encoder_picture_->WorkingFormat() == AV_PIX_FMT_RGB24 ? Zentro::kPixRGB24
+                                                                  : Zentro::kPixYUV420P,
+            movie_.width, movie_.height);
         // The slots that start in the range: the plug-in numbers its grid from the timeline's
-        // start, and after a seek it starts with the slot that holds --from.
+        // start, and after a seek it starts with the slot that holds --from (a single picture:
+        // that slot only).
         base_slot_ = range.FirstSlot(movie_.rate_num, movie_.rate_den);
         end_slot_ = range.SlotCount(movie_.rate_num, movie_.rate_den);
+        if (options_.format.single_picture)
+            end_slot_ = std::min<int64_t>(end_slot_, 1);
         video_done_ = end_slot_ <= 0;
     }
     if (audio)
@@ -227,6 +243,11 @@ std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,
     return ProjectInputs(options_.project, examiner, items);
 }
 
+AvFramePtr RenderSession::Convert(Zentro::IRawVideoFrame* frame)
+{
+    return encoder_picture_->Convert(video_converter_->Convert(frame));
+}
+
 void RenderSession::OnVideo(Zentro::IRawVideoFrame* frame)
 {
     if (!frame->GetPlaneData(0))
@@ -249,10 +270,10 @@ void RenderSession::OnVideo(Zentro::IRawVideoFrame* frame)
         // that shows there until the next frame (a range starting inside a slot begins with
         // the slot holding it); after that it adds nothing.
         if (next_slot_ == 0)
-            last_frame_ = video_converter_->Convert(frame);
+            last_frame_ = Convert(frame);
         return;
     }
-    AvFramePtr converted = video_converter_->Convert(frame);
+    AvFramePtr converted = Convert(frame);
     if (slot > next_slot_)
         WriteSlots(last_frame_ ? last_frame_.get() : converted.get(), slot);
     WriteSlots(converted.get(), slot + count);

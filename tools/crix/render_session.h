@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/crix/audio_converter.h"
+#include "tools/crix/encoder_picture.h"
 #include "tools/crix/host_session.h"
 #include "tools/crix/item_examiner.h"
 #include "tools/crix/media_encoder.h"
@@ -31,6 +32,8 @@ struct RenderOptions
     int64_t to_ms = -1; // -1: the end of the timeline
     bool extended = false;
     bool strict = false;
+    bool no_video = false; // -vn: the output's video was switched off
+    bool no_audio = false; // -an
     OverwritePolicy overwrite = OverwritePolicy::kRefuse;
     // A part of a segmented render (render_segment.h): the file's metadata pairs, and a file
     // that joins by stream copy and is the same bytes on every run.
@@ -65,6 +68,8 @@ public:
 
 private:
     void OnVideo(Zentro::IRawVideoFrame* frame);
+    // A frame of the plug-in's in the encoder's format and size.
+    AvFramePtr Convert(Zentro::IRawVideoFrame* frame);
     void OnAudio(Zentro::IRawAudioFrame* frame);
     void WriteSlots(AVFrame* frame, int64_t end_slot);
     void WriteAudioFrames(bool final);
@@ -83,6 +88,7 @@ private:
 
     std::unique_ptr<EncoderPipeline> encoder_; // encodes on a thread of its own
     std::unique_ptr<VideoFrameConverter> video_converter_;
+    std::unique_ptr<EncoderPicture> encoder_picture_;
     std::unique_ptr<AudioConverter> audio_converter_;
 
     // Video grid, in slots from the range's first: the next slot to fill, the range's count.
