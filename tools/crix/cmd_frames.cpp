@@ -6,6 +6,7 @@
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
+#include "tools/crix/ext_streams.h"
 #include "tools/crix/frame_digest.h"
 #include "tools/crix/option_parser.h"
 #include "tools/crix/project.h"
@@ -167,6 +168,9 @@ int RunFrames(const Arguments& args)
     const MovieFormat movie = project.Format();
     ListingRange range(parser.Has("from") || parser.Has("to"),
                        RenderRange{from, to >= 0 ? to : movie.DurationMs()}, movie);
+    if (parser.Has("ext"))
+        CheckPassThroughStreams(session, ItemExaminer(session, project).Inspect(),
+                                project.Timeline()->GetMode(), false);
     TimelineReader reader(project, parser.Has("ext"));
     if (from > 0)
         reader.Seek(static_cast<uint32_t>(from));

@@ -5,6 +5,7 @@
 
 #include "tools/crix/crix_error.h"
 #include "tools/crix/crix_log.h"
+#include "tools/crix/ext_streams.h"
 #include "tools/crix/item_watch.h"
 #include "tools/crix/progress_bar.h"
 #include "tools/crix/project_inputs.h"
@@ -75,6 +76,10 @@ RenderResult RenderSession::Run()
         RefuseInputAsOutput(first_file, Inputs(inspector, watch.Items()));
 
     ReportItems(watch.Items());
+    ReportTimelineAudio(inspector.TimelineAudio());
+    if (options_.extended)
+        CheckPassThroughStreams(session_, watch.Items(), project.Timeline()->GetMode(),
+                                options_.strict);
 
     to_ms_ = options_.to_ms >= 0 ? static_cast<uint32_t>(options_.to_ms) : movie_.DurationMs();
     if (to_ms_ <= options_.from_ms && options_.from_ms == 0)
@@ -235,6 +240,17 @@ void RenderSession::ReportItems(const std::vector<ItemReport>& items) const
                 throw CommandError(problem.code, problem.message + " (" + ItemName(item) + ")");
             Warn(ItemName(item) + ": " + problem.message + "; it is left out");
         }
+}
+
+void RenderSession::ReportTimelineAudio(const TimelineAudioReport& audio) const
+{
+    if (audio.source.empty() || audio.plays)
+        return;
+    const std::string message =
+        "the timeline's replacement audio " + audio.source + ": " + audio.message;
+    if (options_.strict)
+        throw CommandError(audio.code, message);
+    Warn(message + "; it is left out");
 }
 
 std::vector<NamedInput> RenderSession::Inputs(const ItemExaminer& examiner,

@@ -77,6 +77,8 @@ private:
     // Warns about (or with --strict, fails on) missing items and what items play without;
     // fails when no item can play.
     void ReportItems(const std::vector<ItemReport>& items) const;
+    // The same for the timeline's replacement audio.
+    void ReportTimelineAudio(const TimelineAudioReport& audio) const;
     std::vector<NamedInput> Inputs(const ItemExaminer& examiner,
                                    const std::vector<ItemReport>& items) const;
 
