@@ -1,11 +1,15 @@
 // crix info PROJECT: the movie as the importer describes it, and every item.
 #include <cstdio>
+#include <memory>
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/item_examiner.h"
 #include "tools/crix/json_writer.h"
+#include "tools/crix/media_probe.h"
 #include "tools/crix/option_parser.h"
+#include "zentro/error_codes.h"
+#include "zentro/kglobal.h"
 
 namespace Crix
 {
@@ -46,12 +50,6 @@ std::string DescribeEffect(const EffectReport& effect, bool watermark = false)
     return text;
 }
 
-// "1 channel", "2 channels"
-std::string Channels(uint32_t count)
-{
-    return std::to_string(count) + (count == 1 ? " channel" : " channels");
-}
-
 void PrintTimelineAudio(const TimelineAudioReport& audio)
 {
     if (audio.source.empty())
@@ -85,7 +83,8 @@ void PrintText(const std::string& path, const MovieFormat& movie, int32_t mode,
         std::printf("\n");
     }
     if (movie.has_audio)
-        std::printf("audio    %u Hz, %s\n", movie.sample_rate, Channels(movie.channels).c_str());
+        std::printf("audio    %u Hz, %s\n", movie.sample_rate,
+                    ChannelCount(movie.channels).c_str());
     PrintTimelineAudio(timeline_audio);
     std::printf("items    %zu\n", items.size());
     for (const ItemReport& item : items)
@@ -331,6 +330,34 @@ void PrintJson(const std::string& path, const MovieFormat& movie, int32_t mode,
     std::fputs(json.Text().c_str(), stdout);
 }
 
+// A file that is no project may be media (crix info a.mp4): then what crix probe shows of it,
+// and the failure says so. Returns when it is not media either (the reader's error stands).
+void ExplainMediaFile(HostSession& session, const std::string& path, bool json)
+{
+    MediaProbe probe;
+    {
+        // Whatever FFmpeg says while trying is no news: the file is not a project either way.
+        Zentro::IKeltoLogger* logger = GetKeltoLogger();
+        const int32_t level = logger->GetLevel();
+        logger->SetLevel(0);
+        try
+        {
+            probe = ProbeMedia(session, path);
+        }
+        catch (const CommandError&)
+        {
+            logger->SetLevel(level);
+            return;
+        }
+        logger->SetLevel(level);
+    }
+    std::fputs((json ? ProbeJson(probe) : ProbeText(probe)).c_str(), stdout);
+    throw CommandError(Zentro::kErrBadFile, path + " is a media file, not a crix project (the " +
+                                                "lines above are what crix probe " + path +
+                                                " shows; crix edit p.crix add " + path +
+                                                " makes a project of it)");
+}
+
 } // namespace
 
 int RunInfo(const Arguments& args)
@@ -348,7 +375,18 @@ int RunInfo(const Arguments& args)
     HostSession session;
     ApplyHostOptions(parser, session);
     ProjectArgument input(parser.Positionals()[0]);
-    Project project(session, input.Path());
+    std::unique_ptr<Project> opened;
+    try
+    {
+        opened = std::make_unique<Project>(session, input.Path());
+    }
+    catch (const CommandError& error)
+    {
+        if (error.Code() == Zentro::kErrBadFile && parser.Positionals()[0] != "-")
+            ExplainMediaFile(session, input.Path(), parser.Has("json"));
+        throw;
+    }
+    Project& project = *opened;
     MovieFormat movie = project.Format();
     ItemExaminer examiner(session, project);
     std::vector<ItemReport> items = examiner.Inspect();

@@ -20,6 +20,7 @@ int RunEdit(const Arguments& args);
 int RunEffects(const Arguments& args);
 int RunPlan(const Arguments& args);
 int RunJoin(const Arguments& args);
+int RunProbe(const Arguments& args);
 // crix --version
 int RunVersion(const Arguments& args);
 

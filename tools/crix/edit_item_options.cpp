@@ -6,6 +6,7 @@
 
 #include "host/zentro/boundary_ptr.h"
 #include "tools/crix/crix_error.h"
+#include "tools/crix/crix_log.h"
 #include "tools/crix/edit_check.h"
 #include "tools/crix/frame_feature_probe.h"
 #include "tools/crix/option_parser.h"
@@ -88,6 +89,68 @@ void AspectMargins(bool fill, uint32_t w, uint32_t h, uint32_t timeline_w, uint3
     margins[3] = static_cast<uint16_t>(vertical - vertical / 2);
 }
 
+// The source's length and frame rate as the host plays it (0 when it does not open or gives
+// none).
+void SourceTimes(HostSession& session, const std::string& source, const std::string& importer,
+                 uint32_t* length_ms, double* fps)
+{
+    QuietHost quiet;
+    ClearErrorObject();
+    int32_t first = 0;
+    int32_t video_id = -1;
+    int32_t audio_id = -1;
+    Zentro::AVMovieInfo* movie = nullptr;
+    Zentro::BoundaryPtr<Zentro::IAVSource> opened(session.Host()->OpenSource(
+        source.c_str(), importer.c_str(), &first, &video_id, &audio_id, &movie));
+    ClearErrorObject();
+    for (uint32_t i = 0; opened && movie && movie->streams && i < movie->stream_count; ++i)
+    {
+        const Zentro::AVStreamInfo& stream = movie->streams[i];
+        if (stream.id != video_id && stream.id != audio_id)
+            continue;
+        const double ms = stream.duration * 1000.0;
+        if (ms > *length_ms && ms < 4294967295.0)
+            *length_ms = static_cast<uint32_t>(ms);
+        if (stream.id == video_id && stream.rate_den)
+            *fps = static_cast<double>(stream.rate_num) / stream.rate_den;
+    }
+}
+
+// What a trim holds that is most likely a slip: less than one frame of the timeline (a bare
+// number is milliseconds: 1..3 is 2 ms), or a start past the end of the media, which plays
+// nothing. A warning each, or with --strict the refusal of the edit.
+void CheckTrim(const OptionParser& parser, HostSession& session, Zentro::ICliprowTimeLine* timeline,
+               const std::string& source, const std::string& importer, uint32_t start, uint32_t end)
+{
+    double fps = 0.0;
+    timeline->GetVideoFormat(nullptr, nullptr, nullptr, &fps);
+    uint32_t length = 0;
+    double source_fps = 0.0;
+    SourceTimes(session, source, importer, &length, &source_fps);
+    if (fps <= 0.0)
+        fps = source_fps;
+    const std::string given = "--trim " + parser.GetString("trim");
+    std::vector<std::string> problems;
+    if (end != 0xFFFFFFFFu && fps > 0.0 && end - start < 1000.0 / fps)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "%s keeps %u ms, less than one frame (%.0f ms at %g fps); a bare number is "
+                      "milliseconds (1s..3s or 0:01..0:03 are seconds)",
+                      given.c_str(), end - start, 1000.0 / fps, fps);
+        problems.push_back(text);
+    }
+    if (length > 0 && start >= length)
+        problems.push_back(given + " starts at " + std::to_string(start) + " ms, past the end of " +
+                           source + " (" + std::to_string(length) + " ms): the item plays nothing");
+    for (const std::string& problem : problems)
+    {
+        if (parser.Has("strict"))
+            throw CommandError(Zentro::kErrBadValue, problem);
+        Warn(problem + " (stored all the same)");
+    }
+}
+
 } // namespace
 
 void AddItemOptions(OptionParser& parser)
@@ -127,7 +190,10 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
         uint32_t trim_start = desc.trim_start;
         uint32_t trim_end = desc.trim_end;
         if (parser.Has("trim"))
+        {
             ParseRange(parser.GetString("trim"), "--trim", &trim_start, &trim_end);
+            CheckTrim(parser, session, timeline, source, importer, trim_start, trim_end);
+        }
         uint32_t start_feature = 0;
         uint32_t end_feature = 0;
         if (parser.Has("feature"))

@@ -87,7 +87,9 @@ void AddWatermarkOptions(OptionParser& parser)
     parser.Add("mask-ring", "PATH", "second mask picture (the shape's ring)");
     parser.Add("move-to", "X,Y", "end position of a moving overlay");
     parser.Add("run", "START..END", "time span of the movement");
-    parser.Add("transparent", "BEGIN:END", "transparency settings");
+    parser.Add("transparent", "BEGIN..END",
+               "transparency in percent (0 opaque) from the start to the end of --run (-1: not "
+               "set; BEGIN:END reads too)");
 }
 
 Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
@@ -131,8 +133,23 @@ Zentro::WatermarkDesc BuildWatermarkDesc(const OptionParser& parser)
         desc.run_start_time = static_cast<int32_t>(start);
         desc.run_end_time = static_cast<int32_t>(end);
     }
-    PairOption(parser, "transparent", ':', &desc.watermark_transparent_begin,
-               &desc.watermark_transparent_end);
+    if (parser.Has("transparent"))
+    {
+        // BEGIN..END like every range; the older BEGIN:END still reads.
+        const std::string text = parser.GetString("transparent");
+        const size_t dots = text.find("..");
+        std::vector<int64_t> values =
+            dots == std::string::npos
+                ? ParseIntList(text, ':', 2, "--transparent")
+                : std::vector<int64_t>{ParseInt(text.substr(0, dots), "--transparent"),
+                                       ParseInt(text.substr(dots + 2), "--transparent")};
+        for (int64_t value : values)
+            if (value < -1 || value > 100)
+                throw UsageError("--transparent: '" + text +
+                                 "' is not BEGIN..END in percent (0 opaque to 100, -1 not set)");
+        desc.watermark_transparent_begin = static_cast<int32_t>(values[0]);
+        desc.watermark_transparent_end = static_cast<int32_t>(values[1]);
+    }
     return desc;
 }
 

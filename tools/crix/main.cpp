@@ -26,6 +26,7 @@ const char kUsage[] =
     "  thumbs PROJECT -o SHEET.png     a contact sheet, one row per item\n"
     "  edit PROJECT ACTION ...         create or change a project\n"
     "  effects                         the video effects and their parameters\n"
+    "  probe FILE [--json]             what a media file holds and what the host sees\n"
     "\n"
     "crix COMMAND --help describes each command; crix --version gives the versions of crix,\n"
     "the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
         {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
         {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
         {"effects", RunEffects}, {"plan", RunPlan},     {"join", RunJoin},
+        {"probe", RunProbe},
     };
     if (argc < 2)
     {

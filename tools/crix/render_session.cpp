@@ -107,6 +107,16 @@ RenderResult RenderSession::Run()
         Note(options_.output + " holds no audio; writing the video only");
     if (video && (movie_.rate_num == 0 || movie_.rate_den == 0))
         throw CommandError(Zentro::kErrHostUnsupported, "the movie has no frame rate");
+    // A bare number is milliseconds: --from 1 --to 3 is 2 ms, no frame at all.
+    if (video && (to_ms_ - options_.from_ms) * movie_.FrameRate() < 1000.0)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "the range %u..%u ms is shorter than one frame (%.0f ms at %g fps); a bare "
+                      "number is milliseconds (--from 1s, --from 0:01 are seconds)",
+                      options_.from_ms, to_ms_, 1000.0 / movie_.FrameRate(), movie_.FrameRate());
+        Warn(text);
+    }
 
     // A pipe is written as it goes; a file beside the output takes the output's place at the end.
     std::unique_ptr<OutputFile> output;
