@@ -19,7 +19,7 @@ packages=(
     libass-dev libfontconfig-dev fonts-dejavu-core
     libtinyxml2-dev
     libgtest-dev googletest
-    help2man
+    help2man bash-completion
 )
 if [ "$want_test" = 1 ]; then
     # locales: localedef builds the comma-decimal locale a unit test runs under. slurm-wlm,

@@ -43,12 +43,25 @@ int RunEffects(const Arguments& args)
         "watermark-effect INDEX WATERMARK NAME), whose times count from when the\n"
         "watermark appears. crix edit warns about a name or a parameter the host does\n"
         "not take (--strict refuses it).");
+    parser.Add("names", "", "only the names, one a line (for scripts and the shell's completion)");
+    parser.Add("watermark", "", "only the watermark effects");
     if (!parser.ParseCommand(args, 0, 0))
         return kExitOk;
-    std::printf("%-15s %-11s %s\n", "effect", "parameters", "meaning");
+    if (parser.Has("names"))
+    {
+        for (const HostServices::VideoEffectInfo& effect : parser.Has("watermark")
+                                                               ? HostServices::WatermarkEffects()
+                                                               : HostServices::VideoEffects())
+            std::printf("%s\n", effect.name);
+        return kExitOk;
+    }
+    if (!parser.Has("watermark"))
+        std::printf("%-15s %-11s %s\n", "effect", "parameters", "meaning");
     for (const HostServices::VideoEffectInfo& effect : HostServices::VideoEffects())
-        std::printf("%-15s %-11s %s\n", effect.name, effect.parameters, effect.meaning);
-    std::printf("\nwatermark effects (times from when the watermark appears):\n");
+        if (!parser.Has("watermark"))
+            std::printf("%-15s %-11s %s\n", effect.name, effect.parameters, effect.meaning);
+    std::printf("%swatermark effects (times from when the watermark appears):\n",
+                parser.Has("watermark") ? "" : "\n");
     std::printf("%-15s %-11s %s\n", "effect", "parameters", "meaning");
     for (const HostServices::VideoEffectInfo& effect : HostServices::WatermarkEffects())
         std::printf("%-15s %-11s %s\n", effect.name, effect.parameters, effect.meaning);

@@ -23,6 +23,12 @@ int RunJoin(const Arguments& args);
 int RunProbe(const Arguments& args);
 // crix --version
 int RunVersion(const Arguments& args);
+// crix help TOPIC: a topic's text, or COMMAND's help (RunCommandHelp).
+int RunHelp(const Arguments& args);
+// The lines of crix's usage that list the help topics.
+std::string HelpTopicList();
+// crix COMMAND --help; throws UsageError for an unknown command.
+int RunCommandHelp(const std::string& command);
 
 // The names of the host's video effects, separated by ", ", and of its watermark effects.
 std::string EffectNames();

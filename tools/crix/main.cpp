@@ -13,7 +13,7 @@
 namespace
 {
 
-const char kUsage[] =
+const char kUsageStart[] =
     "usage: crix COMMAND [arguments] [options]\n"
     "\n"
     "commands:\n"
@@ -28,9 +28,28 @@ const char kUsage[] =
     "  effects                         the video effects and their parameters\n"
     "  probe FILE [--json]             what a media file holds and what the host sees\n"
     "\n"
-    "crix COMMAND --help describes each command; crix --version gives the versions of crix,\n"
-    "the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
-    "(\"error CODE: MESSAGE\"), 2 wrong usage.\n";
+    "crix COMMAND --help (or crix help COMMAND) describes each command; crix --version gives\n"
+    "the versions of crix, the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
+    "(\"error CODE: MESSAGE\"), 2 wrong usage. More help:\n";
+
+std::string Usage()
+{
+    return kUsageStart + Crix::HelpTopicList();
+}
+
+using Command = int (*)(const Crix::Arguments&);
+
+const std::map<std::string, Command>& Commands()
+{
+    using namespace Crix;
+    static const std::map<std::string, Command> commands = {
+        {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
+        {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
+        {"effects", RunEffects}, {"plan", RunPlan},     {"join", RunJoin},
+        {"probe", RunProbe},
+    };
+    return commands;
+}
 
 // A failed command: what it printed so far, then "error CODE: MESSAGE".
 int Failure(uint32_t code, const char* message)
@@ -42,37 +61,42 @@ int Failure(uint32_t code, const char* message)
 
 } // namespace
 
+int Crix::RunCommandHelp(const std::string& name)
+{
+    auto command = Commands().find(name);
+    if (command == Commands().end())
+        throw UsageError("no command or help topic '" + name + "'\n\n" + Usage());
+    return command->second({"--help"});
+}
+
 int main(int argc, char** argv)
 {
     using namespace Crix;
-    static const std::map<std::string, int (*)(const Arguments&)> commands = {
-        {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
-        {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
-        {"effects", RunEffects}, {"plan", RunPlan},     {"join", RunJoin},
-        {"probe", RunProbe},
-    };
     if (argc < 2)
     {
-        std::fputs(kUsage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         return kExitUsage;
     }
     const std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help")
+    if (name == "--help" || name == "-h" || (name == "help" && argc == 2))
     {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return kExitOk;
     }
     if (name == "--version" || name == "version")
         return RunVersion(Arguments(argv + 2, argv + argc));
-    auto command = commands.find(name);
-    if (command == commands.end())
+    Command run = name == "help" ? RunHelp : nullptr;
+    auto command = Commands().find(name);
+    if (!run && command == Commands().end())
     {
-        std::fprintf(stderr, "crix: unknown command '%s'\n\n%s", name.c_str(), kUsage);
+        std::fprintf(stderr, "crix: unknown command '%s'\n\n%s", name.c_str(), Usage().c_str());
         return kExitUsage;
     }
+    if (!run)
+        run = command->second;
     try
     {
-        return command->second(Arguments(argv + 2, argv + argc));
+        return run(Arguments(argv + 2, argv + argc));
     }
     catch (const UsageError& error)
     {
