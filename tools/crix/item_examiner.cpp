@@ -141,12 +141,13 @@ std::vector<ItemProblem> EffectProblems(HostSession& session, const std::string&
 {
     const std::string& name = effect.name;
     if (watermark && !IsWatermarkEffect(name))
-        return {{Zentro::kErrHostUnsupported,
-                 what + "unknown watermark effect '" + name +
-                     "' (watermark effects: " + WatermarkEffectNames() + ")"}};
+        return {
+            {Zentro::kErrHostUnsupported, what + "unknown watermark effect '" + name +
+                                              "'; watermark effects: " + WatermarkEffectNames()}};
     if (!watermark && !IsVideoEffect(session, name))
-        return {{Zentro::kErrHostUnsupported,
-                 what + "unknown effect '" + name + "' (crix effects lists them)"}};
+        return {{Zentro::kErrHostUnsupported, what + "unknown effect '" + name +
+                                                  "'; effects: " + EffectNames() +
+                                                  " (crix effects describes them)"}};
     std::vector<ItemProblem> problems;
     for (const auto& param : effect.params)
     {

@@ -89,6 +89,11 @@ RenderResult RenderSession::Run()
         throw UsageError("nothing to render: --from " + std::to_string(options_.from_ms) +
                          " is not before the end " + std::to_string(to_ms_) + " ms");
 
+    // One picture is the first frame of the range: the range ends after it, so the items after
+    // it are not counted as skipped.
+    if (options_.format.single_picture && movie_.FrameRate() > 0.0)
+        to_ms_ = std::min<uint32_t>(to_ms_, options_.from_ms + static_cast<uint32_t>(std::ceil(
+                                                                   1000.0 / movie_.FrameRate())));
     const bool video = movie_.has_video && options_.format.holds_video;
     const bool audio = movie_.has_audio && options_.format.holds_audio;
     if (!video && !audio && (options_.no_video || options_.no_audio))

@@ -32,6 +32,12 @@ ReadBack ReadMedia(const std::string& path)
             result.width = stream->codecpar->width;
             result.height = stream->codecpar->height;
             result.frame_rate = av_q2d(stream->avg_frame_rate);
+            const char* format =
+                av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format));
+            result.pixel_format = format ? format : "";
+            result.full_range = stream->codecpar->color_range == AVCOL_RANGE_JPEG;
+            result.time_base_num = stream->time_base.num;
+            result.time_base_den = stream->time_base.den;
         }
         if (const AVStream* stream = reader.AudioStream())
         {

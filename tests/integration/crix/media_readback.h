@@ -19,6 +19,10 @@ struct ReadBack
     int width = 0;
     int height = 0;
     double frame_rate = 0.0;  // the stream's average rate
+    std::string pixel_format; // FFmpeg's name of the stream's pixel format
+    bool full_range = false;  // the stream is marked full range (JPEG)
+    int time_base_num = 0;    // the video stream's time base
+    int time_base_den = 0;
     int64_t video_frames = 0; // decoded
     bool has_audio = false;
     std::string audio_codec;
