@@ -170,7 +170,7 @@ int RunFrames(const Arguments& args)
                        RenderRange{from, to >= 0 ? to : movie.DurationMs()}, movie);
     if (parser.Has("ext"))
         CheckPassThroughStreams(session, ItemExaminer(session, project).Inspect(),
-                                project.Timeline()->GetMode(), false);
+                                project.Timeline()->GetMode());
     TimelineReader reader(project, parser.Has("ext"));
     if (from > 0)
         reader.Seek(static_cast<uint32_t>(from));

@@ -4,7 +4,6 @@
 
 #include "host/services/source_description.h"
 #include "tools/crix/crix_error.h"
-#include "tools/crix/crix_log.h"
 #include "tools/crix/item_watch.h"
 #include "zentro/error_codes.h"
 
@@ -54,15 +53,13 @@ std::string WithChosenStreams(HostSession& session, const ItemReport& item, int3
 } // namespace
 
 void CheckPassThroughStreams(HostSession& session, const std::vector<ItemReport>& items,
-                             int32_t mode, bool strict)
+                             int32_t mode)
 {
     std::vector<std::string> needs;
-    size_t playable = 0;
     for (const ItemReport& item : items)
     {
         if (item.missing || item.play_duration == 0)
             continue;
-        ++playable;
         if (!HostServices::CSourceDescription(item.source).Selections().empty() ||
             IsProject(session, item.opened_source))
             continue;
@@ -78,15 +75,10 @@ void CheckPassThroughStreams(HostSession& session, const std::vector<ItemReport>
     const std::string rule = "the pass-through source (--ext) plays only the streams an item's "
                              "source names (?vstreamid=ID&astreamid=ID; crix probe FILE lists "
                              "the ids)";
-    if (needs.size() == playable || strict)
-    {
-        std::string message = rule + ": " + needs.front();
-        for (size_t i = 1; i < needs.size(); ++i)
-            message += "; " + needs[i];
-        throw CommandError(Zentro::kErrGeneral, message);
-    }
-    for (const std::string& need : needs)
-        Warn(need + ", so --ext skips it (" + rule + ")");
+    std::string message = rule + ": " + needs.front();
+    for (size_t i = 1; i < needs.size(); ++i)
+        message += "; " + needs[i];
+    throw CommandError(Zentro::kErrGeneral, message);
 }
 
 } // namespace Crix

@@ -1,6 +1,7 @@
 // The pass-through source (--ext) plays of each item only the streams its source description
-// names ("a.mp4?vstreamid=0&astreamid=1"); an item that names none is skipped, unless it is a
-// project itself. Before such a play crix says what each item needs.
+// names ("a.mp4?vstreamid=0&astreamid=1"); an item that names none (unless it is a project
+// itself) fails the play when it is reached ("Bad Params"), or ends it before it began ("End
+// of timeline"). Before such a play crix says what each item needs.
 #pragma once
 
 #include <vector>
@@ -11,10 +12,9 @@
 namespace Crix
 {
 
-// Throws CommandError when no item the pass-through source would play names its streams,
-// giving for each the source with the streams the host would choose; warns about (with
-// strict: fails on) each such item when others do name theirs. mode: the timeline's.
+// Throws CommandError naming each item the pass-through source would play that names no
+// streams, with its source as it plays the streams the host chooses. mode: the timeline's.
 void CheckPassThroughStreams(HostSession& session, const std::vector<ItemReport>& items,
-                             int32_t mode, bool strict);
+                             int32_t mode);
 
 } // namespace Crix

@@ -78,8 +78,7 @@ RenderResult RenderSession::Run()
     ReportItems(watch.Items());
     ReportTimelineAudio(inspector.TimelineAudio());
     if (options_.extended)
-        CheckPassThroughStreams(session_, watch.Items(), project.Timeline()->GetMode(),
-                                options_.strict);
+        CheckPassThroughStreams(session_, watch.Items(), project.Timeline()->GetMode());
 
     to_ms_ = options_.to_ms >= 0 ? static_cast<uint32_t>(options_.to_ms) : movie_.DurationMs();
     if (to_ms_ <= options_.from_ms && options_.from_ms == 0)

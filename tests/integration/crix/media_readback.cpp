@@ -32,6 +32,8 @@ ReadBack ReadMedia(const std::string& path)
             result.width = stream->codecpar->width;
             result.height = stream->codecpar->height;
             result.frame_rate = av_q2d(stream->avg_frame_rate);
+            result.rate_num = stream->avg_frame_rate.num;
+            result.rate_den = stream->avg_frame_rate.den;
             const char* format =
                 av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format));
             result.pixel_format = format ? format : "";

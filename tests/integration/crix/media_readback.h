@@ -18,7 +18,9 @@ struct ReadBack
     std::string video_codec;
     int width = 0;
     int height = 0;
-    double frame_rate = 0.0;  // the stream's average rate
+    double frame_rate = 0.0; // the stream's average rate
+    int rate_num = 0;        // the same as a fraction
+    int rate_den = 0;
     std::string pixel_format; // FFmpeg's name of the stream's pixel format
     bool full_range = false;  // the stream is marked full range (JPEG)
     int time_base_num = 0;    // the video stream's time base
