@@ -6,11 +6,12 @@
 # plays one project from eight threads and decodes ahead under ThreadSanitizer, and runs each
 # fuzz target for a bounded time from a fixed seed, so that a run explores the same inputs on
 # every machine (CLIPROW_FUZZ_SECONDS and CLIPROW_FUZZ_SEED change both, for longer searches).
+# CLIPROW_JOBS sets the parallel jobs of the builds and tests (default: one per core).
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CLIPROW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${CLIPROW_FUZZ_SECONDS:-30}
 fuzz_seed=${CLIPROW_FUZZ_SEED:-1}
 
