@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/services/source_description.h"
 #include "host/zentro/boundary_ptr.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/crix_log.h"
@@ -126,7 +127,10 @@ void CheckTrim(const OptionParser& parser, HostSession& session, Zentro::IClipro
     timeline->GetVideoFormat(nullptr, nullptr, nullptr, &fps);
     uint32_t length = 0;
     double source_fps = 0.0;
-    SourceTimes(session, source, importer, &length, &source_fps);
+    // A URL is not opened for a check: that is the player's business.
+    const std::string scheme = HostServices::CSourceDescription(source).Scheme();
+    if (scheme.empty() || scheme == "file")
+        SourceTimes(session, source, importer, &length, &source_fps);
     if (fps <= 0.0)
         fps = source_fps;
     const std::string given = "--trim " + parser.GetString("trim");
