@@ -44,7 +44,7 @@ int RunJoin(const Arguments& args)
     options.format = parser.GetString("format");
     options.audio_codec = parser.GetString("acodec");
     if (parser.Has("abitrate"))
-        options.audio_bitrate = ParseBitrate(parser.GetString("abitrate"));
+        options.audio_bitrate = ParseBitrate(parser.GetString("abitrate"), "--abitrate");
     options.overwrite = OverwriteFrom(parser);
     // The host's logger shows FFmpeg's lines at the level --log-level chooses, as for render.
     HostSession session;

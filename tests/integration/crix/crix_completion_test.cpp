@@ -2,6 +2,7 @@
 // the commands crix --help lists, edit actions, effect names and each command's options, with
 // the bash-completion package and without it; the manual page holds every command's and edit
 // action's help, the environment, examples and the project file.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -98,6 +99,22 @@ TEST(CrixCompletion, OffersCommandsActionsEffectsAndOptions)
             EXPECT_EQ(c.offered, Complete(dir, c.line, package));
         }
     }
+}
+
+// After "crix ", every command crix --help lists, its help topics' "help", --help and
+// --version: the completion reads them from crix --help.
+TEST(CrixCompletion, OffersEveryCommandCrixLists)
+{
+    const CrixRun usage = RunCrix({"--help"});
+    std::vector<std::string> expected = {"--help", "--version", "help"};
+    std::istringstream lines(usage.out.substr(usage.out.find("commands:\n") + 10));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        expected.push_back(line.substr(2, line.find(' ', 2) - 2));
+    std::sort(expected.begin(), expected.end());
+    TempDir dir;
+    std::vector<std::string> offered = Complete(dir, "crix ", false);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(expected, offered);
 }
 
 TEST(CrixCompletion, InstallDepsInstallsBashCompletion)

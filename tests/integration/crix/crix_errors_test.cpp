@@ -310,21 +310,6 @@ TEST(CrixHelp, EffectsAreListedWithTheirParameters)
     EXPECT_NE(std::string::npos, help.out.find("Effects of this host: fadefromblack")) << help.out;
 }
 
-// The words of text between the first occurrence of begin and the next end after it.
-std::vector<std::string> WordsBetween(const std::string& text, const std::string& begin,
-                                      const std::string& end)
-{
-    const size_t from = text.find(begin);
-    if (from == std::string::npos)
-        return {};
-    const size_t to = text.find(end, from + begin.size());
-    std::istringstream words(text.substr(from + begin.size(), to - from - begin.size()));
-    std::vector<std::string> list;
-    for (std::string word; words >> word;)
-        list.push_back(word);
-    return list;
-}
-
 TEST(CrixHelp, EveryCommandHasHelpAndIsListedAlike)
 {
     // The commands crix --help lists: one per line after "commands:", up to a blank line.
@@ -334,8 +319,8 @@ TEST(CrixHelp, EveryCommandHasHelpAndIsListedAlike)
     std::istringstream lines(usage.out.substr(usage.out.find("commands:\n") + 10));
     for (std::string line; std::getline(lines, line) && !line.empty();)
         commands.push_back(line.substr(2, line.find(' ', 2) - 2));
-    for (const char* command :
-         {"info", "render", "plan", "join", "frames", "feature", "thumbs", "edit", "effects"})
+    for (const char* command : {"info", "render", "plan", "join", "frames", "feature", "thumbs",
+                                "edit", "effects", "probe"})
         EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), command))
             << command << " is not in crix --help:\n"
             << usage.out;
@@ -345,17 +330,8 @@ TEST(CrixHelp, EveryCommandHasHelpAndIsListedAlike)
         EXPECT_EQ(0, run.exit_code) << command << ": " << run.err;
         EXPECT_NE(std::string::npos, run.out.find("usage: crix " + command)) << run.out;
     }
-    // The bash completion and the man page name the same commands.
-    const std::string source = CLIPROW_SOURCE_DIR;
-    std::vector<std::string> completed = WordsBetween(
-        ReadFile(source + "/tools/crix/crix.bash-completion"), "local commands=\"", "\"");
-    completed.erase(std::remove_if(completed.begin(), completed.end(),
-                                   [](const std::string& word) { return word[0] == '-'; }),
-                    completed.end());
-    EXPECT_EQ(commands, completed) << "tools/crix/crix.bash-completion";
-    EXPECT_EQ(commands,
-              WordsBetween(ReadFile(source + "/cmake/crix-man.sh"), "for command in ", "; do"))
-        << "cmake/crix-man.sh";
+    // The bash completion and the man page take their commands from crix --help
+    // (CrixCompletion and CrixManual check what they offer).
     CrixRun action = RunCrix({"edit", "p.crix", "watermark", "--help"});
     EXPECT_EQ(0, action.exit_code) << action.err;
     EXPECT_NE(std::string::npos, action.out.find("--mask PATH")) << action.out;
