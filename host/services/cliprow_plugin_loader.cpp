@@ -1,23 +1,16 @@
-// Loading the plug-in library beside the host library.
+// Loading the plug-in library beside the host's libraries.
 #include "host/services/cliprow_plugin_loader.h"
+
+#include <string>
 
 #include <dlfcn.h>
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/library_directory.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
 {
-
-std::string HostLibraryDirectory()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&HostLibraryDirectory), &info) || !info.dli_fname)
-        return ".";
-    const std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 CCliprowPluginLoader::~CCliprowPluginLoader()
 {
@@ -31,7 +24,7 @@ CreateImporterFn CCliprowPluginLoader::Factory()
     const std::lock_guard<std::mutex> lock(mutex_);
     if (factory_)
         return factory_;
-    const std::string path = HostLibraryDirectory() + "/" + ZENTRO_PLUGIN_LIBRARY;
+    const std::string path = Zentro::HostLibraryDirectory() + "/" + ZENTRO_PLUGIN_LIBRARY;
     if (!handle_)
     {
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,11 +1,10 @@
-// CCliprowPluginLoader: the plug-in library (libcliprow.so) that plays .crix clips, found next to
-// the library holding the host services and loaded on first use, once, whichever threads ask at
-// the same time. It stays loaded until the loader is destroyed, which must come after every
-// importer and source made through it.
+// CCliprowPluginLoader: the plug-in library (libcliprow.so) that plays .crix clips, found beside
+// the host's libraries (Zentro::HostLibraryDirectory) and loaded on first use, once, whichever
+// threads ask at the same time. It stays loaded until the loader is destroyed, which must come
+// after every importer and source made through it.
 #pragma once
 
 #include <mutex>
-#include <string>
 
 #include "zentro/importer.h"
 
@@ -29,8 +28,5 @@ private:
     void* handle_ = nullptr;
     CreateImporterFn factory_ = nullptr;
 };
-
-// Directory of the shared library this code is in (no trailing slash); "." when unknown.
-std::string HostLibraryDirectory();
 
 } // namespace HostServices

@@ -1,7 +1,5 @@
 // The built plug-in library as a host sees it: loaded by path, entered through its one export,
 // and exporting nothing else.
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "support/library_symbols.h"
 #include "zentro/importer.h"
 #include "zentro/kglobal.h"
 
@@ -134,38 +133,10 @@ TEST_F(PluginLibrary, AnEmptyImporterDescribesTheDefaultMovie)
     importer->Release();
 }
 
-// The defined dynamic symbols of a library, by name.
-std::vector<std::string> ExportedSymbols(const std::string& path, std::string* error)
-{
-    std::vector<std::string> names;
-    const std::string command = "nm -D --defined-only '" + path + "' 2>&1";
-    struct PipeClose
-    {
-        void operator()(FILE* pipe) const { pclose(pipe); }
-    };
-    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
-    if (!pipe)
-    {
-        *error = "cannot run nm";
-        return names;
-    }
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe.get()))
-    {
-        // "<address> <type> <name>"; a line of another form is nm complaining.
-        char address[64], type[8], name[3000];
-        if (std::sscanf(line, "%63s %7s %2999s", address, type, name) == 3)
-            names.push_back(name);
-        else
-            *error += line;
-    }
-    return names;
-}
-
 TEST(PluginExports, OnlyCreateImporterIsExported)
 {
     std::string error;
-    const std::vector<std::string> names = ExportedSymbols(kPluginPath, &error);
+    const std::vector<std::string> names = IntegrationSupport::ExportedSymbols(kPluginPath, &error);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(names, std::vector<std::string>{ZENTRO_PLUGIN_FACTORY});
 }
