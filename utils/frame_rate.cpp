@@ -53,13 +53,4 @@ int32_t CFrameRate::grid_frame_duration() const
     return IsSet() ? static_cast<int32_t>(std::trunc(1000.0 / fps_)) : 1;
 }
 
-uint64_t CFrameRate::SlotAtOrAfter(int64_t ms) const
-{
-    if (!IsSet() || ms <= 0)
-        return 0;
-    // Slot n starts at n x unit / rate: the first n with n x unit >= ms x rate.
-    const int64_t scaled = ms * grid_rate();
-    return static_cast<uint64_t>((scaled + grid_unit() - 1) / grid_unit());
-}
-
 } // namespace Zentro

@@ -39,8 +39,6 @@ public:
     int64_t grid_rate() const;
     // The grid's frame duration, trunc(1000 / fps); 1 without a rate.
     int32_t grid_frame_duration() const;
-    // Index of the first grid slot at or after ms (the slot that starts there or next).
-    uint64_t SlotAtOrAfter(int64_t ms) const;
 
 private:
     double fps_ = 0.0;

@@ -10,15 +10,11 @@
 #include "host/services/importer_probe.h"
 #include "host/services/nested_project_importer.h"
 #include "host/services/nested_project_source.h"
+#include "host/services/processing/processing_factory.h"
 #include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
-
-#if __has_include("host/services/processing/processing_factory.h")
-#include "host/services/processing/processing_factory.h"
-#define CLIPROW_HOST_HAS_PROCESSING 1
-#endif
 
 namespace HostServices
 {
@@ -237,11 +233,7 @@ Zentro::IAVVideoObject* CReferenceHost::CreateObject(const char* name)
         {
             if (!name)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
-#ifdef CLIPROW_HOST_HAS_PROCESSING
             return CreateProcessingObject(name, this);
-#else
-            Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "processing objects not available");
-#endif
         });
 }
 

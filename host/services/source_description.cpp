@@ -120,12 +120,6 @@ int32_t CSourceDescription::StreamId(uint32_t kind) const
     return Zentro::kStreamNotChosen;
 }
 
-std::string CSourceDescription::Param(const std::string& key) const
-{
-    const auto it = params_.find(key);
-    return it == params_.end() ? std::string() : it->second;
-}
-
 int64_t CSourceDescription::IntParam(const std::string& key, int64_t fallback) const
 {
     const auto it = params_.find(key);

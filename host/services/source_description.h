@@ -21,7 +21,6 @@ class CSourceDescription
 public:
     explicit CSourceDescription(const std::string& text);
 
-    const std::string& Scheme() const { return scheme_; }
     const std::string& Path() const { return path_; }
     // What libavformat opens: the path, or scheme://path for a scheme other than "file".
     std::string OpenTarget() const;
@@ -31,8 +30,6 @@ public:
     const std::vector<Zentro::AVStreamSelection>& Selections() const { return selections_; }
     // Id of the first choice of that kind; -2 when there is none, -1 when switched off.
     int32_t StreamId(uint32_t kind) const;
-    // The value of a parameter; empty when absent.
-    std::string Param(const std::string& key) const;
     // A parameter read as a decimal integer; fallback when absent.
     int64_t IntParam(const std::string& key, int64_t fallback) const;
 

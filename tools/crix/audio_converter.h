@@ -40,8 +40,6 @@ public:
     // Drops up to `samples` samples from the front of the FIFO; returns how many it dropped.
     int Drop(int samples);
 
-    int SampleRate() const { return rate_; }
-
 private:
     struct InputFormat
     {

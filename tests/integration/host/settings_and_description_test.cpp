@@ -53,17 +53,17 @@ TEST(SourceDescriptionTest, ReadsPathMovieStreamsAndParameters)
         int32_t audio;
         int32_t subtitle;
         bool video_flag;
-        const char* threads;
+        int64_t threads; // usemultithreaddecode, -1 when absent
     } cases[] = {
-        {"/m/a.mp4", "/m/a.mp4", -2, -2, -2, -2, false, ""},
-        {"file:///m/a.mp4?movieid=3&vstreamid=1&astreamid=2", "/m/a.mp4", 3, 1, 2, -2, false, ""},
-        {"http://h/a.ts?vstreamid=536870913", "http://h/a.ts", -2, 1, -2, -2, true, ""},
-        {"a.mkv?astreamid=-5&subtitleid=4", "a.mkv", -2, -2, -1, 4, false, ""},
-        {"a.mkv?vstreamid=abc&usemultithreaddecode=1", "a.mkv", -2, 0, -2, -2, false, "1"},
-        {"a.mkv?&&movieid=2&=&x=&vstreamid=-1", "a.mkv", 2, -1, -2, -2, false, ""},
-        {"a?b://c?MovieId=4", "a?b://c", -2, -2, -2, -2, false, ""},
-        {"p&k=v", "p&k=v", -2, -2, -2, -2, false, ""},
-        {"a.mkv?vstreamid=99999999999", "a.mkv", -2, 0x7FFFFFFF & ~0x20000000, -2, -2, true, ""},
+        {"/m/a.mp4", "/m/a.mp4", -2, -2, -2, -2, false, -1},
+        {"file:///m/a.mp4?movieid=3&vstreamid=1&astreamid=2", "/m/a.mp4", 3, 1, 2, -2, false, -1},
+        {"http://h/a.ts?vstreamid=536870913", "http://h/a.ts", -2, 1, -2, -2, true, -1},
+        {"a.mkv?astreamid=-5&subtitleid=4", "a.mkv", -2, -2, -1, 4, false, -1},
+        {"a.mkv?vstreamid=abc&usemultithreaddecode=1", "a.mkv", -2, 0, -2, -2, false, 1},
+        {"a.mkv?&&movieid=2&=&x=&vstreamid=-1", "a.mkv", 2, -1, -2, -2, false, -1},
+        {"a?b://c?MovieId=4", "a?b://c", -2, -2, -2, -2, false, -1},
+        {"p&k=v", "p&k=v", -2, -2, -2, -2, false, -1},
+        {"a.mkv?vstreamid=99999999999", "a.mkv", -2, 0x7FFFFFFF & ~0x20000000, -2, -2, true, -1},
     };
     for (const auto& c : cases)
     {
@@ -81,7 +81,7 @@ TEST(SourceDescriptionTest, ReadsPathMovieStreamsAndParameters)
                 EXPECT_EQ(s.flag, c.video_flag);
             }
         }
-        EXPECT_EQ(d.Param("usemultithreaddecode"), c.threads);
+        EXPECT_EQ(d.IntParam("usemultithreaddecode", -1), c.threads);
     }
     const HostServices::CSourceDescription twice("a?vstreamid=1&astreamid=3&vstreamid=2");
     ASSERT_EQ(twice.Selections().size(), 3u);

@@ -20,7 +20,6 @@ struct TimelineRateCase
     int64_t grid_rate;           // also the movie's rate numerator over 1001
     int32_t grid_frame_duration; // trunc(1000 / fps), 1 without a rate
     uint32_t frame_duration;     // to the nearest ms
-    uint64_t slot_at_1000;       // first slot at or after 1000 ms
 };
 
 class TimelineRate : public ::testing::TestWithParam<TimelineRateCase>
@@ -36,22 +35,18 @@ TEST_P(TimelineRate, GivesTheGridNumbers)
     EXPECT_EQ(rate.grid_unit(), c.set ? 1001000 : 0);
     EXPECT_EQ(rate.grid_frame_duration(), c.grid_frame_duration);
     EXPECT_EQ(rate.FrameDurationMs(), c.frame_duration);
-    EXPECT_EQ(rate.SlotAtOrAfter(1000), c.slot_at_1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, TimelineRate,
-    ::testing::Values(TimelineRateCase{25.0, true, 25025, 40, 40, 25},
-                      TimelineRateCase{29.97, true, 30000, 33, 33, 30},
-                      TimelineRateCase{23.976, true, 24000, 41, 42, 24},
-                      TimelineRateCase{160.0, true, 160160, 6, 6, 160},
-                      // No rate: 0, out of range, not a number.
-                      TimelineRateCase{0.0, false, 0, 1, 0, 0},
-                      TimelineRateCase{-25.0, false, 0, 1, 0, 0},
-                      TimelineRateCase{160.5, false, 0, 1, 0, 0},
-                      TimelineRateCase{std::numeric_limits<double>::quiet_NaN(), false, 0, 1, 0, 0},
-                      TimelineRateCase{std::numeric_limits<double>::infinity(), false, 0, 1, 0,
-                                       0}));
+    ::testing::Values(
+        TimelineRateCase{25.0, true, 25025, 40, 40}, TimelineRateCase{29.97, true, 30000, 33, 33},
+        TimelineRateCase{23.976, true, 24000, 41, 42}, TimelineRateCase{160.0, true, 160160, 6, 6},
+        // No rate: 0, out of range, not a number.
+        TimelineRateCase{0.0, false, 0, 1, 0}, TimelineRateCase{-25.0, false, 0, 1, 0},
+        TimelineRateCase{160.5, false, 0, 1, 0},
+        TimelineRateCase{std::numeric_limits<double>::quiet_NaN(), false, 0, 1, 0},
+        TimelineRateCase{std::numeric_limits<double>::infinity(), false, 0, 1, 0}));
 
 TEST(SourceRate, FromThePackedPair)
 {
