@@ -214,7 +214,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     // The source's length settles an item that plays to its media's end when the probe did
     // not know it; a known one stands, as the timeline's duration counts it (the opened
     // source knows only the streams this mode plays).
-    if (item.trim_end == 0xFFFFFFFFu && item.info.org_duration == 0)
+    if (item.trim_end == kTrimToEnd && item.info.org_duration == 0)
     {
         const uint32_t duration = item.opened_clip->GetDuration();
         item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
@@ -287,7 +287,7 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     // end frame's own duration), so that no trim end past the media is filled with silence and
     // every item plays what the timeline reports. Only a clip of unknown length (neither the
     // project nor its source knows it) without a trim end plays until its source runs dry.
-    const bool bounded = item.trim_end != 0xFFFFFFFFu || item.info.org_duration != 0 ||
+    const bool bounded = item.trim_end != kTrimToEnd || item.info.org_duration != 0 ||
                          item.opened_clip->GetDuration() != 0;
     const int32_t length =
         bounded ? static_cast<int32_t>(std::min<uint32_t>(INT32_MAX, item.play_duration)) : -1;

@@ -134,7 +134,7 @@ bool CCliprowAVSource2::Read(AVReadResult* result, int32_t wanted_kind, int32_t 
         // A source that writes no stream index leaves -1: its frames count as stream 0.
         const int32_t index = static_cast<int32_t>(result->stream_index & 0xFFFFFFFF);
         const uint32_t stream = index < 0 ? 0 : static_cast<uint32_t>(index);
-        if (ok && current_item_->trim_end != 0xFFFFFFFFu)
+        if (ok && current_item_->trim_end != kTrimToEnd)
             ok = !PassesTrimEnd(*result, stream);
         result->start_marks = stream_flags_;
         if (ok)
@@ -177,7 +177,7 @@ bool CCliprowAVSource2::PassesTrimEnd(const AVReadResult& result, uint32_t strea
 bool CCliprowAVSource2::Retime(AVReadResult* result, uint32_t stream)
 {
     TimeLineItem& item = *current_item_;
-    const int64_t length = item.trim_end != 0xFFFFFFFFu
+    const int64_t length = item.trim_end != kTrimToEnd
                                ? static_cast<int64_t>(item.trim_end) - item.trim_start
                                : static_cast<int64_t>(item.play_duration);
     // Source time trim_start lands where the item starts on the timeline.

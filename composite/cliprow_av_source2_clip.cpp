@@ -103,12 +103,12 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
                          "Can't create IAVSource from file");
     if (source_pos != 0)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
-    if (item.trim_end == 0xFFFFFFFFu)
+    if (item.trim_end == kTrimToEnd)
     {
         const uint32_t duration = item.opened_clip_ext->GetDuration();
         item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
     }
-    timeline_end_ += item.trim_end != 0xFFFFFFFFu
+    timeline_end_ += item.trim_end != kTrimToEnd
                          ? static_cast<int64_t>(item.trim_end) - item.trim_start
                          : static_cast<int64_t>(item.play_duration);
     passed_trim_end_.assign(passed_trim_end_.size(), false);

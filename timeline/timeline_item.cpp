@@ -111,7 +111,7 @@ void TimeLineItem::UpdatePlayDuration()
 
 uint32_t TimeLineItem::EndFrameDuration() const
 {
-    if (trim_end_feture == 0 || trim_end == 0xFFFFFFFFu)
+    if (trim_end_feture == 0 || trim_end == kTrimToEnd)
         return 0;
     return CFrameRate::FromPacked(info.org_framerate).FrameDurationMs();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "timeline/attachment.h"
+#include "utils/item_length.h"
 #include "zentro/host.h"
 
 namespace Zentro
@@ -16,8 +17,6 @@ namespace Zentro
 // 0..INT32_MAX, and the project reader takes a time outside it for the field's default. The
 // editing interface refuses what the reader would not keep, so a saved time reads back the same.
 constexpr uint32_t kLongestTimeMs = static_cast<uint32_t>(INT32_MAX);
-// trim_end's "to the source's end".
-constexpr uint32_t kTrimToEnd = 0xFFFFFFFFu;
 
 // Parameter name -> value, ordered by byte-wise comparison of the names.
 using EffectParams = std::map<std::string, std::string>;

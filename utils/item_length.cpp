@@ -7,7 +7,7 @@ uint32_t ItemShareLength(uint32_t trim_start, uint32_t trim_end, uint32_t org_du
                          uint32_t end_frame_ms)
 {
     uint64_t end = org_duration;
-    if (trim_end != 0xFFFFFFFFu)
+    if (trim_end != kTrimToEnd)
     {
         end = static_cast<uint64_t>(trim_end) + end_frame_ms;
         if (org_duration != 0 && end > org_duration)

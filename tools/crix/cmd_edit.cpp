@@ -23,6 +23,7 @@
 #include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
 #include "tools/crix/project_paths.h"
+#include "utils/item_length.h"
 #include "utils/source_path.h"
 #include "zentro/error_codes.h"
 
@@ -134,8 +135,9 @@ void InsertAt(EditContext& c, int32_t at, const std::string& given)
 {
     const std::string source = c.Stored(given);
     const std::string importer = c.parser.GetString("importer");
-    const int32_t index = c.timeline->InsertItem(
-        at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0, 0xFFFFFFFFu, 0, 0);
+    const int32_t index =
+        c.timeline->InsertItem(at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0,
+                               Zentro::kTrimToEnd, 0, 0);
     RequireEdit(index >= 0, "insert " + source);
     ApplyItemOptions(c.parser, c.session, c.timeline, index);
     std::printf("item %d: %s\n", index, source.c_str());

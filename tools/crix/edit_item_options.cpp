@@ -11,6 +11,7 @@
 #include "tools/crix/edit_check.h"
 #include "tools/crix/frame_feature_probe.h"
 #include "tools/crix/option_parser.h"
+#include "utils/item_length.h"
 #include "zentro/error_codes.h"
 
 namespace Crix
@@ -212,7 +213,7 @@ void ApplyItemOptions(const OptionParser& parser, HostSession& session,
             FrameFeatureProbe probe(session, source, importer);
             const FrameFeatureProbe::Result start = probe.At(trim_start);
             start_feature = static_cast<uint32_t>(start.feature);
-            if (trim_end != 0xFFFFFFFFu)
+            if (trim_end != Zentro::kTrimToEnd)
                 end_feature = static_cast<uint32_t>(probe.At(trim_end).feature);
             // The start picture is searched for by its fingerprint; the end is the trim's own.
             WarnIfFingerprintNotUnique(probe.SameFingerprintNear(trim_start, start), start.feature,
