@@ -11,6 +11,7 @@
 #include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
+#include "utils/item_length.h"
 #include "utils/source_url.h"
 #include "zentro/zentro.h"
 
@@ -215,10 +216,8 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     // not know it; a known one stands, as the timeline's duration counts it (the opened
     // source knows only the streams this mode plays).
     if (item.trim_end == kTrimToEnd && item.info.org_duration == 0)
-    {
-        const uint32_t duration = item.opened_clip->GetDuration();
-        item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
-    }
+        item.play_duration =
+            ItemShareLength(item.trim_start, kTrimToEnd, item.opened_clip->GetDuration(), 0);
 
     LoadSubtitles(timeline.ResolveSource(item.extern_subtitle_path));
     AttachWatermarks(host_, timeline, item, WantsVideo(mode), false);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/guard.h"
+#include "utils/item_length.h"
 #include "zentro/pixel_formats.h"
 
 namespace Zentro
@@ -174,14 +175,20 @@ bool CCliprowAVSource2::PassesTrimEnd(const AVReadResult& result, uint32_t strea
     return any;
 }
 
+int64_t CCliprowAVSource2::AxisLength(const TimeLineItem& item)
+{
+    // The clip is cut at its trim end whatever the media's length: no media end is given.
+    if (item.trim_end != kTrimToEnd)
+        return ItemShareLength(item.trim_start, item.trim_end, 0, 0);
+    return item.play_duration;
+}
+
 bool CCliprowAVSource2::Retime(AVReadResult* result, uint32_t stream)
 {
     TimeLineItem& item = *current_item_;
-    const int64_t length = item.trim_end != kTrimToEnd
-                               ? static_cast<int64_t>(item.trim_end) - item.trim_start
-                               : static_cast<int64_t>(item.play_duration);
     // Source time trim_start lands where the item starts on the timeline.
-    const int64_t shift = (timeline_end_ - length) - static_cast<int64_t>(item.trim_start);
+    const int64_t shift =
+        (timeline_end_ - AxisLength(item)) - static_cast<int64_t>(item.trim_start);
     if (!result->frame)
         return true;
     if (result->data_flag)

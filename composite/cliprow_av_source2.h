@@ -73,6 +73,10 @@ private:
     bool SettingIsTrue(const char* name);
     // Whether the frame in result ends the clip at the item's trim end.
     bool PassesTrimEnd(const AVReadResult& result, uint32_t stream);
+    // The length item takes on this source's time axis: what lies between its trims (the clip
+    // is cut at its trim end), or for an item to its end, what its opened source holds after
+    // trim_start (play_duration, set when it is opened).
+    static int64_t AxisLength(const TimeLineItem& item);
     // Moves the frame in result onto the timeline; false when a video frame was dropped.
     bool Retime(AVReadResult* result, uint32_t stream);
     // The current clip's IAVSourceExt, or null (10021003 "Bad pointer" for a clip without it).

@@ -5,6 +5,7 @@
 #include "base/guard.h"
 #include "composite/clip_decorations.h"
 #include "composite/cliprow_av_source2.h"
+#include "utils/item_length.h"
 #include "utils/source_url.h"
 #include "zentro/zentro.h"
 
@@ -104,13 +105,9 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
     if (source_pos != 0)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
     if (item.trim_end == kTrimToEnd)
-    {
-        const uint32_t duration = item.opened_clip_ext->GetDuration();
-        item.play_duration = duration >= item.trim_start ? duration - item.trim_start : 0;
-    }
-    timeline_end_ += item.trim_end != kTrimToEnd
-                         ? static_cast<int64_t>(item.trim_end) - item.trim_start
-                         : static_cast<int64_t>(item.play_duration);
+        item.play_duration =
+            ItemShareLength(item.trim_start, kTrimToEnd, item.opened_clip_ext->GetDuration(), 0);
+    timeline_end_ += AxisLength(item);
     passed_trim_end_.assign(passed_trim_end_.size(), false);
     item.source_missing = false;
 }

@@ -188,6 +188,17 @@ TEST_F(ExtendedSourceTest, EveryKindIsMovedOntoTheTimeline)
     EXPECT_EQ(host.ext_importers[0]->clips[0]->seeks, std::vector<uint32_t>());
 }
 
+// An item whose trim end lies before its trim start holds nothing, as the timeline counts it:
+// the next item starts where it would have without it, never before.
+TEST_F(ExtendedSourceTest, ItemEndingBeforeItStartsTakesNoTime)
+{
+    AddItem("a.mkv?vstreamid=0", 500, 200, Clip({V(0, 500), V(0, 540)}), 0);
+    AddItem("b.mkv?vstreamid=0", 0, 0xFFFFFFFFu, Clip({V(0, 0), V(0, 40)}, 80), 80);
+    SourcePtr source(new CCliprowAVSource2(&host, timeline));
+    const std::vector<Got> expected = {{1, false, 0, 1}, {1, false, 40, 1}};
+    EXPECT_EQ(ReadAllGot(source.get()), expected);
+}
+
 TEST_F(ExtendedSourceTest, VideoIsPlacedOnItsStreamsGrid)
 {
     timeline.fps = 25.0;
