@@ -13,6 +13,7 @@
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
 #include "timeline/loading_projects.h"
+#include "timeline/project_attributes.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
 #include "utils/frame_rate.h"
@@ -27,70 +28,13 @@ namespace
 using tinyxml2::XMLElement;
 
 // ---- attribute values ------------------------------------------------------------------------
-// A present attribute always replaces the default, also when its text is not a number.
-
-int32_t IntAttr(const XMLElement* e, const char* name, int32_t fallback)
-{
-    const char* text = e->Attribute(name);
-    return text ? KeltoBased::ReadDecimal(text) : fallback;
-}
-
-uint32_t UIntAttr(const XMLElement* e, const char* name, uint32_t fallback)
-{
-    return static_cast<uint32_t>(IntAttr(e, name, static_cast<int32_t>(fallback)));
-}
-
-// 16-bit fields keep the low 16 bits of the number.
-uint16_t UInt16Attr(const XMLElement* e, const char* name, uint16_t fallback)
-{
-    return static_cast<uint16_t>(IntAttr(e, name, fallback) & 0xFFFF);
-}
-
-bool BoolAttr(const XMLElement* e, const char* name, bool fallback)
-{
-    return IntAttr(e, name, fallback ? 1 : 0) != 0;
-}
-
-// Reals are read in the C locale whatever the host's LC_NUMERIC ("29.97", never "29,97").
-double RealAttr(const XMLElement* e, const char* name, double fallback)
-{
-    const char* text = e->Attribute(name);
-    return text ? KeltoBased::ReadReal(text) : fallback;
-}
-
-// A time in milliseconds: 0 to INT32_MAX, the range every timeline computation counts in;
-// sentinel (when not 0) is kept as well. Anything else reads as the fallback, the field's
-// default, as if the attribute were absent.
-uint32_t TimeAttr(const XMLElement* e, const char* name, uint32_t fallback, uint32_t sentinel = 0)
-{
-    const uint32_t value = UIntAttr(e, name, fallback);
-    if (value <= kLongestTimeMs || (sentinel != 0 && value == sentinel))
-        return value;
-    return fallback;
-}
-
-int32_t SignedTimeAttr(const XMLElement* e, const char* name, int32_t fallback,
-                       int32_t sentinel = 0)
-{
-    const int32_t value = IntAttr(e, name, fallback);
-    return value >= 0 || (sentinel != 0 && value == sentinel) ? value : fallback;
-}
-
-std::string TextAttr(const XMLElement* e, const char* name)
-{
-    const char* text = e->Attribute(name);
-    return text ? std::string(text) : std::string();
-}
 
 // org_framerate holds the packed 64-bit rate as a decimal number. Plain digits are read
 // exactly (a double keeps only 53 bits, which would change numerators of 2^21 and more);
 // other numeric text is read as a real with its fraction dropped. A value that no 64-bit
 // unsigned number holds (negative, too large, not a number) reads as 0: no rate.
-uint64_t FrameRateAttr(const XMLElement* e, const char* name)
+uint64_t ReadFrameRate(const char* text)
 {
-    const char* text = e->Attribute(name);
-    if (!text)
-        return 0;
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
@@ -116,124 +60,145 @@ uint64_t FrameRateAttr(const XMLElement* e, const char* name)
     return static_cast<uint64_t>(value);
 }
 
+// Reads an element's attributes into the fields its table names (project_attributes.h). A
+// present attribute always replaces the default, also when its text is not a number.
+class AttributeReader
+{
+public:
+    explicit AttributeReader(const XMLElement* e) : e_(e) {}
+
+    // False when an attribute the element needs was absent: the element is skipped.
+    bool Complete() const { return complete_; }
+
+    void Int(const char* name, int32_t& field, int32_t fallback, Saved = Saved::kAlways)
+    {
+        const char* text = e_->Attribute(name);
+        field = text ? KeltoBased::ReadDecimal(text) : fallback;
+    }
+    // The bits of the 32-bit number, so "-1" and "4294967295" read the same.
+    void Bits(const char* name, uint32_t& field, uint32_t fallback, Saved = Saved::kAlways)
+    {
+        int32_t bits = 0;
+        Int(name, bits, static_cast<int32_t>(fallback));
+        field = static_cast<uint32_t>(bits);
+    }
+    void UInt16(const char* name, uint16_t& field, uint16_t fallback)
+    {
+        int32_t number = 0;
+        Int(name, number, fallback);
+        field = static_cast<uint16_t>(number & 0xFFFF);
+    }
+    void Bool(const char* name, bool& field, bool fallback)
+    {
+        int32_t number = 0;
+        Int(name, number, fallback ? 1 : 0);
+        field = number != 0;
+    }
+    // In the C locale whatever the host's LC_NUMERIC ("29.97", never "29,97").
+    void Real(const char* name, double& field, double fallback, Saved = Saved::kAlways)
+    {
+        const char* text = e_->Attribute(name);
+        field = text ? KeltoBased::ReadReal(text) : fallback;
+    }
+    // 0 to INT32_MAX, the range every timeline computation counts in; anything else reads as
+    // the default, as if the attribute were absent.
+    void Time(const char* name, uint32_t& field, uint32_t fallback, Saved = Saved::kAlways)
+    {
+        Bits(name, field, fallback);
+        if (field > kLongestTimeMs)
+            field = fallback;
+    }
+    void SignedTime(const char* name, int32_t& field, int32_t fallback)
+    {
+        Int(name, field, fallback);
+        if (field < 0)
+            field = fallback;
+    }
+    void Text(const char* name, std::string& field, Need need = Need::kOptional)
+    {
+        const char* text = e_->Attribute(name);
+        if (!text && need == Need::kNeeded)
+            complete_ = false;
+        field = text ? std::string(text) : std::string();
+    }
+    void Path(const char* name, std::string& field, Need need = Need::kOptional)
+    {
+        Text(name, field, need);
+    }
+    void FrameRate(const char* name, uint64_t& field)
+    {
+        const char* text = e_->Attribute(name);
+        field = text ? ReadFrameRate(text) : 0;
+    }
+
+private:
+    const XMLElement* e_;
+    bool complete_ = true;
+};
+
 // ---- elements -------------------------------------------------------------------------------
 
 // Each "param" with both a name and a value; a repeated name keeps its first value.
 void ReadParams(const XMLElement* effect, EffectParams* params)
 {
-    for (const XMLElement* p = effect->FirstChildElement("param"); p;
-         p = p->NextSiblingElement("param"))
+    for (const XMLElement* p = effect->FirstChildElement(ParamTable::kName); p;
+         p = p->NextSiblingElement(ParamTable::kName))
     {
-        const char* name = p->Attribute("name");
-        const char* value = p->Attribute("value");
-        if (name && value)
-            params->emplace(name, value);
+        std::string name, value;
+        AttributeReader reader(p);
+        ParamTable::Rows(reader, name, value);
+        if (reader.Complete())
+            params->emplace(std::move(name), std::move(value));
     }
 }
 
-// Effects of the first "video_effects" under parent; an "effect" without a name is skipped.
+// The records of the first container of the table's under parent, one for each of its elements
+// that has the attributes it needs; then(element, reader, record) reads what a record holds
+// besides its rows.
+template <typename Table, typename Record, typename Then>
+void ReadChildren(const XMLElement* parent, std::vector<Record>* out, Then then)
+{
+    const XMLElement* container = parent->FirstChildElement(Table::kContainer);
+    if (!container)
+        return;
+    for (const XMLElement* e = container->FirstChildElement(Table::kName); e;
+         e = e->NextSiblingElement(Table::kName))
+    {
+        Record record;
+        AttributeReader reader(e);
+        Table::Rows(reader, record);
+        if (!reader.Complete())
+            continue;
+        then(e, reader, record);
+        out->push_back(std::move(record));
+    }
+}
+
 template <typename Effect>
-void ReadEffects(const XMLElement* parent, int32_t default_duration, std::vector<Effect>* out)
+void ReadEffectParams(const XMLElement* e, AttributeReader&, Effect& effect)
 {
-    const XMLElement* container = parent->FirstChildElement("video_effects");
-    if (!container)
-        return;
-    for (const XMLElement* e = container->FirstChildElement("effect"); e;
-         e = e->NextSiblingElement("effect"))
-    {
-        const char* name = e->Attribute("name");
-        if (!name)
-            continue;
-        Effect effect;
-        effect.name = name;
-        effect.start = IntAttr(e, "start", 0);
-        effect.duration = IntAttr(e, "duration", default_duration);
-        ReadParams(e, &effect.params);
-        out->push_back(std::move(effect));
-    }
+    ReadParams(e, &effect.params);
 }
 
-void ReadWatermark(const XMLElement* e, ItemWatermark* w)
+void ReadWatermarkRest(const XMLElement* e, AttributeReader& reader, ItemWatermark& w)
 {
-    w->source = TextAttr(e, "source");
     // The importer name travels as the scheme of a source that already is a URL.
-    const std::string importer = TextAttr(e, "source_importer");
-    if (!importer.empty() && w->source.find("://") != std::string::npos)
-        w->source = importer + "://" + w->source;
-    w->loop = BoolAttr(e, "loop", true);
-    w->start = IntAttr(e, "start", 0);
-    w->text = TextAttr(e, "text");
-    w->duration = IntAttr(e, "duration", -2);
-    w->watermark_item_offset = IntAttr(e, "watermark_item_offset", 0);
-    w->any_shape_watermark_mask_path = TextAttr(e, "any_shape_watermark_mask_path");
-    w->any_shape_watermark_mask_ring_path = TextAttr(e, "any_shape_watermark_mask_ring_path");
-    w->width = IntAttr(e, "width", 65535);
-    w->height = IntAttr(e, "height", 65535);
-    w->x = IntAttr(e, "x", 0);
-    w->y = IntAttr(e, "y", 0);
-    w->xAlign = IntAttr(e, "xAlign", 0);
-    w->yAlign = IntAttr(e, "yAlign", 3);
-    w->zIndex = IntAttr(e, "zIndex", -1);
-    w->x_end = IntAttr(e, "x_end", -1);
-    w->y_end = IntAttr(e, "y_end", -1);
-    w->run_start_time = IntAttr(e, "run_start_time", -1);
-    w->run_end_time = IntAttr(e, "run_end_time", -1);
-    w->watermark_transparent_begin = IntAttr(e, "watermark_transparent_begin", -1);
-    w->watermark_transparent_end = IntAttr(e, "watermark_transparent_end", -1);
-    ReadEffects(e, -2, &w->effects);
+    std::string importer;
+    reader.Text("source_importer", importer);
+    if (!importer.empty() && w.source.find("://") != std::string::npos)
+        w.source = importer + "://" + w.source;
+    ReadChildren<WatermarkEffectTable>(e, &w.effects, ReadEffectParams<WatermarkEffect>);
 }
 
-void ReadWatermarks(const XMLElement* item_element, TimeLineItem* item)
+void ReadItem(const XMLElement* e, TimeLineItem* item)
 {
-    const XMLElement* container = item_element->FirstChildElement("watermarks");
-    if (!container)
-        return;
-    for (const XMLElement* e = container->FirstChildElement("watermark"); e;
-         e = e->NextSiblingElement("watermark"))
-    {
-        if (!e->Attribute("source"))
-            continue;
-        ItemWatermark watermark;
-        ReadWatermark(e, &watermark);
-        item->watermarks.push_back(std::move(watermark));
-    }
-}
-
-void ReadItemAttributes(const XMLElement* e, TimeLineItem* item)
-{
-    item->source = TextAttr(e, "source");
-    item->replace_audio_source = TextAttr(e, "replace_audio_source");
-    item->trim_start = TimeAttr(e, "trim_start", 0);
-    item->trim_start_feture = UIntAttr(e, "trim_start_feture", 0);
-    item->trim_end = TimeAttr(e, "trim_end", kTrimToEnd, kTrimToEnd);
-    item->trim_end_feture = UIntAttr(e, "trim_end_feture", 0);
-    item->crop_left = UInt16Attr(e, "crop_left", 0);
-    item->crop_top = UInt16Attr(e, "crop_top", 0);
-    item->crop_right = UInt16Attr(e, "crop_right", 0);
-    item->crop_bottom = UInt16Attr(e, "crop_bottom", 0);
-    item->pad_left = UInt16Attr(e, "pad_left", 0);
-    item->pad_top = UInt16Attr(e, "pad_top", 0);
-    item->pad_right = UInt16Attr(e, "pad_right", 0);
-    item->pad_bottom = UInt16Attr(e, "pad_bottom", 0);
-    item->source_importer = TextAttr(e, "source_importer");
-    item->replace_audio_importer = TextAttr(e, "replace_audio_importer");
-    item->replace_audio_loop = BoolAttr(e, "replace_audio_loop", false);
-    item->deinterlace = IntAttr(e, "deinterlace", 0);
-    item->sound_scale = RealAttr(e, "sound_scale", 1.0);
+    AttributeReader reader(e);
+    ItemTable::Rows(reader, *item);
     if (!std::isfinite(item->sound_scale))
         item->sound_scale = 1.0;
-    item->audio_fadein = IntAttr(e, "audio_fadein", 0);
-    item->audio_fadeout = IntAttr(e, "audio_fadeout", 0);
-    item->info.org_aspect = UIntAttr(e, "org_aspect", 0);
-    item->info.org_width = UIntAttr(e, "org_width", 0);
-    item->info.org_height = UIntAttr(e, "org_height", 0);
-    item->info.org_duration = TimeAttr(e, "org_duration", 0);
-    item->info.org_samplerate = UIntAttr(e, "org_samplerate", 0);
-    item->info.org_channels = UIntAttr(e, "org_channels", 0);
-    item->info.org_framerate = FrameRateAttr(e, "org_framerate");
-    item->replace_audio_trim_start = SignedTimeAttr(e, "replace_audio_trim_start", 0);
-    item->replace_audio_trim_end = SignedTimeAttr(e, "replace_audio_trim_end", -1, -1);
-    item->extern_subtitle_path = TextAttr(e, "extern_subtitle_path");
+    ReadChildren<ItemEffectTable>(e, &item->effects, ReadEffectParams<ItemEffect>);
+    ReadChildren<WatermarkTable>(e, &item->watermarks, ReadWatermarkRest);
+    ValidateCrop(item);
 }
 
 // True when a pair of opposite crop margins does not fit the frame size (0: unknown).
@@ -284,40 +249,27 @@ void CCliprowTimeLine::ReadProject(const char* path)
     tinyxml2::XMLDocument doc;
     if (narrow.empty() || doc.LoadFile(narrow.c_str()) != tinyxml2::XML_SUCCESS)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
-    const XMLElement* root = doc.FirstChildElement("crix");
-    const XMLElement* timeline = root ? root->FirstChildElement("timeline") : nullptr;
+    const XMLElement* root = doc.FirstChildElement(TimelineTable::kRoot);
+    const XMLElement* timeline = root ? root->FirstChildElement(TimelineTable::kName) : nullptr;
     if (!timeline)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
 
     Clear();
     source_dir = KeltoBased::DirectoryOf(path);
-    mode = IntAttr(timeline, "mode", 0);
+    AttributeReader reader(timeline);
+    TimelineTable::Rows(reader, *this);
     if (mode != kModeVideoAudio && mode != kModeVideoOnly && mode != kModeAudioOnly)
         mode = kModeVideoAudio;
-    width = UInt16Attr(timeline, "width", 0);
-    height = UInt16Attr(timeline, "height", 0);
-    replace_audio_source = TextAttr(timeline, "replace_audio_source");
-    replace_audio_importer = TextAttr(timeline, "replace_audio_importer");
-    replace_audio_loop = BoolAttr(timeline, "replace_audio_loop", false);
-    // A rate the editing interface would refuse reads as the default (the clips' own).
-    fps = RealAttr(timeline, "fps", 0.0);
-    // A rate no timeline can hold (negative, not a number, beyond the largest) reads as none.
+    // A rate no timeline can hold (negative, not a number, beyond the largest) reads as none,
+    // the default (the clips' own): the editing interface would refuse it.
     if (!CFrameRate::IsValidFps(fps))
         fps = 0.0;
-    pix_fmt = IntAttr(timeline, "pix_fmt", -1);
-    samplerate = UInt16Attr(timeline, "samplerate", 0);
-    channels = UInt16Attr(timeline, "channels", 0);
-    littlendian = BoolAttr(timeline, "littlendian", true);
-    sampleformat = IntAttr(timeline, "sampleformat", 0);
 
-    for (const XMLElement* e = timeline->FirstChildElement("item"); e;
-         e = e->NextSiblingElement("item"))
+    for (const XMLElement* e = timeline->FirstChildElement(ItemTable::kName); e;
+         e = e->NextSiblingElement(ItemTable::kName))
     {
         auto item = std::make_unique<TimeLineItem>();
-        ReadItemAttributes(e, item.get());
-        ReadEffects(e, -1, &item->effects);
-        ReadWatermarks(e, item.get());
-        ValidateCrop(item.get());
+        ReadItem(e, item.get());
         items.push_back(std::move(item));
     }
 

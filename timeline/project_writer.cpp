@@ -8,6 +8,7 @@
 #include "base/base_exception.h"
 #include "base/guard.h"
 #include "timeline/cliprow_timeline.h"
+#include "timeline/project_attributes.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
@@ -36,38 +37,6 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return text;
 }
 
-// A 32-bit field with its highest bit set is written negative; the reader restores the bits.
-void SetInt(XMLElement* e, const char* name, int32_t value)
-{
-    e->SetAttribute(name, Format("%d", value).c_str());
-}
-
-void SetUInt32Bits(XMLElement* e, const char* name, uint32_t value)
-{
-    SetInt(e, name, static_cast<int32_t>(value));
-}
-
-void SetUInt16(XMLElement* e, const char* name, uint16_t value)
-{
-    e->SetAttribute(name, Format("%u", static_cast<unsigned>(value)).c_str());
-}
-
-void SetBool(XMLElement* e, const char* name, bool value)
-{
-    e->SetAttribute(name, value ? "1" : "0");
-}
-
-// Fixed point with six decimals; the text is as long as the number needs.
-void SetReal(XMLElement* e, const char* name, double value)
-{
-    e->SetAttribute(name, KeltoBased::WriteReal(value).c_str());
-}
-
-void SetText(XMLElement* e, const char* name, const std::string& value)
-{
-    e->SetAttribute(name, value.c_str());
-}
-
 // ---- paths -----------------------------------------------------------------------------------
 
 // The paths of the timeline as the file being written must hold them: saved into another
@@ -93,136 +62,105 @@ private:
 
 // ---- elements --------------------------------------------------------------------------------
 
-void WriteParams(XMLElement* effect_element, const EffectParams& params)
+// Writes the fields an element's table names (project_attributes.h) as its attributes.
+class AttributeWriter
+{
+public:
+    AttributeWriter(XMLElement* e, const SavedPaths& paths) : e_(e), paths_(paths) {}
+
+    void Int(const char* name, int32_t value, int32_t fallback, Saved saved = Saved::kAlways)
+    {
+        if (Writes(saved, value == fallback))
+            Set(name, Format("%d", value));
+    }
+    // A 32-bit field with its highest bit set is written negative; the reader restores the bits.
+    void Bits(const char* name, uint32_t value, uint32_t fallback, Saved saved = Saved::kAlways)
+    {
+        Int(name, static_cast<int32_t>(value), static_cast<int32_t>(fallback), saved);
+    }
+    void UInt16(const char* name, uint16_t value, uint16_t)
+    {
+        Set(name, Format("%u", static_cast<unsigned>(value)));
+    }
+    void Bool(const char* name, bool value, bool) { Set(name, value ? "1" : "0"); }
+    // Fixed point with six decimals; the text is as long as the number needs.
+    void Real(const char* name, double value, double fallback, Saved saved = Saved::kAlways)
+    {
+        if (Writes(saved, value == fallback))
+            Set(name, KeltoBased::WriteReal(value));
+    }
+    void Time(const char* name, uint32_t value, uint32_t fallback, Saved saved = Saved::kAlways)
+    {
+        Bits(name, value, fallback, saved);
+    }
+    void SignedTime(const char* name, int32_t value, int32_t fallback)
+    {
+        Int(name, value, fallback);
+    }
+    void Text(const char* name, const std::string& value, Need = Need::kOptional)
+    {
+        Set(name, value);
+    }
+    void Path(const char* name, const std::string& value, Need = Need::kOptional)
+    {
+        Set(name, paths_(value));
+    }
+    void FrameRate(const char* name, uint64_t packed)
+    {
+        if (packed != 0)
+            Set(name, Format("%llu", static_cast<unsigned long long>(packed)));
+    }
+
+private:
+    static bool Writes(Saved saved, bool is_default)
+    {
+        return saved == Saved::kAlways || !is_default;
+    }
+    void Set(const char* name, const std::string& text) { e_->SetAttribute(name, text.c_str()); }
+
+    XMLElement* e_;
+    const SavedPaths& paths_;
+};
+
+void WriteParams(XMLElement* effect_element, const EffectParams& params, const SavedPaths& paths)
 {
     for (const auto& param : params)
     {
-        XMLElement* p = effect_element->InsertNewChildElement("param");
-        SetText(p, "name", param.first);
-        SetText(p, "value", param.second);
+        AttributeWriter writer(effect_element->InsertNewChildElement(ParamTable::kName), paths);
+        ParamTable::Rows(writer, param.first, param.second);
     }
 }
 
-void WriteItemEffects(XMLElement* item_element, const std::vector<ItemEffect>& effects)
+// The table's container holding an element for each record (nothing without records); then
+// (element, record) writes what a record holds besides its rows.
+template <typename Table, typename Record, typename Then>
+void WriteChildren(XMLElement* parent, const std::vector<Record>& records, const SavedPaths& paths,
+                   Then then)
 {
-    if (effects.empty())
+    if (records.empty())
         return;
-    XMLElement* container = item_element->InsertNewChildElement("video_effects");
-    for (const ItemEffect& effect : effects)
+    XMLElement* container = parent->InsertNewChildElement(Table::kContainer);
+    for (const Record& record : records)
     {
-        XMLElement* e = container->InsertNewChildElement("effect");
-        SetText(e, "name", effect.name);
-        if (effect.start != 0)
-            SetInt(e, "start", effect.start);
-        if (effect.duration != -1)
-            SetInt(e, "duration", effect.duration);
-        WriteParams(e, effect.params);
-    }
-}
-
-void WriteWatermarkEffects(XMLElement* watermark_element,
-                           const std::vector<WatermarkEffect>& effects)
-{
-    if (effects.empty())
-        return;
-    XMLElement* container = watermark_element->InsertNewChildElement("video_effects");
-    for (const WatermarkEffect& effect : effects)
-    {
-        XMLElement* e = container->InsertNewChildElement("effect");
-        SetText(e, "name", effect.name);
-        SetInt(e, "start", effect.start);
-        SetInt(e, "duration", effect.duration);
-        WriteParams(e, effect.params);
-    }
-}
-
-void WriteWatermarks(XMLElement* item_element, const std::vector<ItemWatermark>& watermarks,
-                     const SavedPaths& paths)
-{
-    if (watermarks.empty())
-        return;
-    XMLElement* container = item_element->InsertNewChildElement("watermarks");
-    for (const ItemWatermark& w : watermarks)
-    {
-        // No source_importer: an importer name is already the scheme of source.
-        XMLElement* e = container->InsertNewChildElement("watermark");
-        SetText(e, "source", paths(w.source));
-        SetText(e, "text", w.text);
-        SetBool(e, "loop", w.loop);
-        SetInt(e, "start", w.start);
-        SetInt(e, "duration", w.duration);
-        SetInt(e, "watermark_item_offset", w.watermark_item_offset);
-        SetInt(e, "width", w.width);
-        SetInt(e, "height", w.height);
-        SetInt(e, "x", w.x);
-        SetInt(e, "y", w.y);
-        SetInt(e, "xAlign", w.xAlign);
-        SetInt(e, "yAlign", w.yAlign);
-        SetInt(e, "zIndex", w.zIndex);
-        SetInt(e, "x_end", w.x_end);
-        SetInt(e, "y_end", w.y_end);
-        SetInt(e, "run_start_time", w.run_start_time);
-        SetInt(e, "run_end_time", w.run_end_time);
-        SetText(e, "any_shape_watermark_mask_path", paths(w.any_shape_watermark_mask_path));
-        SetText(e, "any_shape_watermark_mask_ring_path",
-                paths(w.any_shape_watermark_mask_ring_path));
-        SetInt(e, "watermark_transparent_begin", w.watermark_transparent_begin);
-        SetInt(e, "watermark_transparent_end", w.watermark_transparent_end);
-        WriteWatermarkEffects(e, w.effects);
+        XMLElement* e = container->InsertNewChildElement(Table::kName);
+        AttributeWriter writer(e, paths);
+        Table::Rows(writer, record);
+        then(e, record);
     }
 }
 
 void WriteItem(XMLElement* e, const TimeLineItem& item, const SavedPaths& paths)
 {
-    const SourceInfo& info = item.info;
-    SetText(e, "source", paths(item.source));
-    SetText(e, "replace_audio_source", paths(item.replace_audio_source));
-    SetUInt32Bits(e, "trim_start", item.trim_start);
-    SetUInt32Bits(e, "trim_start_feture", item.trim_start_feture);
-    SetUInt32Bits(e, "trim_end", item.trim_end);
-    SetUInt32Bits(e, "trim_end_feture", item.trim_end_feture);
-    SetUInt16(e, "crop_left", item.crop_left);
-    SetUInt16(e, "crop_top", item.crop_top);
-    SetUInt16(e, "crop_right", item.crop_right);
-    SetUInt16(e, "crop_bottom", item.crop_bottom);
-    SetUInt16(e, "pad_left", item.pad_left);
-    SetUInt16(e, "pad_top", item.pad_top);
-    SetUInt16(e, "pad_right", item.pad_right);
-    SetUInt16(e, "pad_bottom", item.pad_bottom);
-    SetText(e, "source_importer", item.source_importer);
-    SetText(e, "replace_audio_importer", item.replace_audio_importer);
-    SetBool(e, "replace_audio_loop", item.replace_audio_loop);
-    SetInt(e, "deinterlace", item.deinterlace);
-    if (item.sound_scale != 1.0)
-        SetReal(e, "sound_scale", item.sound_scale);
-    if (item.audio_fadein != 0)
-        SetInt(e, "audio_fadein", item.audio_fadein);
-    if (item.audio_fadeout != 0)
-        SetInt(e, "audio_fadeout", item.audio_fadeout);
-    const struct
-    {
-        const char* name;
-        uint32_t value;
-    } source_values[] = {
-        {"org_aspect", info.org_aspect},         {"org_width", info.org_width},
-        {"org_height", info.org_height},         {"org_duration", info.org_duration},
-        {"org_samplerate", info.org_samplerate}, {"org_channels", info.org_channels},
-    };
-    for (const auto& v : source_values)
-    {
-        if (v.value != 0)
-            SetUInt32Bits(e, v.name, v.value);
-    }
-    if (info.org_framerate != 0)
-    {
-        const unsigned long long packed = info.org_framerate;
-        e->SetAttribute("org_framerate", Format("%llu", packed).c_str());
-    }
-    SetInt(e, "replace_audio_trim_start", item.replace_audio_trim_start);
-    SetInt(e, "replace_audio_trim_end", item.replace_audio_trim_end);
-    SetText(e, "extern_subtitle_path", paths(item.extern_subtitle_path));
-    WriteItemEffects(e, item.effects);
-    WriteWatermarks(e, item.watermarks, paths);
+    AttributeWriter writer(e, paths);
+    ItemTable::Rows(writer, item);
+    const auto params = [&](XMLElement* effect_element, const auto& effect)
+    { WriteParams(effect_element, effect.params, paths); };
+    WriteChildren<ItemEffectTable>(e, item.effects, paths, params);
+    // No source_importer: an importer name is already the scheme of source.
+    WriteChildren<WatermarkTable>(
+        e, item.watermarks, paths,
+        [&](XMLElement* watermark_element, const ItemWatermark& w)
+        { WriteChildren<WatermarkEffectTable>(watermark_element, w.effects, paths, params); });
 }
 
 // The library's printer writes a carriage return in a value as it stands, and XML readers turn
@@ -275,24 +213,14 @@ bool CCliprowTimeLine::Save(const char* path)
 void CCliprowTimeLine::WriteProject(const char* path) const
 {
     tinyxml2::XMLDocument doc;
-    XMLElement* root = doc.NewElement("crix");
+    XMLElement* root = doc.NewElement(TimelineTable::kRoot);
     doc.InsertEndChild(root);
-    XMLElement* timeline = root->InsertNewChildElement("timeline");
-    SetBool(timeline, "replace_audio_loop", replace_audio_loop);
-    SetInt(timeline, "mode", mode);
-    SetUInt16(timeline, "width", width);
-    SetUInt16(timeline, "height", height);
-    SetReal(timeline, "fps", fps);
-    SetInt(timeline, "pix_fmt", pix_fmt);
-    SetUInt16(timeline, "samplerate", samplerate);
-    SetUInt16(timeline, "channels", channels);
-    SetBool(timeline, "littlendian", littlendian);
-    SetInt(timeline, "sampleformat", sampleformat);
+    XMLElement* timeline = root->InsertNewChildElement(TimelineTable::kName);
     const SavedPaths paths(source_dir, path);
-    SetText(timeline, "replace_audio_source", paths(replace_audio_source));
-    SetText(timeline, "replace_audio_importer", replace_audio_importer);
+    AttributeWriter writer(timeline, paths);
+    TimelineTable::Rows(writer, *this);
     for (const auto& item : items)
-        WriteItem(timeline->InsertNewChildElement("item"), *item, paths);
+        WriteItem(timeline->InsertNewChildElement(ItemTable::kName), *item, paths);
 
     // Printed to memory first: the file is replaced only once the whole text is on the disk,
     // so a failure half-way leaves the previous project intact.

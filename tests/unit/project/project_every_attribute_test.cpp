@@ -1,6 +1,8 @@
 // A project that sets every attribute the format has, read and saved again: the saved text is
 // fixed byte for byte (attribute order, number forms, what is left out at its default), so a
-// change to how one element's attributes are read or written shows here.
+// change to how one element's attributes are read or written shows here. And elements without
+// attributes read as records that were never set: the file's defaults are the records' own.
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,25 @@ TEST_F(ProjectReader, EveryAttributeSavesAsTheWriterAlwaysHas)
     ExpectLoaded();
     EXPECT_EQ(kEveryAttributeSaved, test::ReadText(again));
     EXPECT_EQ(test::Describe(timeline_), test::Describe(reread));
+}
+
+TEST_F(ProjectReader, ElementsWithoutAttributesReadAsNewRecords)
+{
+    LoadText("<crix><timeline><item><video_effects><effect name=\"e\"/></video_effects>"
+             "<watermarks><watermark source=\"w\"><video_effects><effect name=\"f\"/>"
+             "</video_effects></watermark></watermarks></item></timeline></crix>");
+    ExpectLoaded();
+
+    CCliprowTimeLine expected(nullptr);
+    auto item = std::make_unique<TimeLineItem>();
+    item->effects.emplace_back();
+    item->effects[0].name = "e";
+    item->watermarks.emplace_back();
+    item->watermarks[0].source = "w";
+    item->watermarks[0].effects.emplace_back();
+    item->watermarks[0].effects[0].name = "f";
+    expected.items.push_back(std::move(item));
+    EXPECT_EQ(test::Describe(expected), test::Describe(timeline_));
 }
 
 } // namespace
