@@ -21,6 +21,7 @@ class CSourceDescription
 public:
     explicit CSourceDescription(const std::string& text);
 
+    const std::string& Scheme() const { return scheme_; }
     const std::string& Path() const { return path_; }
     // What libavformat opens: the path, or scheme://path for a scheme other than "file".
     std::string OpenTarget() const;
