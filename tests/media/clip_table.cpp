@@ -14,9 +14,9 @@ constexpr ProgramInfo Program(uint32_t frames, AudioCoding audio, uint32_t audio
                        frames, audio,      sample_rate, channels, audio_ms};
 }
 
-constexpr ProgramInfo AudioOnly(uint32_t audio_ms)
+constexpr ProgramInfo AudioOnly(uint32_t audio_ms, AudioCoding audio = AudioCoding::kAac)
 {
-    return ProgramInfo{0, false, 0, 0, 0, 0, 0, AudioCoding::kAac, 48000, 2, audio_ms};
+    return ProgramInfo{0, false, 0, 0, 0, 0, 0, audio, 48000, 2, audio_ms};
 }
 
 constexpr ProgramInfo kNoProgram{};
@@ -78,8 +78,54 @@ constexpr ClipInfo RateClip(const char* file, uint32_t fps_num, uint32_t fps_den
                   fps_num, fps_den);
 }
 
+constexpr ClipInfo Lossy(ClipInfo clip)
+{
+    clip.lossless = false;
+    return clip;
+}
+
+constexpr ClipInfo Coded(ClipInfo clip, VideoCoding coding)
+{
+    clip.video_coding = coding;
+    clip.lossless = false;
+    return clip;
+}
+
+constexpr ClipInfo StartingAt(ClipInfo clip, int32_t first_timestamp_ms)
+{
+    clip.first_timestamp_ms = first_timestamp_ms;
+    return clip;
+}
+
+constexpr ClipInfo SoundLate(ClipInfo clip, int32_t delay_ms)
+{
+    clip.audio_delay_ms = delay_ms;
+    return clip;
+}
+
+constexpr ClipInfo Rotated(ClipInfo clip, int32_t rotation)
+{
+    clip.rotation = rotation;
+    return clip;
+}
+
+constexpr ClipInfo Anamorphic(ClipInfo clip, uint32_t sar_num, uint32_t sar_den)
+{
+    clip.sar_num = sar_num;
+    clip.sar_den = sar_den;
+    return clip;
+}
+
+constexpr ClipInfo NativeAudioTiming(ClipInfo clip)
+{
+    clip.native_audio_timing = true;
+    return clip;
+}
+
 constexpr AudioCoding kAac = AudioCoding::kAac;
 constexpr AudioCoding kPcm = AudioCoding::kPcmPosition;
+constexpr AudioCoding kAacNoise = AudioCoding::kAacNoise;
+constexpr int32_t kOneHourMs = 3600000;
 
 } // namespace
 
@@ -132,9 +178,72 @@ const ClipInfo kStillLeadInMkv = []
     return clip;
 }();
 
+const ClipInfo kGop2sMp4 =
+    Lossy(Clip("gop2s.mp4", Container::kMp4, 50, 3, Program(150, kAacNoise, 6000, 640, 360)));
+const ClipInfo kGop2sTs =
+    Lossy(Clip("gop2s.ts", Container::kMpegTs, 50, 3, Program(150, kAacNoise, 6000, 640, 360)));
+const ClipInfo kGop10sMp4 =
+    Lossy(Clip("gop10s.mp4", Container::kMp4, 250, 3, Program(300, kAacNoise, 12000)));
+const ClipInfo kGop10sTs =
+    Lossy(Clip("gop10s.ts", Container::kMpegTs, 250, 3, Program(300, kAacNoise, 12000)));
+const ClipInfo kHevc10Mkv = Coded(
+    Clip("hevc10.mkv", Container::kMkv, 25, 2, Program(75, kAacNoise, 3000)), VideoCoding::kHevc10);
+const ClipInfo kVp9OpusWebm = NativeAudioTiming(Coded(
+    Clip("vp9_opus.webm", Container::kWebm, 50, 0, Program(75, AudioCoding::kOpusNoise, 3000)),
+    VideoCoding::kVp9));
+const ClipInfo kMpeg2InterlacedTs =
+    Interlaced(Coded(Clip("mpeg2_1080i.ts", Container::kMpegTs, 12, 2,
+                          Program(50, AudioCoding::kAc3Noise, 2000, 1920, 1080, 0, 48000, 6)),
+                     VideoCoding::kMpeg2));
+const ClipInfo kProResMov = Coded(Clip("prores.mov", Container::kMov, 1, 0,
+                                       Program(50, AudioCoding::kPcm24Position, 2000, 640, 360)),
+                                  VideoCoding::kProRes);
+const ClipInfo kMjpegAvi =
+    Coded(Clip("mjpeg.avi", Container::kAvi, 1, 0, Program(50, AudioCoding::kMp3Noise, 2000)),
+          VideoCoding::kMjpeg);
+const ClipInfo kRate5994Ts = AtRate(Lossy(Clip("rate_5994_720p.ts", Container::kMpegTs, 60, 3,
+                                               Program(120, kAacNoise, 2002, 1280, 720))),
+                                    60000, 1001);
+const ClipInfo kVfrMp4 = VariableRate(
+    Lossy(Clip("vfr_phone.mp4", Container::kMp4, 30, 0, Program(80, kAacNoise, 3840))));
+const ClipInfo kMusicM4a = Clip("music.m4a", Container::kMp4, 0, 0, AudioOnly(4000, kAacNoise));
+const ClipInfo kLateAudioMp4 = SoundLate(
+    Lossy(Clip("late_audio.mp4", Container::kMp4, 30, 2, Program(100, kAacNoise, 3700))), 300);
+const ClipInfo kLateAudioMov =
+    SoundLate(Clip("late_audio.mov", Container::kMov, 25, 2, Program(100, kPcm, 3700)), 300);
+const ClipInfo kStart10sMkv =
+    StartingAt(Clip("start_10s.mkv", Container::kMkv, 25, 2, Program(100, kPcm, 4000)), 10000);
+const ClipInfo kStart1hMkv =
+    StartingAt(Clip("start_1h.mkv", Container::kMkv, 25, 2, Program(200, kPcm, 8000)), kOneHourMs);
+const ClipInfo kStart10sMp4 =
+    StartingAt(Clip("start_10s.mp4", Container::kMp4, 25, 2, Program(100, kAacNoise, 4000)), 10000);
+const ClipInfo kStart1hMp4 = StartingAt(
+    Clip("start_1h.mp4", Container::kMp4, 25, 2, Program(100, kAacNoise, 4000)), kOneHourMs);
+const ClipInfo kStart10sTs = StartingAt(
+    Clip("start_10s.ts", Container::kMpegTs, 25, 2, Program(100, kAacNoise, 4000)), 10000);
+const ClipInfo kStart1hTs = StartingAt(
+    Clip("start_1h.ts", Container::kMpegTs, 25, 2, Program(100, kAacNoise, 4000)), kOneHourMs);
+const ClipInfo kRotatedPhoneMp4 =
+    NativeAudioTiming(Rotated(Lossy(AtRate(Clip("phone_rotated.mp4", Container::kMp4, 30, 0,
+                                                Program(60, kAacNoise, 2000, 1080, 1920)),
+                                           30, 1)),
+                              -90));
+const ClipInfo kRotated90Mp4 =
+    Rotated(Clip("rotated_90.mp4", Container::kMp4, 25, 2, Program(50, kAacNoise, 2000)), 90);
+const ClipInfo kRotated180Mp4 =
+    Rotated(Clip("rotated_180.mp4", Container::kMp4, 25, 2, Program(50, kAacNoise, 2000)), 180);
+const ClipInfo kAnamorphicMkv = Anamorphic(
+    Lossy(Clip("anamorphic.mkv", Container::kMkv, 25, 2, Program(50, kAacNoise, 2000, 720, 576))),
+    64, 45);
+
 const char* const kStillPng = "still.png";
 const char* const kStillJpeg = "still.jpg";
 const char* const kStillBmp = "still.bmp";
+const char* const kStillTiff = "still.tif";
+const char* const kStillWebp = "still.webp";
+const char* const kPhotoJpeg = "photo.jpg";
+const char* const kPngNamedJpg = "png_named.jpg";
+const char* const kJpegNamedPng = "jpeg_named.png";
 const SubtitleCue kSubtitleCues[kSubtitleCueCount] = {
     {500, 1500, "First cue"},
     {1600, 2200, "Second cue"},
@@ -170,6 +279,57 @@ const std::vector<const ClipInfo*>& SoundRateClips()
     return clips;
 }
 
+const std::vector<const ClipInfo*>& DeviceClips()
+{
+    static const std::vector<const ClipInfo*> clips = {
+        &kGop2sMp4,        &kGop2sTs,           &kGop10sMp4,     &kGop10sTs,     &kHevc10Mkv,
+        &kVp9OpusWebm,     &kMpeg2InterlacedTs, &kProResMov,     &kMjpegAvi,     &kRate5994Ts,
+        &kVfrMp4,          &kMusicM4a,          &kLateAudioMp4,  &kLateAudioMov, &kStart10sMkv,
+        &kStart1hMkv,      &kStart10sMp4,       &kStart1hMp4,    &kStart10sTs,   &kStart1hTs,
+        &kRotatedPhoneMp4, &kRotated90Mp4,      &kRotated180Mp4, &kAnamorphicMkv};
+    return clips;
+}
+
+const std::vector<const char*>& StillFiles()
+{
+    static const std::vector<const char*> files = {kStillPng,    kStillJpeg,   kStillBmp,
+                                                   kStillTiff,   kStillWebp,   kPhotoJpeg,
+                                                   kPngNamedJpg, kJpegNamedPng};
+    return files;
+}
+
+int32_t VideoStartMs(const ClipInfo& clip)
+{
+    // Opus's 312 samples of codec delay as Matroska writes them: the first packet at -6.5 ms,
+    // -7 in its milliseconds, while the decoded sound and the pictures begin at 0.
+    const bool opus_delay =
+        clip.native_audio_timing && clip.programs[0].audio == AudioCoding::kOpusNoise &&
+        (clip.container == Container::kMkv || clip.container == Container::kWebm);
+    return opus_delay ? 7 : 0;
+}
+
+int32_t AudioStartMs(const ClipInfo& clip)
+{
+    return VideoStartMs(clip) + clip.audio_delay_ms;
+}
+
+int32_t AudioEndMs(const ClipInfo& clip)
+{
+    return AudioStartMs(clip) + static_cast<int32_t>(clip.programs[0].audio_ms);
+}
+
+uint32_t CodedWidth(const ClipInfo& clip, uint32_t program)
+{
+    const ProgramInfo& p = clip.programs[program];
+    return clip.rotation % 180 != 0 ? p.height : p.width;
+}
+
+uint32_t CodedHeight(const ClipInfo& clip, uint32_t program)
+{
+    const ProgramInfo& p = clip.programs[program];
+    return clip.rotation % 180 != 0 ? p.width : p.height;
+}
+
 uint32_t VfrDurationMs(uint32_t frame)
 {
     static const uint32_t cycle[5] = {40, 40, 80, 20, 60};
@@ -178,15 +338,17 @@ uint32_t VfrDurationMs(uint32_t frame)
 
 int32_t FrameTimeMs(const ClipInfo& clip, uint32_t frame)
 {
+    const int32_t start = VideoStartMs(clip);
     if (clip.vfr)
     {
         int32_t t = static_cast<int32_t>(frame / 5) * 240;
         for (uint32_t i = 0; i < frame % 5; ++i)
             t += static_cast<int32_t>(VfrDurationMs(i));
-        return t;
+        return start + t;
     }
     const ProgramInfo& p = clip.programs[0];
-    return static_cast<int32_t>(static_cast<uint64_t>(frame) * 1000u * p.fps_den / p.fps_num);
+    return start +
+           static_cast<int32_t>(static_cast<uint64_t>(frame) * 1000u * p.fps_den / p.fps_num);
 }
 
 uint32_t VideoDurationMs(const ClipInfo& clip, uint32_t program)
@@ -196,7 +358,8 @@ uint32_t VideoDurationMs(const ClipInfo& clip, uint32_t program)
         return 0;
     if (clip.vfr)
         return static_cast<uint32_t>(FrameTimeMs(clip, p.frames));
-    return static_cast<uint32_t>(static_cast<uint64_t>(p.frames) * 1000u * p.fps_den / p.fps_num);
+    return static_cast<uint32_t>(VideoStartMs(clip)) +
+           static_cast<uint32_t>(static_cast<uint64_t>(p.frames) * 1000u * p.fps_den / p.fps_num);
 }
 
 uint32_t FirstFrameAtOrAfter(const ClipInfo& clip, int32_t ms)

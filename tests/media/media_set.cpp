@@ -34,9 +34,11 @@ std::string ReadFile(const std::string& path)
 
 // One picture of frame kStillFrameNumber, encoded as a single image file. Packed formats get
 // grey pixels, YUV formats the pattern in luma.
-void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format)
+void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format,
+                uint32_t width = kStillWidth, uint32_t height = kStillHeight)
 {
-    const AVCodec* codec = avcodec_find_encoder(id);
+    const AVCodec* codec =
+        id == AV_CODEC_ID_WEBP ? avcodec_find_encoder_by_name("libwebp") : avcodec_find_encoder(id);
     if (!codec)
         throw std::runtime_error("no encoder for " + path);
     Zentro::CodecContextPtr c(avcodec_alloc_context3(codec));
@@ -44,32 +46,32 @@ void WriteStill(const std::string& path, AVCodecID id, AVPixelFormat format)
     Zentro::PacketPtr packet(av_packet_alloc());
     if (!c || !f || !packet)
         throw std::runtime_error("out of memory");
-    c->width = kStillWidth;
-    c->height = kStillHeight;
+    c->width = static_cast<int>(width);
+    c->height = static_cast<int>(height);
     c->pix_fmt = format;
     c->time_base = AVRational{1, 25};
     c->color_range = AVCOL_RANGE_JPEG;
     Zentro::FFCheck(avcodec_open2(c.get(), codec, nullptr), "avcodec_open2(still)");
     f->format = format;
-    f->width = kStillWidth;
-    f->height = kStillHeight;
+    f->width = static_cast<int>(width);
+    f->height = static_cast<int>(height);
     Zentro::FFCheck(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
     const bool packed = format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_BGR24;
-    for (uint32_t y = 0; y < kStillHeight; ++y)
+    for (uint32_t y = 0; y < height; ++y)
     {
-        for (uint32_t x = 0; x < kStillWidth; ++x)
+        for (uint32_t x = 0; x < width; ++x)
         {
-            const uint8_t v = PatternLuma(kStillFrameNumber, x, y, kStillWidth, kStillHeight);
+            const uint8_t v = PatternLuma(kStillFrameNumber, x, y, width, height);
             uint8_t* row = f->data[0] + static_cast<size_t>(y) * f->linesize[0];
             if (packed)
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
             else
                 row[x] = v;
         }
-        if (!packed && y < kStillHeight / 2)
+        if (!packed && y < height / 2)
             for (int plane = 1; plane < 3; ++plane)
                 memset(f->data[plane] + static_cast<size_t>(y) * f->linesize[plane], 128,
-                       kStillWidth / 2);
+                       width / 2);
     }
     f->pts = 0;
     Zentro::FFCheck(avcodec_send_frame(c.get(), f.get()), "avcodec_send_frame(still)");
@@ -153,9 +155,17 @@ void GenerateAll(const std::string& dir)
         GenerateClip(*clip, MediaPath(dir, clip->file));
     GenerateClip(kStillLeadInMkv, MediaPath(dir, kStillLeadInMkv.file));
     GenerateClip(kBFramesMkv, MediaPath(dir, kBFramesMkv.file));
+    for (const ClipInfo* clip : DeviceClips())
+        GenerateClip(*clip, MediaPath(dir, clip->file));
     WriteStill(MediaPath(dir, kStillPng), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
     WriteStill(MediaPath(dir, kStillJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteStill(MediaPath(dir, kStillBmp), AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24);
+    WriteStill(MediaPath(dir, kStillTiff), AV_CODEC_ID_TIFF, AV_PIX_FMT_RGB24);
+    WriteStill(MediaPath(dir, kStillWebp), AV_CODEC_ID_WEBP, AV_PIX_FMT_YUV420P);
+    WriteStill(MediaPath(dir, kPhotoJpeg), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, kPhotoWidth,
+               kPhotoHeight);
+    WriteStill(MediaPath(dir, kPngNamedJpg), AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24);
+    WriteStill(MediaPath(dir, kJpegNamedPng), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteSubtitleFiles(dir);
     WriteBadInput(dir);
 }

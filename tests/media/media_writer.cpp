@@ -1,11 +1,13 @@
 // Encoding and muxing of generated media.
 #include "tests/media/media_writer.h"
 
+#include <cstring>
 #include <stdexcept>
 
 extern "C"
 {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -38,6 +40,140 @@ AVStream* NewStream(AVFormatContext* context, const AVCodecContext* encoder)
     return stream;
 }
 
+struct EncoderChoice
+{
+    const char* name;
+    AVPixelFormat format;
+};
+
+EncoderChoice ChoiceOf(VideoEncoder encoder)
+{
+    switch (encoder)
+    {
+    case VideoEncoder::kX264:
+        return {"libx264", AV_PIX_FMT_YUV420P};
+    case VideoEncoder::kX265Main10:
+        return {"libx265", AV_PIX_FMT_YUV420P10LE};
+    case VideoEncoder::kVpxVp9:
+        return {"libvpx-vp9", AV_PIX_FMT_YUV420P};
+    case VideoEncoder::kMpeg2:
+        return {"mpeg2video", AV_PIX_FMT_YUV420P};
+    case VideoEncoder::kProResKs:
+        return {"prores_ks", AV_PIX_FMT_YUV422P10LE};
+    case VideoEncoder::kMjpeg:
+        return {"mjpeg", AV_PIX_FMT_YUVJ420P};
+    }
+    return {"libx264", AV_PIX_FMT_YUV420P};
+}
+
+// What each encoder is told besides size, rate and key frame interval.
+void SetUpVideoEncoder(AVCodecContext* c, const VideoTrackParams& p)
+{
+    const std::string gop = std::to_string(p.gop);
+    switch (p.encoder)
+    {
+    case VideoEncoder::kX264:
+    {
+        c->keyint_min = p.gop;
+        av_opt_set(c->priv_data, "preset", p.lossless ? "veryfast" : "superfast", 0);
+        // A fixed GOP: no scene-cut key frames, so the long-GOP clip really has one key frame.
+        std::string params = "scenecut=0:open-gop=0";
+        if (p.b_frames >= 2)
+            params += ":b-pyramid=normal";
+        if (p.forced_b_frames)
+            params += ":b-adapt=0";
+        if (p.interlaced)
+            params += ":tff=1";
+        av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
+        if (p.lossless)
+        {
+            av_opt_set(c->priv_data, "qp", "0", 0);
+        }
+        else
+        {
+            av_opt_set(c->priv_data, "crf", "23", 0);
+            av_opt_set(c->priv_data, "profile", "high", 0);
+        }
+        break;
+    }
+    case VideoEncoder::kX265Main10:
+    {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(c->priv_data, "crf", "26", 0);
+        const std::string params = "log-level=error:keyint=" + gop + ":min-keyint=" + gop +
+                                   ":scenecut=0:open-gop=0:bframes=" + std::to_string(p.b_frames);
+        av_opt_set(c->priv_data, "x265-params", params.c_str(), 0);
+        break;
+    }
+    case VideoEncoder::kVpxVp9:
+        c->keyint_min = p.gop;
+        c->bit_rate = 0;
+        av_opt_set(c->priv_data, "deadline", "realtime", 0);
+        av_opt_set(c->priv_data, "cpu-used", "8", 0);
+        av_opt_set(c->priv_data, "lag-in-frames", "0", 0);
+        av_opt_set(c->priv_data, "crf", "30", 0);
+        break;
+    case VideoEncoder::kMpeg2:
+        c->bit_rate = static_cast<int64_t>(p.width) * p.height * 8;
+        c->rc_max_rate = 0;
+        if (p.interlaced)
+            c->flags |= AV_CODEC_FLAG_INTERLACED_ME;
+        break;
+    case VideoEncoder::kProResKs:
+        c->max_b_frames = 0;
+        av_opt_set(c->priv_data, "profile", "standard", 0);
+        break;
+    case VideoEncoder::kMjpeg:
+        c->max_b_frames = 0;
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * 3;
+        c->color_range = AVCOL_RANGE_JPEG;
+        break;
+    }
+}
+
+const AVCodec* AudioEncoder(AVCodecID id)
+{
+    // FFmpeg's own Opus and MP3 encoders are missing or experimental: the libraries write them.
+    if (id == AV_CODEC_ID_OPUS)
+        return avcodec_find_encoder_by_name("libopus");
+    if (id == AV_CODEC_ID_MP3)
+        return avcodec_find_encoder_by_name("libmp3lame");
+    return avcodec_find_encoder(id);
+}
+
+AVSampleFormat AudioSampleFormat(AVCodecID id)
+{
+    switch (id)
+    {
+    case AV_CODEC_ID_PCM_S16LE:
+        return AV_SAMPLE_FMT_S16;
+    case AV_CODEC_ID_PCM_S24LE:
+        return AV_SAMPLE_FMT_S32;
+    case AV_CODEC_ID_OPUS:
+        return AV_SAMPLE_FMT_FLT;
+    default:
+        return AV_SAMPLE_FMT_FLTP;
+    }
+}
+
+int64_t AudioBitRate(AVCodecID id, int channels)
+{
+    switch (id)
+    {
+    case AV_CODEC_ID_AAC:
+        return 96000 * channels;
+    case AV_CODEC_ID_OPUS:
+        return 64000 * channels;
+    case AV_CODEC_ID_AC3:
+        return channels > 2 ? 448000 : 192000;
+    case AV_CODEC_ID_MP3:
+        return 192000;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 struct CMediaWriter::Track
@@ -65,21 +201,21 @@ CMediaWriter::~CMediaWriter()
 
 int CMediaWriter::AddVideo(const VideoTrackParams& p)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const EncoderChoice choice = ChoiceOf(p.encoder);
+    const AVCodec* codec = avcodec_find_encoder_by_name(choice.name);
     if (!codec)
-        throw std::runtime_error("the libx264 encoder is not available");
+        throw std::runtime_error(std::string("the ") + choice.name + " encoder is not available");
     auto track = std::make_unique<Track>();
     track->encoder.reset(NewContext(codec));
     AVCodecContext* c = track->encoder.get();
     c->width = p.width;
     c->height = p.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->pix_fmt = choice.format;
     c->time_base = p.time_base;
     c->framerate = p.frame_rate;
     c->gop_size = p.gop;
-    c->keyint_min = p.gop;
     c->max_b_frames = p.b_frames;
-    c->sample_aspect_ratio = AVRational{1, 1};
+    c->sample_aspect_ratio = p.sample_aspect;
     if (p.interlaced)
     {
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
@@ -87,33 +223,35 @@ int CMediaWriter::AddVideo(const VideoTrackParams& p)
     }
     if (context_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c->priv_data, "preset", p.lossless ? "veryfast" : "superfast", 0);
-    // A fixed GOP: no scene-cut key frames, so the long-GOP clip really has one key frame.
-    std::string params = "scenecut=0:open-gop=0";
-    if (p.b_frames >= 2)
-        params += ":b-pyramid=normal";
-    if (p.forced_b_frames)
-        params += ":b-adapt=0";
-    if (p.interlaced)
-        params += ":tff=1";
-    av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
-    if (p.lossless)
-        av_opt_set(c->priv_data, "qp", "0", 0);
-    else
-        av_opt_set(c->priv_data, "crf", "23", 0);
-    Zentro::FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2(libx264)");
+    SetUpVideoEncoder(c, p);
+    Zentro::FFCheck(avcodec_open2(c, codec, nullptr),
+                    (std::string("avcodec_open2(") + choice.name + ")").c_str());
 
     track->stream = NewStream(context_, c);
     track->stream->time_base = c->time_base;
     track->stream->avg_frame_rate = p.frame_rate;
     track->stream->sample_aspect_ratio = c->sample_aspect_ratio;
+    if (p.rotation != 0)
+    {
+        uint8_t* matrix =
+            av_stream_new_side_data(track->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
+        if (!matrix)
+            throw std::runtime_error("av_stream_new_side_data: out of memory");
+        // libavformat's QuickTime writer stores the matrix turned the other way round from how
+        // its reader gives it back: what is written is what reads back as p.rotation.
+        const bool quicktime = std::strcmp(context_->oformat->name, "mp4") == 0 ||
+                               std::strcmp(context_->oformat->name, "mov") == 0;
+        av_display_rotation_set(reinterpret_cast<int32_t*>(matrix),
+                                quicktime ? -p.rotation : p.rotation);
+    }
+    track->pts_shift = av_rescale_q(p.start_ms, AVRational{1, 1000}, c->time_base);
     tracks_.push_back(std::move(track));
     return static_cast<int>(tracks_.size() - 1);
 }
 
 int CMediaWriter::AddAudio(const AudioTrackParams& p)
 {
-    const AVCodec* codec = avcodec_find_encoder(p.codec);
+    const AVCodec* codec = AudioEncoder(p.codec);
     if (!codec)
         throw std::runtime_error("no audio encoder for the generated track");
     auto track = std::make_unique<Track>();
@@ -121,19 +259,25 @@ int CMediaWriter::AddAudio(const AudioTrackParams& p)
     AVCodecContext* c = track->encoder.get();
     c->sample_rate = p.sample_rate;
     av_channel_layout_default(&c->ch_layout, p.channels);
-    c->sample_fmt = p.codec == AV_CODEC_ID_AAC ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    c->sample_fmt = AudioSampleFormat(p.codec);
     c->time_base = AVRational{1, p.sample_rate};
-    if (p.codec == AV_CODEC_ID_AAC)
-        c->bit_rate = 96000 * p.channels;
+    c->bit_rate = AudioBitRate(p.codec, p.channels);
+    if (p.codec == AV_CODEC_ID_PCM_S24LE)
+        c->bits_per_raw_sample = 24;
     if (context_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Zentro::FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
 
     track->stream = NewStream(context_, c);
-    // The encoder's priming samples get timestamps from 0 like every other stream, so that all
-    // streams of every container start at 0 (otherwise muxers shift the other streams).
-    track->pts_shift = c->initial_padding;
-    track->stream->codecpar->initial_padding = 0;
+    // The encoder's priming samples get timestamps from start_ms like every other stream, so
+    // that all streams of every container start together (otherwise muxers shift the other
+    // streams); with native timing the muxer sees what the encoder gives.
+    track->pts_shift = av_rescale_q(p.start_ms, AVRational{1, 1000}, c->time_base);
+    if (!p.native_timing)
+    {
+        track->pts_shift += c->initial_padding;
+        track->stream->codecpar->initial_padding = 0;
+    }
     track->stream->time_base = c->time_base;
     tracks_.push_back(std::move(track));
     return static_cast<int>(tracks_.size() - 1);
@@ -223,6 +367,18 @@ void CMediaWriter::Finish()
             Encode(*track, nullptr);
     Zentro::FFCheck(av_write_trailer(context_), "av_write_trailer");
     Zentro::FFCheck(avio_closep(&context_->pb), "avio_closep");
+}
+
+AVPixelFormat CMediaWriter::VideoFormat(int track) const
+{
+    return tracks_.at(static_cast<size_t>(track))->encoder->pix_fmt;
+}
+
+bool CMediaWriter::AudioTakesShortFrames(int track) const
+{
+    const AVCodecContext* c = tracks_.at(static_cast<size_t>(track))->encoder.get();
+    return c->frame_size == 0 || (c->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME |
+                                                            AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
 }
 
 AVSampleFormat CMediaWriter::AudioFormat(int track) const

@@ -16,9 +16,20 @@ extern "C"
 namespace TestMedia
 {
 
+enum class VideoEncoder
+{
+    kX264,       // libx264, yuv420p
+    kX265Main10, // libx265, yuv420p10le
+    kVpxVp9,     // libvpx-vp9, yuv420p
+    kMpeg2,      // mpeg2video, yuv420p
+    kProResKs,   // prores_ks, yuv422p10le
+    kMjpeg,      // mjpeg, yuvj420p
+};
+
 struct VideoTrackParams
 {
-    int width = 320;
+    VideoEncoder encoder = VideoEncoder::kX264;
+    int width = 320; // coded size
     int height = 240;
     AVRational time_base{1, 25}; // of the frames' pts
     AVRational frame_rate{25, 1};
@@ -27,19 +38,27 @@ struct VideoTrackParams
     bool forced_b_frames = false; // every group has b_frames B-frames (no adaptive choice)
     bool interlaced = false;
     bool lossless = true;
+    AVRational sample_aspect{1, 1};
+    int32_t rotation = 0; // display matrix rotation (av_display_rotation_set), 0: none
+    int64_t start_ms = 0; // timestamps begin here
 };
 
 struct AudioTrackParams
 {
-    AVCodecID codec = AV_CODEC_ID_AAC; // or AV_CODEC_ID_PCM_S16LE
+    AVCodecID codec = AV_CODEC_ID_AAC; // AAC, PCM_S16LE, PCM_S24LE, OPUS, AC3, MP3
     int sample_rate = 48000;
     int channels = 2;
+    int64_t start_ms = 0; // timestamps begin here
+    // Keep the encoder's own timestamps and priming (initial padding) for the muxer to hide;
+    // otherwise the priming samples are timed from start_ms like the first samples of a PCM
+    // track.
+    bool native_timing = false;
 };
 
 class CMediaWriter
 {
 public:
-    // format: libavformat muxer name ("mp4", "mov", "matroska", "mpegts").
+    // format: libavformat muxer name ("mp4", "mov", "matroska", "webm", "mpegts", "avi").
     CMediaWriter(const std::string& path, const char* format);
     ~CMediaWriter();
     CMediaWriter(const CMediaWriter&) = delete;
@@ -53,7 +72,7 @@ public:
     void AddProgram(int id, const std::vector<int>& tracks);
 
     void Begin();
-    // A yuv420p picture with pts in the track's time base.
+    // A picture in the track's format (VideoFormat) with pts in the track's time base.
     void WriteVideo(int track, AVFrame* frame);
     // Samples in the encoder's format (AudioFormat) with pts in samples.
     void WriteAudio(int track, AVFrame* frame);
@@ -61,9 +80,12 @@ public:
     // Flushes every encoder and writes the trailer.
     void Finish();
 
+    AVPixelFormat VideoFormat(int track) const;
     AVSampleFormat AudioFormat(int track) const;
     // Samples per audio frame: the encoder's, or 20 ms for PCM.
     int AudioFrameSize(int track) const;
+    // Whether the last frame may hold fewer samples than AudioFrameSize.
+    bool AudioTakesShortFrames(int track) const;
 
 private:
     struct Track;

@@ -11,7 +11,9 @@ namespace
 
 constexpr uint32_t kBlock = 16;
 constexpr uint32_t kGrid = 4; // 4 x 4 blocks: 12 bits of number, 4 check bits
-constexpr uint32_t kNumberArea = kBlock * kGrid;
+// The picture size up to which blocks are kBlock pixels; beyond it they grow in proportion.
+constexpr uint32_t kBaseWidth = 320;
+constexpr uint32_t kBaseHeight = 240;
 constexpr uint8_t kBlack = 16;
 constexpr uint8_t kWhite = 235;
 constexpr uint8_t kBackground = 128;
@@ -34,6 +36,19 @@ uint32_t CodeWord(uint32_t frame)
     return number | (CheckNibble(number) << 12);
 }
 
+struct Blocks
+{
+    uint32_t w, h; // one block
+    uint32_t area_w() const { return w * kGrid; }
+    uint32_t area_h() const { return h * kGrid; }
+};
+
+Blocks BlocksFor(uint32_t width, uint32_t height)
+{
+    return Blocks{kBlock * std::max(width, kBaseWidth) / kBaseWidth,
+                  kBlock * std::max(height, kBaseHeight) / kBaseHeight};
+}
+
 } // namespace
 
 uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
@@ -44,13 +59,14 @@ uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint
         const uint32_t added = frame * kFingerprintStep;
         return static_cast<uint8_t>(kDiagonalBase + added / rows + (y < added % rows ? 1 : 0));
     }
-    if (width >= 2 * kNumberArea && x >= width - kNumberArea && y < kNumberArea)
+    const Blocks b = BlocksFor(width, height);
+    if (width >= 2 * b.area_w() && x >= width - b.area_w() && y < b.area_h())
     {
-        const uint32_t bit = (y / kBlock) * kGrid + (x - (width - kNumberArea)) / kBlock;
+        const uint32_t bit = (y / b.h) * kGrid + (x - (width - b.area_w())) / b.w;
         return (CodeWord(frame) >> bit) & 1u ? kWhite : kBlack;
     }
     const uint32_t bar = (frame * 6u) % width;
-    if (y >= kNumberArea && x >= bar && x < bar + 8)
+    if (y >= b.area_h() && x >= bar && x < bar + 8)
         return kBar;
     return kBackground;
 }
@@ -73,20 +89,21 @@ uint64_t Fingerprint(const uint8_t* data, uint32_t pitch, uint32_t rows)
 int32_t ReadFrameNumber(const uint8_t* data, uint32_t pitch, uint32_t width, uint32_t height,
                         uint32_t bytes_per_pixel)
 {
-    if (!data || bytes_per_pixel == 0 || width < 2 * kNumberArea || height < kNumberArea)
+    const Blocks b = BlocksFor(width, height);
+    if (!data || bytes_per_pixel == 0 || width < 2 * b.area_w() || height < b.area_h())
         return -1;
     uint32_t word = 0;
     for (uint32_t bit = 0; bit < kGrid * kGrid; ++bit)
     {
-        // Average the 8 x 8 centre of the block: coding noise at block edges does not matter.
-        const uint32_t x0 = width - kNumberArea + (bit % kGrid) * kBlock + 4;
-        const uint32_t y0 = (bit / kGrid) * kBlock + 4;
-        uint32_t sum = 0;
-        for (uint32_t y = y0; y < y0 + 8; ++y)
-            for (uint32_t x = x0; x < x0 + 8; ++x)
+        // Average the centre half of the block: coding noise at block edges does not matter.
+        const uint32_t x0 = width - b.area_w() + (bit % kGrid) * b.w + b.w / 4;
+        const uint32_t y0 = (bit / kGrid) * b.h + b.h / 4;
+        uint64_t sum = 0;
+        for (uint32_t y = y0; y < y0 + b.h / 2; ++y)
+            for (uint32_t x = x0; x < x0 + b.w / 2; ++x)
                 sum +=
                     data[static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes_per_pixel];
-        if (sum / 64 > (kBlack + kWhite) / 2)
+        if (sum / ((b.w / 2) * (b.h / 2)) > (kBlack + kWhite) / 2)
             word |= 1u << bit;
     }
     const uint32_t number = word & 0xFFFu;

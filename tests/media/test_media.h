@@ -2,19 +2,24 @@
 // and the helpers that read back what every picture and every sample carries.
 //
 // Pictures (luma plane, 8-bit): a mid-grey background; in the top-right corner a 4 x 4 grid of
-// 16 x 16 blocks, black (16) or white (235), holding the frame number (bits 0..11) and a check
-// nibble (bits 12..15), readable after lossy coding; a diagonal line whose pixels make the frame
+// blocks, black (16) or white (235), holding the frame number (bits 0..11) and a check nibble
+// (bits 12..15), readable after lossy coding; a diagonal line whose pixels make the frame
 // fingerprint (sum of data[i * pitch + i] for i < min(300, rows)) equal to
 // ExpectedFingerprint(frame, rows), distinct per frame; a moving bar so that consecutive frames
-// differ and B-frames carry real motion. H.264 clips are coded lossless, so decoded pictures
-// equal the drawn ones bit for bit.
+// differ and B-frames carry real motion. The blocks are 16 x 16 up to 320 x 240 and grow with
+// a larger picture (width / 20 by height / 15), so that the number reads back at the picture's
+// own size and scaled to any size from 320 x 240 up. The lossless H.264 clips decode to the
+// drawn pictures bit for bit.
 //
 // Audio: "position" PCM tracks (signed 16-bit, two channels, 20 ms packets) carry the sample
-// position exactly: left = position & 0x7FFF, right = (position >> 15) & 0x7FFF. AAC tracks carry
-// a sine whose frequency steps every 100 ms (ToneFrequency); use them for timing, not for exact
-// content. Every stream of every clip starts at time 0; an AAC track begins with the encoder's
-// 1024 priming samples, so tone sample k plays at sample position k + 1024 and the track is
-// up to two frames longer than audio_ms. Matroska stores milliseconds: AAC frame times there
+// position exactly: left = position & 0x7FFF, right = (position >> 15) & 0x7FFF; the position
+// counts from the clip's origin, so a track that starts late starts with a later position. AAC
+// tracks carry a sine whose frequency steps every 100 ms (ToneFrequency); use them for timing,
+// not for exact content. Noise tracks carry band-limited noise, to be compared with the track
+// decoded on its own. Unless a clip says otherwise (first timestamp, late audio, native audio
+// timing) every stream of every clip starts at time 0; a lossy track begins with the encoder's
+// priming samples (AAC: 1024), so tone sample k plays at sample position k + 1024 and the track
+// is up to two frames longer than audio_ms. Matroska stores milliseconds: AAC frame times there
 // are rounded to the millisecond.
 #pragma once
 
@@ -33,6 +38,24 @@ enum class AudioCoding
     kNone,
     kAac,         // lossy tone track
     kPcmPosition, // lossless track carrying the sample position
+    // The position track as 24-bit PCM: the position words in the upper 16 bits of each sample.
+    kPcm24Position,
+    // Lossy tracks of band-limited noise (the same on every channel), whose content is checked
+    // against the track decoded on its own (cross-correlation): AAC, Opus, AC-3, MP3.
+    kAacNoise,
+    kOpusNoise,
+    kAc3Noise,
+    kMp3Noise,
+};
+
+enum class VideoCoding
+{
+    kH264,   // libx264, 8-bit 4:2:0 (High profile when lossy)
+    kHevc10, // libx265, 10-bit 4:2:0
+    kVp9,    // libvpx-vp9, 8-bit 4:2:0
+    kMpeg2,  // MPEG-2 video, 8-bit 4:2:0
+    kProRes, // ProRes 422, 10-bit 4:2:2
+    kMjpeg,  // Motion JPEG, full-range 4:2:0
 };
 
 enum class Container
@@ -41,6 +64,8 @@ enum class Container
     kMov,
     kMkv,
     kMpegTs,
+    kWebm,
+    kAvi,
 };
 
 // One program (movie) of a generated clip. Times are exact: every frame time in ms is an
@@ -76,6 +101,22 @@ struct ClipInfo
     // colour bars do before a programme starts.
     uint32_t still_lead_in = 0;
     bool forced_b_frames = false; // b_frames B-frames between every two reference pictures
+    VideoCoding video_coding = VideoCoding::kH264;
+    // The file's first timestamp (cameras and broadcast recorders start at 10 s, at 1 h, ...).
+    // Every time the host reports counts from it, so the tables below leave it out.
+    int32_t first_timestamp_ms = 0;
+    // The sound starts this long after the first picture (a phone's late audio).
+    int32_t audio_delay_ms = 0;
+    // Display rotation as FFmpeg reads it from the display matrix (av_display_rotation_get):
+    // -90 is a phone held upright. width and height of the program are the picture as
+    // displayed; the coded picture is the displayed one turned back.
+    int32_t rotation = 0;
+    uint32_t sar_num = 1; // sample aspect ratio of the coded pixels
+    uint32_t sar_den = 1;
+    // The audio encoder's own timestamps and priming samples, as other writers leave them
+    // (the muxer hides the priming with an edit list, a codec delay or a negative first
+    // timestamp); otherwise the priming samples start with the other streams.
+    bool native_audio_timing = false;
 };
 
 // ---- the generated clips -----------------------------------------------------------------
@@ -129,6 +170,62 @@ const std::vector<const ClipInfo*>& SoundRateClips();
 // 4 s, position PCM, whose first 40 frames (1.6 s) all show frame 0's picture.
 extern const ClipInfo kStillLeadInMkv;
 
+// ---- media shaped like what cameras, phones, broadcasters and editors write ---------------
+// Lossy unless said otherwise (frame numbers read back, fingerprints only near the drawn
+// ones); noise tracks unless said otherwise.
+// H.264 High, three B-frames with pyramid, a key frame every 2 s (6 s) and every 10 s (12 s),
+// in mp4 and in MPEG-TS, AAC.
+extern const ClipInfo kGop2sMp4;
+extern const ClipInfo kGop2sTs;
+extern const ClipInfo kGop10sMp4;
+extern const ClipInfo kGop10sTs;
+// HEVC 10-bit in Matroska (AAC); VP9 + Opus in WebM as libavformat writes it (Opus's codec
+// delay puts the file's origin 7 ms before the first picture).
+extern const ClipInfo kHevc10Mkv;
+extern const ClipInfo kVp9OpusWebm;
+// 1080i50 MPEG-2 (top field first) in MPEG-TS with AC-3 5.1.
+extern const ClipInfo kMpeg2InterlacedTs;
+// ProRes 422 with 24-bit position PCM in QuickTime (lossless sound).
+extern const ClipInfo kProResMov;
+// Motion JPEG with MP3 in AVI.
+extern const ClipInfo kMjpegAvi;
+// 720p at 59.94 fps in MPEG-TS; variable frame durations in mp4 (as phones write), AAC.
+extern const ClipInfo kRate5994Ts;
+extern const ClipInfo kVfrMp4;
+// AAC noise without video (music, a voice-over).
+extern const ClipInfo kMusicM4a;
+// Sound 300 ms after the first picture: mp4 (AAC) and QuickTime (position PCM, whose positions
+// count from the first picture, so the first sample carries 300 ms worth).
+extern const ClipInfo kLateAudioMp4;
+extern const ClipInfo kLateAudioMov;
+// First timestamps at 10 s and at 1 h: Matroska (lossless, position PCM), mp4 and MPEG-TS.
+extern const ClipInfo kStart10sMkv;
+extern const ClipInfo kStart1hMkv;
+extern const ClipInfo kStart10sMp4;
+extern const ClipInfo kStart1hMp4;
+extern const ClipInfo kStart10sTs;
+extern const ClipInfo kStart1hTs;
+// Phone clips with a display matrix: 1920x1080 coded, rotation -90 (1080x1920 displayed);
+// rotation 90 and 180 at 320x240 displayed (lossless).
+extern const ClipInfo kRotatedPhoneMp4;
+extern const ClipInfo kRotated90Mp4;
+extern const ClipInfo kRotated180Mp4;
+// 720x576 with 64:45 pixels (16:9 PAL), interlaced flags off.
+extern const ClipInfo kAnamorphicMkv;
+
+// Every clip of this section.
+const std::vector<const ClipInfo*>& DeviceClips();
+
+// Milliseconds from the host's origin of the clip (its earliest stream start) to its first
+// picture, and to its first sound.
+int32_t VideoStartMs(const ClipInfo& clip);
+int32_t AudioStartMs(const ClipInfo& clip);
+// End of the sound from the origin.
+int32_t AudioEndMs(const ClipInfo& clip);
+// The coded size (the displayed one turned back by the rotation).
+uint32_t CodedWidth(const ClipInfo& clip, uint32_t program = 0);
+uint32_t CodedHeight(const ClipInfo& clip, uint32_t program = 0);
+
 // ---- stills, subtitle files, bad input --------------------------------------------------
 constexpr uint32_t kStillWidth = 320;
 constexpr uint32_t kStillHeight = 240;
@@ -136,6 +233,15 @@ constexpr int32_t kStillFrameNumber = 42; // the number drawn in every still
 extern const char* const kStillPng;       // RGB24, grey pixels (R = G = B = the luma above)
 extern const char* const kStillJpeg;      // lossy: the number reads back, the fingerprint not
 extern const char* const kStillBmp;       // BGR24, grey pixels
+extern const char* const kStillTiff;      // RGB24, grey pixels
+extern const char* const kStillWebp;      // lossy
+extern const char* const kPhotoJpeg;      // 1920x1080, as a camera writes a photo
+extern const char* const kPngNamedJpg;    // a PNG whose name says JPEG
+extern const char* const kJpegNamedPng;   // a JPEG whose name says PNG
+constexpr uint32_t kPhotoWidth = 1920;
+constexpr uint32_t kPhotoHeight = 1080;
+// Every single-picture file above.
+const std::vector<const char*>& StillFiles();
 
 struct SubtitleCue
 {
@@ -156,7 +262,7 @@ extern const char* const kUnsupportedCodec; // WAV whose format tag no decoder k
 // ---- timing --------------------------------------------------------------------------------
 // Duration of frame n of a VFR clip: 40, 40, 80, 20, 60 ms, repeating.
 uint32_t VfrDurationMs(uint32_t frame);
-// Presentation time of frame n in ms from the stream start.
+// Presentation time of frame n in ms from the clip's origin (VideoStartMs for frame 0).
 int32_t FrameTimeMs(const ClipInfo& clip, uint32_t frame);
 // Duration of the video of a program in ms (end of its last frame).
 uint32_t VideoDurationMs(const ClipInfo& clip, uint32_t program = 0);
