@@ -42,21 +42,51 @@ public:
 
     // Positions the container so that from the next packet on every need is met for target_ms:
     // the container is sought further back until the first key frame of each video stream and
-    // the first packet of each audio stream lie early enough, and finally to the start.
-    // Raises kErrHostFFmpeg when the container cannot be positioned at all.
+    // the first packet of each audio stream lie early enough, and finally to the start, whatever
+    // the container's index holds (where a seek lands after the key frame before the target, it
+    // goes back further). A container nothing was read from yet stays where it is when the
+    // needs reach back to its start. Raises kErrHostFFmpeg when the container cannot be
+    // positioned at all.
     void SeekFor(int64_t target_ms, const std::vector<SeekNeed>& needs);
 
 private:
+    // Whether the head of the container (see head_) is known, still being read, or not kept.
+    enum class HeadState
+    {
+        kCollecting,
+        kComplete,
+        kUnusable,
+    };
+
     bool SeekToMs(int64_t ms, int32_t primary);
     void SeekToStart(int32_t primary);
     bool Prime(int64_t target_ms, const std::vector<SeekNeed>& needs);
-    // The container's next packet of a chosen stream, bypassing pending_.
+    // The container's next packet of a chosen stream, bypassing pending_ and replay_.
     PacketPtr ReadFromContainer(int* error);
+    // The next packet after pending_: replay_ first, then the container.
+    PacketPtr ReadOnward(int* error);
+    // Keeps a packet read from the start while the head is collected.
+    void KeepHead(const AVPacket* packet);
+    // Reads on from the start until the head is known (what is read waits in pending_).
+    void CompleteHead();
+    // Whether the container gives again a packet replay_ gave back.
+    bool IsReplayed(const AVPacket* packet) const;
+    void ForgetReplay();
 
     InputPtr input_;
     int64_t origin_us_;
     std::deque<PacketPtr> pending_; // read while positioning, delivered first
+    // The packets a straight read begins with, up to and with the first key frame of the first
+    // video stream: a seek to the start gives them back first, since a container need not
+    // (Matroska drops what lies before its first cue point, such as sound that starts before the
+    // first picture). Collected by the first reads from the start, or by the first seek.
+    int32_t head_stream_ = -1;
+    HeadState head_state_ = HeadState::kUnusable;
+    std::vector<PacketPtr> head_;
+    std::deque<PacketPtr> replay_;    // head packets still to come after a seek to the start
+    std::vector<PacketPtr> replayed_; // dropped when the container delivers them again
     bool eof_ = false;
+    bool fresh_ = true; // nothing read from the container since it was opened
     uint64_t packets_examined_ = 0;
 };
 

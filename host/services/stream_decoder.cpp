@@ -93,9 +93,13 @@ int64_t CStreamDecoder::AudioPrerollSamples() const
     const AVCodecDescriptor* desc = avcodec_descriptor_get(context_->codec_id);
     if (desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && (desc->props & AV_CODEC_PROP_INTRA_ONLY))
         return 0;
-    // Transform codecs overlap consecutive frames: two frames before the target are enough.
+    // Transform codecs overlap consecutive frames: two frames before the target are enough. An
+    // Opus decoder predicts each frame's band energies from the frame before: started anew, it
+    // takes some ten frames to give what a straight read gives.
     const int frame = context_->frame_size > 0 ? context_->frame_size : 2048;
-    return 2LL * frame;
+    const int64_t converge =
+        context_->codec_id == AV_CODEC_ID_OPUS ? context_->sample_rate * 200LL / 1000 : 0;
+    return std::max<int64_t>(2LL * frame, converge);
 }
 
 void CStreamDecoder::Decode(const AVPacket* packet, std::vector<FramePtr>* frames,

@@ -292,6 +292,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             a.channels = static_cast<int>(prog.channels);
             a.start_ms = clip.first_timestamp_ms + clip.audio_delay_ms;
             a.native_timing = clip.native_audio_timing;
+            a.noise_substitution = prog.audio != AudioCoding::kAacNoise;
             tracks.push_back(writer.AddAudio(a));
             producers.emplace_back(Producer::kAudio, tracks.back(), p);
             producers.back().next_ms = clip.audio_delay_ms;

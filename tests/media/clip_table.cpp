@@ -298,19 +298,29 @@ const std::vector<const char*>& StillFiles()
     return files;
 }
 
+namespace
+{
+
+// Opus's 312 samples of codec delay as libavformat writes them into Matroska: every stream is
+// moved 6.5 ms later so that the first packet, at -6.5 ms, starts at 0, and the reader puts that
+// packet at -7 ms again, the origin. The decoded sound then begins at stream time 0, 7 ms after
+// the origin, and the pictures at 7, 14 ms after it.
+bool OpusDelayed(const ClipInfo& clip)
+{
+    return clip.native_audio_timing && clip.programs[0].audio == AudioCoding::kOpusNoise &&
+           (clip.container == Container::kMkv || clip.container == Container::kWebm);
+}
+
+} // namespace
+
 int32_t VideoStartMs(const ClipInfo& clip)
 {
-    // Opus's 312 samples of codec delay as Matroska writes them: the first packet at -6.5 ms,
-    // -7 in its milliseconds, while the decoded sound and the pictures begin at 0.
-    const bool opus_delay =
-        clip.native_audio_timing && clip.programs[0].audio == AudioCoding::kOpusNoise &&
-        (clip.container == Container::kMkv || clip.container == Container::kWebm);
-    return opus_delay ? 7 : 0;
+    return OpusDelayed(clip) ? 14 : 0;
 }
 
 int32_t AudioStartMs(const ClipInfo& clip)
 {
-    return VideoStartMs(clip) + clip.audio_delay_ms;
+    return (OpusDelayed(clip) ? 7 : 0) + clip.audio_delay_ms;
 }
 
 int32_t AudioEndMs(const ClipInfo& clip)

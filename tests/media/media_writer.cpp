@@ -266,6 +266,8 @@ int CMediaWriter::AddAudio(const AudioTrackParams& p)
         c->bits_per_raw_sample = 24;
     if (context_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (p.codec == AV_CODEC_ID_AAC && !p.noise_substitution)
+        av_opt_set_int(c->priv_data, "aac_pns", 0, 0);
     Zentro::FFCheck(avcodec_open2(c, codec, nullptr), "avcodec_open2(audio)");
 
     track->stream = NewStream(context_, c);

@@ -53,6 +53,9 @@ struct AudioTrackParams
     // otherwise the priming samples are timed from start_ms like the first samples of a PCM
     // track.
     bool native_timing = false;
+    // AAC may code noise-like bands as noise that the decoder makes up anew on every decoding
+    // (perceptual noise substitution); off, every decoding gives the same samples.
+    bool noise_substitution = true;
 };
 
 class CMediaWriter

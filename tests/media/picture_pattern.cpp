@@ -1,5 +1,6 @@
 // The picture pattern: drawing and reading back the frame number and the fingerprint.
 #include <algorithm>
+#include <vector>
 
 #include "tests/media/test_media.h"
 #include "zentro/pixel_formats.h"
@@ -149,6 +150,19 @@ int32_t ReadFrameNumber(Zentro::IRawVideoFrame* frame)
     case Zentro::kPixYUV420P10:
     case Zentro::kPixYUV422P10:
     case Zentro::kPixYUV444P10:
+    {
+        // 10-bit little-endian samples, read as the 8-bit values they were drawn as.
+        const uint32_t h = std::min(height, rows);
+        std::vector<uint8_t> luma(static_cast<size_t>(width) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const uint8_t* p = data + static_cast<size_t>(y) * pitch + 2 * x;
+                luma[static_cast<size_t>(y) * width + x] =
+                    static_cast<uint8_t>(std::min(255, (p[0] | (p[1] << 8)) >> 2));
+            }
+        return ReadFrameNumber(luma.data(), width, width, h, 1);
+    }
     case Zentro::kPixRGB48:
         return -1; // 16-bit samples: not read here
     default:

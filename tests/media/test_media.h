@@ -180,7 +180,7 @@ extern const ClipInfo kGop2sTs;
 extern const ClipInfo kGop10sMp4;
 extern const ClipInfo kGop10sTs;
 // HEVC 10-bit in Matroska (AAC); VP9 + Opus in WebM as libavformat writes it (Opus's codec
-// delay puts the file's origin 7 ms before the first picture).
+// delay puts the origin 7 ms before the sound and 14 ms before the first picture).
 extern const ClipInfo kHevc10Mkv;
 extern const ClipInfo kVp9OpusWebm;
 // 1080i50 MPEG-2 (top field first) in MPEG-TS with AC-3 5.1.
