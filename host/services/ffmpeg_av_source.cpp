@@ -77,7 +77,7 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
             }
             s.decoder = found->second;
             // The video stream's length is the source's; audio counts when there is no video.
-            const double d = catalog.StreamDurationSeconds(choice.id);
+            const double d = catalog.StreamDurationSeconds(movie, choice.id);
             if (choice.kind == Zentro::kStreamVideo && !duration_from_video)
             {
                 duration_s = d;

@@ -72,17 +72,34 @@ double BoundedLength(double seconds)
     return std::isfinite(seconds) && seconds > 0.0 ? std::min(seconds, kLongestStreamSeconds) : 0.0;
 }
 
-double DurationSeconds(const AVFormatContext* input, const AVStream* st)
+// Where a stream ends, in seconds on the container's clock; negative when unknown. Containers
+// store this differently: a stream's duration counts from its own start, Matroska's DURATION
+// tag and its segment duration are end times, every other container's duration counts from its
+// first timestamp.
+double EndSeconds(const AVFormatContext* input, const AVStream* st)
 {
+    const double container_start = input->start_time != AV_NOPTS_VALUE
+                                       ? static_cast<double>(input->start_time) / AV_TIME_BASE
+                                       : 0.0;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        return BoundedLength(static_cast<double>(st->duration) * av_q2d(st->time_base));
+    {
+        const double start = st->start_time != AV_NOPTS_VALUE
+                                 ? static_cast<double>(st->start_time) * av_q2d(st->time_base)
+                                 : container_start;
+        return start + static_cast<double>(st->duration) * av_q2d(st->time_base);
+    }
     const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
     const double tagged = tag ? ParseClockText(tag->value) : -1.0;
     if (tagged > 0.0)
-        return BoundedLength(tagged);
+        return tagged;
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
-        return BoundedLength(static_cast<double>(input->duration) / AV_TIME_BASE);
-    return 0.0;
+    {
+        const bool matroska = input->iformat && input->iformat->name &&
+                              std::strncmp(input->iformat->name, "matroska", 8) == 0;
+        return (matroska ? 0.0 : container_start) +
+               static_cast<double>(input->duration) / AV_TIME_BASE;
+    }
+    return -1.0;
 }
 
 StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
@@ -92,7 +109,7 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
     facts.kind = StreamKind(st);
     const char* codec = avcodec_get_name(par->codec_id);
     facts.codec_name = codec ? codec : "";
-    facts.duration_s = DurationSeconds(input, st);
+    facts.end_s = EndSeconds(input, st);
     if (facts.kind == Zentro::kStreamVideo)
     {
         facts.width = static_cast<uint32_t>(par->width);
@@ -212,9 +229,12 @@ bool CMovieCatalog::HasStream(const MovieEntry& movie, int32_t id, uint32_t kind
     return false;
 }
 
-double CMovieCatalog::StreamDurationSeconds(int32_t index) const
+double CMovieCatalog::StreamDurationSeconds(const MovieEntry& movie, int32_t index) const
 {
-    return streams_.at(static_cast<size_t>(index)).duration_s;
+    const double end = streams_.at(static_cast<size_t>(index)).end_s;
+    if (end < 0.0)
+        return 0.0;
+    return BoundedLength(end - static_cast<double>(movie.origin_us) / AV_TIME_BASE);
 }
 
 void CMovieCatalog::Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info) const
@@ -232,7 +252,7 @@ void CMovieCatalog::Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info)
         s.kind = facts.kind;
         s.id = index;
         s.codec_name = CopyText(facts.codec_name.c_str());
-        s.duration = facts.duration_s;
+        s.duration = StreamDurationSeconds(movie, index);
         s.width = facts.width;
         s.height = facts.height;
         s.rate_num = facts.rate_num;

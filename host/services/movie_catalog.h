@@ -4,7 +4,10 @@
 // and subtitle streams; a stream id is the container's stream index.
 //
 // Times of a movie count from its origin: the earliest start time of its video and audio
-// streams, so that streams keep their offsets to each other.
+// streams, so that streams keep their offsets to each other. So do the lengths: a stream's is
+// where it ends less the origin, whatever the container stores (an end time, a length from the
+// stream's own start or from the container's), so that a clip whose timestamps start at 10 s or
+// at an hour is as long as its pictures last.
 //
 // The catalog copies what it reports when it is made and keeps no reference to the container:
 // the importer hands its opened container over to its first source and goes on answering from
@@ -54,7 +57,7 @@ struct StreamFacts
 {
     uint32_t kind = 0; // Zentro stream kind, kStreamNone when not reported
     std::string codec_name;
-    double duration_s = 0.0;
+    double end_s = -1.0; // where it ends on the container's clock, negative when unknown
     uint32_t width = 0, height = 0, rate_num = 0, rate_den = 0, aspect = 0;
     uint32_t sample_rate = 0, channels = 0;
 };
@@ -76,9 +79,10 @@ public:
     // Fills info (which must be zeroed or reset) with the movie's description: texts and the
     // stream array malloc'ed, released with ResetMovieInfo.
     void Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info) const;
-    // Duration of a stream in seconds (the stream's own, a Matroska DURATION tag, else the
-    // container's); 0 when unknown.
-    double StreamDurationSeconds(int32_t stream) const;
+    // Length of a stream of the movie in seconds: from the movie's origin to the stream's end
+    // (the stream's own duration, a Matroska DURATION tag, else the container's); 0 when
+    // unknown.
+    double StreamDurationSeconds(const MovieEntry& movie, int32_t stream) const;
 
 private:
     std::string format_name_;
