@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_turn.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -76,6 +77,8 @@ CFFmpegAVSource::CFFmpegAVSource(InputPtr input, const CMovieCatalog& catalog,
                 streams.push_back(choice.id);
             }
             s.decoder = found->second;
+            if (choice.kind == Zentro::kStreamVideo)
+                s.quarter_turns = catalog.QuarterTurns(choice.id);
             // The video stream's length is the source's; audio counts when there is no video.
             const double d = catalog.StreamDurationSeconds(movie, choice.id);
             if (choice.kind == Zentro::kStreamVideo && !duration_from_video)
@@ -414,6 +417,8 @@ void CFFmpegAVSource::Decode(size_t d, const AVPacket* packet, uint64_t index)
             item.origin = origins[f];
             if (!keep)
                 continue;
+            if (s.quarter_turns != 0)
+                item.frame = Zentro::TurnPicture(item.frame.get(), s.quarter_turns);
             if (conversion_ahead_ && item.kind == Zentro::kStreamVideo)
                 item.prepared = conversion_ahead_->Prepare();
             Enqueue(std::move(item));

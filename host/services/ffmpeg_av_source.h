@@ -15,7 +15,9 @@
 // - GetPosition is the time of the last video frame delivered (of the last audio frame when
 //   there is no video), or the position sought to until a frame is read.
 // - Frames are references to the decoder's pictures and samples, not copies; each stays valid
-//   until the next ReadFrame, Seek or Release.
+//   until the next ReadFrame, Seek or Release. Pictures of a stream whose display matrix turns
+//   them (a phone's) come turned as they are displayed, with the displayed size: those are
+//   copies.
 // - A reader looking for sound (or cues) sets the video packets it reads aside undecoded, up to
 //   kSetAsideLimit, to be decoded in their order as soon as pictures are wanted or decoded ahead:
 //   sound read far ahead neither decodes pictures on the reader's thread nor keeps them decoded.
@@ -94,6 +96,7 @@ private:
         CStreamDecoder* decoder = nullptr; // null when the selection is switched off
         int32_t last_ms = 0;
         bool before_target = false; // discarding what lies before the seek target
+        int quarter_turns = 0;      // video: turns that present the pictures as displayed
     };
     struct Queued
     {

@@ -15,6 +15,7 @@ extern "C"
 #include "host/zentro/host_error.h"
 #include "host/zentro/media_input.h"
 #include "host/zentro/picture_limits.h"
+#include "host/zentro/picture_turn.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -112,21 +113,31 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
     facts.end_s = EndSeconds(input, st);
     if (facts.kind == Zentro::kStreamVideo)
     {
-        facts.width = static_cast<uint32_t>(par->width);
-        facts.height = static_cast<uint32_t>(par->height);
+        // The picture as it is displayed: a display matrix's quarter turns swap the sides.
+        size_t matrix_size = 0;
+        const uint8_t* matrix =
+            av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrix_size);
+        if (matrix && matrix_size >= 9 * sizeof(int32_t))
+            facts.quarter_turns =
+                Zentro::DisplayQuarterTurns(reinterpret_cast<const int32_t*>(matrix));
+        const bool sideways = facts.quarter_turns % 2 != 0;
+        facts.width = static_cast<uint32_t>(sideways ? par->height : par->width);
+        facts.height = static_cast<uint32_t>(sideways ? par->width : par->height);
         AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
         if (rate.num > 0 && rate.den > 0)
         {
             facts.rate_den = static_cast<uint32_t>(rate.den);
             facts.rate_num = static_cast<uint32_t>(rate.num);
         }
-        // Display aspect ratio in thousandths (4:3 is 1333).
+        // Display aspect ratio in thousandths (4:3 is 1333), turned with the picture.
         AVRational sar =
             par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational{1, 1};
-        if (par->height > 0)
+        if (sideways)
+            sar = AVRational{sar.den, sar.num};
+        if (facts.height > 0)
             facts.aspect =
-                static_cast<uint32_t>(av_rescale(static_cast<int64_t>(par->width) * sar.num, 1000,
-                                                 static_cast<int64_t>(par->height) * sar.den));
+                static_cast<uint32_t>(av_rescale(static_cast<int64_t>(facts.width) * sar.num, 1000,
+                                                 static_cast<int64_t>(facts.height) * sar.den));
     }
     else if (facts.kind == Zentro::kStreamAudio)
     {
@@ -138,10 +149,10 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
 
 } // namespace
 
-InputPtr OpenInput(const std::string& target)
+InputPtr OpenInput(const std::string& target, const AVInputFormat* demuxer)
 {
     AVFormatContext* raw = nullptr;
-    const int ret = Zentro::OpenMediaInput(&raw, target);
+    const int ret = Zentro::OpenMediaInput(&raw, target, demuxer);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not open %s: %s", target.c_str(),
                                Zentro::FFErrorText(ret).c_str());
@@ -227,6 +238,11 @@ bool CMovieCatalog::HasStream(const MovieEntry& movie, int32_t id, uint32_t kind
         if (index == id)
             return streams_[index].kind == kind;
     return false;
+}
+
+int CMovieCatalog::QuarterTurns(int32_t index) const
+{
+    return streams_.at(static_cast<size_t>(index)).quarter_turns;
 }
 
 double CMovieCatalog::StreamDurationSeconds(const MovieEntry& movie, int32_t index) const

@@ -1,7 +1,9 @@
 // CMovieCatalog: the movies of an opened container as the FFmpeg importer reports them. A
 // container with programs has one movie per program (movie id = program id); one without has
 // a single movie of id 0. A movie's streams are its video (attached pictures excluded), audio
-// and subtitle streams; a stream id is the container's stream index.
+// and subtitle streams; a stream id is the container's stream index. A video stream's size and
+// aspect are its pictures' as they are displayed: a display matrix that turns them a quarter
+// turn (a phone held upright) swaps width and height.
 //
 // Times of a movie count from its origin: the earliest start time of its video and audio
 // streams, so that streams keep their offsets to each other. So do the lengths: a stream's is
@@ -46,8 +48,9 @@ struct MovieInfoHolder
     ~MovieInfoHolder() { Zentro::ResetMovieInfo(&info); }
 };
 
-// Opens and probes a container; raises kErrHostOpenFailed with FFmpeg's text.
-InputPtr OpenInput(const std::string& target);
+// Opens and probes a container (with demuxer when given, else the one its content shows);
+// raises kErrHostOpenFailed with FFmpeg's text.
+InputPtr OpenInput(const std::string& target, const AVInputFormat* demuxer = nullptr);
 
 // Zentro stream kind of a container stream; kStreamNone for streams that are not reported.
 uint32_t StreamKind(const AVStream* stream);
@@ -60,6 +63,7 @@ struct StreamFacts
     double end_s = -1.0; // where it ends on the container's clock, negative when unknown
     uint32_t width = 0, height = 0, rate_num = 0, rate_den = 0, aspect = 0;
     uint32_t sample_rate = 0, channels = 0;
+    int quarter_turns = 0; // clockwise, that present the pictures as displayed
 };
 
 class CMovieCatalog
@@ -79,6 +83,8 @@ public:
     // Fills info (which must be zeroed or reset) with the movie's description: texts and the
     // stream array malloc'ed, released with ResetMovieInfo.
     void Describe(const MovieEntry& movie, Zentro::AVMovieInfo* info) const;
+    // Quarter turns clockwise that present a stream's pictures as they are displayed.
+    int QuarterTurns(int32_t stream) const;
     // Length of a stream of the movie in seconds: from the movie's origin to the stream's end
     // (the stream's own duration, a Matroska DURATION tag, else the container's); 0 when
     // unknown.

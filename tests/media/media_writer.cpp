@@ -1,7 +1,6 @@
 // Encoding and muxing of generated media.
 #include "tests/media/media_writer.h"
 
-#include <cstring>
 #include <stdexcept>
 
 extern "C"
@@ -237,12 +236,9 @@ int CMediaWriter::AddVideo(const VideoTrackParams& p)
             av_stream_new_side_data(track->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
         if (!matrix)
             throw std::runtime_error("av_stream_new_side_data: out of memory");
-        // libavformat's QuickTime writer stores the matrix turned the other way round from how
-        // its reader gives it back: what is written is what reads back as p.rotation.
-        const bool quicktime = std::strcmp(context_->oformat->name, "mp4") == 0 ||
-                               std::strcmp(context_->oformat->name, "mov") == 0;
-        av_display_rotation_set(reinterpret_cast<int32_t*>(matrix),
-                                quicktime ? -p.rotation : p.rotation);
+        // av_display_rotation_set takes the angle clockwise, av_display_rotation_get gives it
+        // counter-clockwise, as p.rotation is.
+        av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), -p.rotation);
     }
     track->pts_shift = av_rescale_q(p.start_ms, AVRational{1, 1000}, c->time_base);
     tracks_.push_back(std::move(track));

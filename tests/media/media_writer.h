@@ -39,7 +39,7 @@ struct VideoTrackParams
     bool interlaced = false;
     bool lossless = true;
     AVRational sample_aspect{1, 1};
-    int32_t rotation = 0; // display matrix rotation (av_display_rotation_set), 0: none
+    int32_t rotation = 0; // display matrix rotation (as av_display_rotation_get gives it)
     int64_t start_ms = 0; // timestamps begin here
 };
 
