@@ -1,6 +1,7 @@
 // A still picture played as video.
 #include "host/services/image_av_source.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,7 +43,7 @@ void DescribeStill(const AVFrame* picture, const std::string& codec_name, Zentro
     s.rate_den = CImageAVSource::kDefaultFrameMs;
     s.rate_num = 1000;
     s.aspect = s.height ? s.width * 1000 / s.height : 0;
-    s.duration = CImageAVSource::kDefaultLengthMs / 1000.0;
+    s.duration = 0.0; // no length of its own: an item's trim gives it one
 }
 
 CImageAVSource::CImageAVSource(FramePtr picture, const std::string& codec_name)
@@ -91,13 +92,13 @@ bool CImageAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kind
             if (wanted_kind != 0 && wanted_kind != static_cast<int32_t>(Zentro::kStreamVideo))
                 Zentro::RaiseHostError(Zentro::kErrHostNoStream, "a still has no stream of kind %d",
                                        wanted_kind);
-            if (FrameTime(next_frame_) >= length_ms_)
+            if (FrameTime(next_frame_) >= End())
             {
                 end_ = true;
                 return false;
             }
             const uint32_t time = static_cast<uint32_t>(FrameTime(next_frame_));
-            const uint32_t duration = std::min(frame_ms_, length_ms_ - time);
+            const uint32_t duration = std::min(frame_ms_, End() - time);
             result->frame = delivery_.Video(Zentro::RefAVFrame(picture_.get()),
                                             static_cast<int32_t>(time), duration);
             result->kind = Zentro::kStreamVideo;
@@ -108,6 +109,11 @@ bool CImageAVSource::ReadFrame(Zentro::AVReadResult* result, int32_t wanted_kind
             position_ms_ = time;
             return true;
         });
+}
+
+uint32_t CImageAVSource::End() const
+{
+    return length_ms_ != 0 ? length_ms_ : static_cast<uint32_t>(INT32_MAX);
 }
 
 void CImageAVSource::GetStreams(uint32_t* has_video, uint32_t* has_audio)

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "host/services/image_av_source.h"
+#include "host/services/importer_probe.h"
 #include "host/services/movie_catalog.h"
 #include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -21,19 +23,22 @@ const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CImageImporte
 
 CImageImporter::CImageImporter() : CHostImporter(kInfo) {}
 
-bool CImageImporter::IsStillCodec(AVCodecID codec)
-{
-    return codec == AV_CODEC_ID_PNG || codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_BMP;
-}
-
 void CImageImporter::OpenFile(const std::string& path)
 {
     Close();
-    InputPtr input = OpenInput(path);
+    // A local file is read as what its content is, whatever its name says.
+    const AVInputFormat* demuxer = nullptr;
+    if (Zentro::IsLocalPath(path))
+    {
+        Zentro::RequireRegularFile(path);
+        demuxer = PictureDemuxer(path);
+        if (!demuxer)
+            Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is not a picture", path.c_str());
+    }
+    InputPtr input = OpenInput(path, demuxer);
     AVStream* stream = input->streams[0];
-    if (input->nb_streams != 1 || !IsStillCodec(stream->codecpar->codec_id))
-        Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is not a PNG, JPEG or BMP picture",
-                               path.c_str());
+    if (input->nb_streams != 1 || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is not a picture", path.c_str());
     CStreamDecoder decoder(stream, false);
     std::vector<FramePtr> frames;
     std::vector<SubtitleCueText> cues;

@@ -1,6 +1,8 @@
-// CImageImporter ("ImageImporter"): PNG, JPEG and BMP stills as one movie (id 0) with one video
-// stream (id 0) whose duration is CImageAVSource's default length. Sources are CImageAVSource
-// over a reference to the picture decoded at Open.
+// CImageImporter ("ImageImporter"): a still picture (any format libavformat reads as pictures:
+// PNG, JPEG, BMP, TIFF, WebP, ...; read as what its content is, whatever its name says) as one
+// movie (id 0) with one video stream (id 0) of no length of its own (duration 0): an item plays
+// it for as long as its trim says. Sources are CImageAVSource over a reference to the picture
+// decoded at Open.
 #pragma once
 
 #include <string>
@@ -17,8 +19,6 @@ class CImageImporter final : public CHostImporter
 public:
     static constexpr const char* kName = "ImageImporter";
     CImageImporter();
-    // Whether a probed container/codec is a still this importer reads.
-    static bool IsStillCodec(AVCodecID codec);
 
     uint32_t GetMovieCount() override { return picture_ ? 1 : 0; }
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;

@@ -12,6 +12,7 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+#include "host/services/movie_catalog.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
@@ -33,7 +34,63 @@ bool StartsWith(const std::string& text, size_t at, const char* prefix)
     return text.compare(at, std::strlen(prefix), prefix) == 0;
 }
 
+// libavformat's demuxers of single pictures are named after their format with "_pipe".
+bool IsPictureDemuxer(const AVInputFormat* format)
+{
+    if (!format || !format->name)
+        return false;
+    const std::string name = format->name;
+    const std::string suffix = "_pipe";
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The demuxer the content alone points to: no file name, so that the extension has no say.
+const AVInputFormat* ProbeContent(unsigned char* head, size_t size)
+{
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head;
+    probe.buf_size = static_cast<int>(size);
+    const AVInputFormat* format = av_probe_input_format(&probe, 1);
+    return IsPictureDemuxer(format) ? format : nullptr;
+}
+
 } // namespace
+
+const AVInputFormat* PictureDemuxer(const std::string& path)
+{
+    std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return nullptr;
+    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    const size_t got = std::fread(buffer.data(), 1, kProbeBytes, file.get());
+    return got > 0 ? ProbeContent(buffer.data(), got) : nullptr;
+}
+
+bool HoldsOnePicture(const std::string& path, const AVInputFormat* demuxer)
+{
+    InputPtr input;
+    try
+    {
+        input = OpenInput(path, demuxer);
+    }
+    catch (const Zentro::CHostError&)
+    {
+        return false;
+    }
+    if (input->nb_streams != 1 || input->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    // A second packet is a second picture (a stream of JPEGs, an animation).
+    int pictures = 0;
+    PacketPtr packet = NewPacket();
+    while (pictures < 2 && av_read_frame(input.get(), packet.get()) >= 0)
+    {
+        pictures += packet->size > 0 ? 1 : 0;
+        av_packet_unref(packet.get());
+    }
+    return pictures == 1;
+}
 
 bool LooksLikeCrixProject(const std::string& head)
 {
@@ -92,15 +149,9 @@ std::string ChooseImporterForFile(const std::string& path)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is empty", path.c_str());
     if (LooksLikeCrixProject(std::string(reinterpret_cast<const char*>(buffer.data()), got)))
         return "CliprowImporter";
-    AVProbeData probe{};
-    probe.filename = path.c_str();
-    probe.buf = buffer.data();
-    probe.buf_size = static_cast<int>(got);
-    const AVInputFormat* format = av_probe_input_format(&probe, 1);
-    if (format &&
-        (std::strcmp(format->name, "png_pipe") == 0 ||
-         std::strcmp(format->name, "jpeg_pipe") == 0 || std::strcmp(format->name, "bmp_pipe") == 0))
-        return "ImageImporter";
+    if (const AVInputFormat* pictures = ProbeContent(buffer.data(), got))
+        if (HoldsOnePicture(path, pictures))
+            return "ImageImporter";
     return "FFmpegImporter";
 }
 

@@ -81,16 +81,17 @@ bool NamesOtherResources(const char* demuxer_name)
     }
 }
 
-int OpenMediaInput(AVFormatContext** format, const std::string& target)
+int OpenMediaInput(AVFormatContext** format, const std::string& target,
+                   const AVInputFormat* demuxer)
 {
     const std::string name = FFmpegInputName(target);
     if (!IsLocalPath(target))
-        return avformat_open_input(format, name.c_str(), nullptr, nullptr);
+        return avformat_open_input(format, name.c_str(), demuxer, nullptr);
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", MediaDemuxers().c_str(), 0);
-    const int ret = avformat_open_input(format, name.c_str(), nullptr, &options);
+    const int ret = avformat_open_input(format, name.c_str(), demuxer, &options);
     av_dict_free(&options);
     // FFmpeg refuses a container that is not on the list before it reads anything the container
     // names, with EINVAL; the message says which kind of file it is.

@@ -15,10 +15,11 @@ namespace Zentro
 {
 
 // avformat_open_input for target (a local path or a URL, see FFmpegInputName) under the rules
-// above. Returns what avformat_open_input returns; raises kErrHostOpenFailed ("... names other
-// files ...") for a refused container and as FFmpegInputName does for a local path that is not a
-// regular file.
-int OpenMediaInput(AVFormatContext** format, const std::string& target);
+// above, with the demuxer that probing the content chooses, or with demuxer when given. Returns
+// what avformat_open_input returns; raises kErrHostOpenFailed ("... names other files ...") for a
+// refused container and as FFmpegInputName does for a local path that is not a regular file.
+int OpenMediaInput(AVFormatContext** format, const std::string& target,
+                   const AVInputFormat* demuxer = nullptr);
 
 // Whether a demuxer of this name (FFmpeg's, possibly a comma-separated list of aliases) reads
 // other files or addresses that its content names.

@@ -131,13 +131,17 @@ TEST(ProbeTest, TwoProgramsAreTwoMoviesWithTheirOwnStreams)
     EXPECT_EQ(height, TestMedia::kTwoProgramsTs.programs[1].height);
 }
 
+// Every single-picture file, by what it holds (a large JPEG that libavformat's probe would give
+// to its image sequence reader by its name, a PNG named .jpg, ...), is a still of no length of
+// its own.
 TEST(ProbeTest, StillsGoToTheImageImporter)
 {
     HostPtr host = MakeHost();
     ASSERT_TRUE(host);
-    for (const char* still : {TestMedia::kStillPng, TestMedia::kStillJpeg, TestMedia::kStillBmp})
+    for (const char* still : TestMedia::StillFiles())
     {
         SCOPED_TRACE(still);
+        const bool photo = std::string(still) == TestMedia::kPhotoJpeg;
         ImporterPtr importer(host->CreateImporterByFile(MediaFile(still).c_str()));
         ASSERT_TRUE(importer) << ErrorMessage();
         EXPECT_STREQ(importer->GetImporterInfo()->name, "ImageImporter");
@@ -146,8 +150,10 @@ TEST(ProbeTest, StillsGoToTheImageImporter)
         ASSERT_TRUE(movie);
         ASSERT_EQ(movie->stream_count, 1u);
         EXPECT_EQ(movie->streams[0].kind, Zentro::kStreamVideo);
-        EXPECT_EQ(movie->streams[0].width, TestMedia::kStillWidth);
-        EXPECT_EQ(movie->streams[0].height, TestMedia::kStillHeight);
+        EXPECT_EQ(movie->streams[0].width, photo ? TestMedia::kPhotoWidth : TestMedia::kStillWidth);
+        EXPECT_EQ(movie->streams[0].height,
+                  photo ? TestMedia::kPhotoHeight : TestMedia::kStillHeight);
+        EXPECT_EQ(movie->streams[0].duration, 0.0);
     }
 }
 
@@ -160,8 +166,12 @@ TEST(ProbeTest, ImporterIsChosenByContent)
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::string png = file_bytes(MediaFile(TestMedia::kStillPng));
+    const std::string jpeg = file_bytes(MediaFile(TestMedia::kStillJpeg));
+    const std::string photo = file_bytes(MediaFile(TestMedia::kPhotoJpeg));
     const std::string mkv = file_bytes(MediaFile(TestMedia::kShortGopMkv.file));
     ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_FALSE(photo.empty());
     ASSERT_FALSE(mkv.empty());
     struct Case
     {
@@ -176,6 +186,10 @@ TEST(ProbeTest, ImporterIsChosenByContent)
         {".crix", "<project><crix/></project>", "FFmpegImporter"},
         {".mp4", png, "ImageImporter"},
         {".png", mkv, "FFmpegImporter"},
+        {".dat", photo, "ImageImporter"},
+        {".png", photo, "ImageImporter"},
+        // Pictures one after another are a movie of them (Motion JPEG), not a still.
+        {".jpg", jpeg + jpeg + jpeg, "FFmpegImporter"},
     };
     for (const Case& c : cases)
     {

@@ -43,7 +43,7 @@ TEST(StillImageTest, RepeatsThePictureUpToTheLength)
         size_t frames;
         uint32_t last_duration;
     } cases[] = {{1000, 40, 25, 40}, {1000, 300, 4, 100}, {90, 100, 1, 90}, {5, 1, 5, 1}};
-    for (const char* still : {TestMedia::kStillPng, TestMedia::kStillJpeg, TestMedia::kStillBmp})
+    for (const char* still : TestMedia::StillFiles())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(still) + " length " + std::to_string(c.length) + " frame " +
@@ -72,27 +72,41 @@ TEST(StillImageTest, SeekGoesToTheFirstFrameAtOrAfterTheTime)
 {
     HostPtr host = MakeHost();
     ASSERT_TRUE(host);
-    SourcePtr source = OpenStill(host.get(), TestMedia::kStillPng);
-    ASSERT_TRUE(source);
-    Zentro::IAVSourcePropertySet* props = PropertiesOf(source.get());
-    ASSERT_TRUE(props);
-    ASSERT_TRUE(props->SetProperty(3, 100));
-    const struct
+    // length 0: none set, the picture comes for as long as it is read.
+    for (const int32_t length : {0, 5000})
     {
-        uint32_t seek;
-        int32_t first_time; // -1: nothing left
-    } cases[] = {{0, 0}, {1, 100}, {100, 100}, {4901, -1}, {4900, 4900}, {7000, -1}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.seek);
-        ASSERT_TRUE(source->Seek(c.seek));
-        EXPECT_EQ(source->GetPosition(), c.seek);
-        FrameRecord r;
-        const bool got = ReadOne(source.get(), Zentro::kStreamVideo, &r);
-        ASSERT_EQ(got, c.first_time >= 0);
-        if (got)
+        SCOPED_TRACE("length " + std::to_string(length));
+        SourcePtr source = OpenStill(host.get(), TestMedia::kStillPng);
+        ASSERT_TRUE(source);
+        Zentro::IAVSourcePropertySet* props = PropertiesOf(source.get());
+        ASSERT_TRUE(props);
+        ASSERT_TRUE(props->SetProperty(3, 100));
+        if (length > 0)
         {
-            EXPECT_EQ(r.time_ms, c.first_time);
+            ASSERT_TRUE(props->SetProperty(2, length));
+        }
+        EXPECT_EQ(source->GetDuration(), 5000u);
+        const struct
+        {
+            uint32_t seek;
+            int32_t first_time; // -1: nothing left
+            int32_t endless_first_time;
+        } cases[] = {{0, 0, 0},          {1, 100, 100},    {100, 100, 100},       {4901, -1, 5000},
+                     {4900, 4900, 4900}, {7000, -1, 7000}, {3600000, -1, 3600000}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.seek);
+            ASSERT_TRUE(source->Seek(c.seek));
+            EXPECT_EQ(source->GetPosition(), c.seek);
+            const int32_t want = length > 0 ? c.first_time : c.endless_first_time;
+            FrameRecord r;
+            const bool got = ReadOne(source.get(), Zentro::kStreamVideo, &r);
+            ASSERT_EQ(got, want >= 0);
+            if (got)
+            {
+                EXPECT_EQ(r.time_ms, want);
+                EXPECT_EQ(r.number, TestMedia::kStillFrameNumber);
+            }
         }
     }
 }
