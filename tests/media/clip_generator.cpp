@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 extern "C"
 {
@@ -152,17 +153,26 @@ int QuarterTurns(int32_t rotation)
 // The picture of frame n as the clip shows it (display_w x display_h), coded turned back by
 // the rotation, into a yuv420p frame of the coded size.
 void DrawPicture(AVFrame* f, uint32_t frame, int quarter_turns, uint32_t display_w,
-                 uint32_t display_h)
+                 uint32_t display_h, std::vector<uint8_t>* shown)
 {
     const uint32_t w = static_cast<uint32_t>(f->width), h = static_cast<uint32_t>(f->height);
-    for (uint32_t y = 0; y < h; ++y)
+    if (quarter_turns == 0)
     {
-        uint8_t* row = f->data[0] + static_cast<size_t>(y) * f->linesize[0];
-        for (uint32_t x = 0; x < w; ++x)
+        DrawPattern(frame, w, h, f->data[0], f->linesize[0]);
+    }
+    else
+    {
+        shown->resize(static_cast<size_t>(display_w) * display_h);
+        DrawPattern(frame, display_w, display_h, shown->data(), display_w);
+        for (uint32_t y = 0; y < h; ++y)
         {
-            uint32_t dx = x, dy = y;
-            DisplayedAt(quarter_turns, w, h, x, y, &dx, &dy);
-            row[x] = PatternLuma(frame, dx, dy, display_w, display_h);
+            uint8_t* row = f->data[0] + static_cast<size_t>(y) * f->linesize[0];
+            for (uint32_t x = 0; x < w; ++x)
+            {
+                uint32_t dx = x, dy = y;
+                DisplayedAt(quarter_turns, w, h, x, y, &dx, &dy);
+                row[x] = (*shown)[static_cast<size_t>(dy) * display_w + dx];
+            }
         }
     }
     for (int plane = 1; plane < 3; ++plane)
@@ -307,6 +317,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
     // Frames are timed from the first picture; the origin may lie before it.
     const int32_t video_start = VideoStartMs(clip);
     std::unique_ptr<SwsContext, ScalerFree> scaler;
+    std::vector<uint8_t> shown; // a turned picture as displayed
     for (;;)
     {
         Producer* next = nullptr;
@@ -324,7 +335,7 @@ void GenerateClip(const ClipInfo& clip, const std::string& path)
             f->height = static_cast<int>(CodedHeight(clip, next->program));
             Zentro::FFCheck(av_frame_get_buffer(f.get(), 0), "av_frame_get_buffer");
             DrawPicture(f.get(), next->next < clip.still_lead_in ? 0 : next->next, turns,
-                        prog.width, prog.height);
+                        prog.width, prog.height, &shown);
             const int32_t ms = FrameTimeMs(clip, next->next) - video_start;
             f->pts = clip.vfr ? ms : next->next;
             f->interlaced_frame = clip.interlaced;

@@ -193,16 +193,16 @@ const ClipInfo kVp9OpusWebm = NativeAudioTiming(Coded(
     VideoCoding::kVp9));
 const ClipInfo kMpeg2InterlacedTs =
     Interlaced(Coded(Clip("mpeg2_1080i.ts", Container::kMpegTs, 12, 2,
-                          Program(50, AudioCoding::kAc3Noise, 2000, 1920, 1080, 0, 48000, 6)),
+                          Program(40, AudioCoding::kAc3Noise, 1600, 1920, 1080, 0, 48000, 6)),
                      VideoCoding::kMpeg2));
 const ClipInfo kProResMov = Coded(Clip("prores.mov", Container::kMov, 1, 0,
-                                       Program(50, AudioCoding::kPcm24Position, 2000, 640, 360)),
+                                       Program(50, AudioCoding::kPcm24Position, 2000, 320, 240)),
                                   VideoCoding::kProRes);
 const ClipInfo kMjpegAvi =
     Coded(Clip("mjpeg.avi", Container::kAvi, 1, 0, Program(50, AudioCoding::kMp3Noise, 2000)),
           VideoCoding::kMjpeg);
 const ClipInfo kRate5994Ts = AtRate(Lossy(Clip("rate_5994_720p.ts", Container::kMpegTs, 60, 3,
-                                               Program(120, kAacNoise, 2002, 1280, 720))),
+                                               Program(90, kAacNoise, 1502, 1280, 720))),
                                     60000, 1001);
 const ClipInfo kVfrMp4 = VariableRate(
     Lossy(Clip("vfr_phone.mp4", Container::kMp4, 30, 0, Program(80, kAacNoise, 3840))));
@@ -225,7 +225,7 @@ const ClipInfo kStart1hTs = StartingAt(
     Clip("start_1h.ts", Container::kMpegTs, 25, 2, Program(100, kAacNoise, 4000)), kOneHourMs);
 const ClipInfo kRotatedPhoneMp4 =
     NativeAudioTiming(Rotated(Lossy(AtRate(Clip("phone_rotated.mp4", Container::kMp4, 30, 0,
-                                                Program(60, kAacNoise, 2000, 1080, 1920)),
+                                                Program(60, kAacNoise, 2000, 720, 1280)),
                                            30, 1)),
                               -90));
 const ClipInfo kRotated90Mp4 =

@@ -50,9 +50,8 @@ Blocks BlocksFor(uint32_t width, uint32_t height)
                   kBlock * std::max(height, kBaseHeight) / kBaseHeight};
 }
 
-} // namespace
-
-uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+inline uint8_t LumaAt(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                      const Blocks& b)
 {
     const uint32_t rows = std::min(kFingerprintRows, height);
     if (x == y && y < rows)
@@ -60,7 +59,6 @@ uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint
         const uint32_t added = frame * kFingerprintStep;
         return static_cast<uint8_t>(kDiagonalBase + added / rows + (y < added % rows ? 1 : 0));
     }
-    const Blocks b = BlocksFor(width, height);
     if (width >= 2 * b.area_w() && x >= width - b.area_w() && y < b.area_h())
     {
         const uint32_t bit = (y / b.h) * kGrid + (x - (width - b.area_w())) / b.w;
@@ -70,6 +68,24 @@ uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint
     if (y >= b.area_h() && x >= bar && x < bar + 8)
         return kBar;
     return kBackground;
+}
+
+} // namespace
+
+uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    return LumaAt(frame, x, y, width, height, BlocksFor(width, height));
+}
+
+void DrawPattern(uint32_t frame, uint32_t width, uint32_t height, uint8_t* data, ptrdiff_t pitch)
+{
+    const Blocks b = BlocksFor(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        uint8_t* row = data + static_cast<ptrdiff_t>(y) * pitch;
+        for (uint32_t x = 0; x < width; ++x)
+            row[x] = LumaAt(frame, x, y, width, height, b);
+    }
 }
 
 uint64_t ExpectedFingerprint(uint32_t frame, uint32_t rows)

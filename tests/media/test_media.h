@@ -183,13 +183,13 @@ extern const ClipInfo kGop10sTs;
 // delay puts the origin 7 ms before the sound and 14 ms before the first picture).
 extern const ClipInfo kHevc10Mkv;
 extern const ClipInfo kVp9OpusWebm;
-// 1080i50 MPEG-2 (top field first) in MPEG-TS with AC-3 5.1.
+// 1080i50 MPEG-2 (top field first) in MPEG-TS with AC-3 5.1 (1.6 s).
 extern const ClipInfo kMpeg2InterlacedTs;
-// ProRes 422 with 24-bit position PCM in QuickTime (lossless sound).
+// ProRes 422 with 24-bit position PCM in QuickTime (lossless sound), 2 s.
 extern const ClipInfo kProResMov;
 // Motion JPEG with MP3 in AVI.
 extern const ClipInfo kMjpegAvi;
-// 720p at 59.94 fps in MPEG-TS; variable frame durations in mp4 (as phones write), AAC.
+// 720p at 59.94 fps in MPEG-TS (1.5 s); variable frame durations in mp4 (as phones write), AAC.
 extern const ClipInfo kRate5994Ts;
 extern const ClipInfo kVfrMp4;
 // AAC noise without video (music, a voice-over).
@@ -205,7 +205,7 @@ extern const ClipInfo kStart10sMp4;
 extern const ClipInfo kStart1hMp4;
 extern const ClipInfo kStart10sTs;
 extern const ClipInfo kStart1hTs;
-// Phone clips with a display matrix: 1920x1080 coded, rotation -90 (1080x1920 displayed);
+// Phone clips with a display matrix: 1280x720 coded, rotation -90 (720x1280 displayed);
 // rotation 90 and 180 at 320x240 displayed (lossless).
 extern const ClipInfo kRotatedPhoneMp4;
 extern const ClipInfo kRotated90Mp4;
@@ -274,6 +274,8 @@ double ToneFrequency(int64_t position, uint32_t sample_rate);
 // ---- pictures --------------------------------------------------------------------------------
 // Luma value the pattern puts at (x, y) of frame n on a width x height picture.
 uint8_t PatternLuma(uint32_t frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+// The whole luma plane of frame n (PatternLuma at every pixel).
+void DrawPattern(uint32_t frame, uint32_t width, uint32_t height, uint8_t* data, ptrdiff_t pitch);
 // The fingerprint a picture of frame n with that many rows has.
 uint64_t ExpectedFingerprint(uint32_t frame, uint32_t rows);
 // sum of data[i * pitch + i] for i < min(300, rows).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace PlaybackOracle
@@ -23,7 +24,8 @@ Source Describe(const TestMedia::ClipInfo& clip)
     if (clip.vfr && p.frames > 0)
         s.video_ms = TestMedia::FrameTimeMs(clip, p.frames - 1) +
                      static_cast<int32_t>(1000 * p.fps_den / p.fps_num);
-    s.audio_ms = s.audio ? static_cast<int32_t>(p.audio_ms) : 0;
+    s.audio_ms = s.audio ? TestMedia::AudioEndMs(clip) : 0;
+    s.audio_start_ms = s.audio ? TestMedia::AudioStartMs(clip) : 0;
     // Where pictures play, the media's length is its video's when it has video.
     s.end_ms = s.video ? s.video_ms : s.audio_ms;
     return s;
@@ -87,6 +89,34 @@ const std::vector<Source>& Sources()
     return sources;
 }
 
+Source DescribeSource(const TestMedia::ClipInfo& clip)
+{
+    return Describe(clip);
+}
+
+void AppendLevels(Zentro::IRawAudioFrame* frame, std::vector<float>* levels)
+{
+    const uint32_t format = frame->GetSampleFormat();
+    const uint32_t bps = Zentro::BytesPerSample(format);
+    const uint32_t step = frame->IsInterleaved() ? bps * frame->GetChannels() : bps;
+    uint32_t size = 0;
+    const uint8_t* plane = frame->GetPlane(0, &size);
+    for (uint32_t i = 0; i < frame->GetSampleCount(); ++i)
+    {
+        const size_t at = static_cast<size_t>(i) * step;
+        float level = 0.0f;
+        if (plane && at + bps <= size && format == Zentro::kSampleS16)
+        {
+            int16_t v;
+            std::memcpy(&v, plane + at, sizeof(v));
+            level = v / 32768.0f;
+        }
+        else if (plane && at + bps <= size && format == Zentro::kSampleF32)
+            std::memcpy(&level, plane + at, sizeof(level));
+        levels->push_back(level);
+    }
+}
+
 const Source& SourceOf(const TestMedia::ClipInfo& clip)
 {
     for (const Source& s : Sources())
@@ -103,7 +133,16 @@ void Timeline::Lay()
         const Source& s = *item.source;
         item.plays = (mode == 2 ? s.audio : s.video) && item.removal != Removal::kBeforeReading;
         item.start = at;
-        if (item.trim == TrimKind::kAccurate)
+        if (s.still)
+        {
+            // No length of its own: the trim's (every picture is the same one), with a
+            // frame-accurate end picture's own 40 ms.
+            item.length = item.trim_end > item.trim_start ? item.trim_end - item.trim_start : 0;
+            if (item.trim == TrimKind::kAccurate)
+                item.length += FrameDuration(s, item.accurate_last);
+            item.first_frame = item.last_frame = 0;
+        }
+        else if (item.trim == TrimKind::kAccurate)
         {
             item.first_frame = item.accurate_first;
             item.last_frame = item.accurate_last;
@@ -179,6 +218,11 @@ Timeline::SlotRange Timeline::ExpectedSlot(int64_t slot) const
     }
     if (item.first_frame > item.last_frame)
         return range;
+    if (item.source->still)
+    {
+        range.lo = range.hi = TestMedia::kStillFrameNumber;
+        return range;
+    }
     if (range.first)
     {
         range.lo = range.hi = static_cast<int32_t>(item.first_frame);
@@ -249,6 +293,8 @@ int64_t Timeline::ExpectedSample(int64_t j) const
     if (!s.position_audio)
         return kUnknown;
     const int64_t pos = Samples(SourceStart(item)) + u;
+    if (pos < Samples(s.audio_start_ms))
+        return kSilence;
     return pos < Samples(s.audio_ms) ? pos : kSilence;
 }
 
@@ -285,8 +331,11 @@ std::string Timeline::Xml() const
         {
             const uint32_t rows = item.source->clip->programs[0].height;
             x << " trim_start_feture=\""
-              << TestMedia::ExpectedFingerprint(item.accurate_first, rows)
-              << "\" trim_end_feture=\"" << TestMedia::ExpectedFingerprint(item.accurate_last, rows)
+              << (item.start_feature ? item.start_feature
+                                     : TestMedia::ExpectedFingerprint(item.accurate_first, rows))
+              << "\" trim_end_feture=\""
+              << (item.end_feature ? item.end_feature
+                                   : TestMedia::ExpectedFingerprint(item.accurate_last, rows))
               << "\"";
         }
         if (item.replace)
@@ -340,7 +389,7 @@ Timeline RandomTimeline(std::mt19937& random, const Mix& mix)
     t.fps = rate.first;
     t.fps_text = rate.second;
     std::vector<const Source*> sources;
-    for (const Source& s : Sources())
+    for (const Source& s : mix.pool ? *mix.pool : Sources())
     {
         const bool other_rate = s.video && (s.clip->programs[0].fps_num != 25 ||
                                             s.clip->programs[0].fps_den != 1 || s.clip->vfr);

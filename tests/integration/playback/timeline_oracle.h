@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "playback_fixture.h"
 #include "tests/media/test_media.h"
 
 namespace PlaybackOracle
@@ -34,11 +36,16 @@ struct Source
     int32_t video_ms; // end of the last picture
     int32_t audio_ms; // end of the sound
     int32_t end_ms;   // end of the media where pictures play: its video's (else its sound's)
+    int32_t audio_start_ms = 0; // where the sound starts (silence before)
+    // A still: every picture shows TestMedia::kStillFrameNumber, for as long as the trim says.
+    bool still = false;
 };
 
 // The sources timelines are drawn from.
 const std::vector<Source>& Sources();
 const Source& SourceOf(const TestMedia::ClipInfo& clip);
+// What the media tables say of a clip as a source.
+Source DescribeSource(const TestMedia::ClipInfo& clip);
 
 // An item whose clip is a copy of its own, removed from disk: before the project is read (the
 // item is missing) or once the source was made, before it plays (its share is black and
@@ -73,6 +80,10 @@ struct Item
     int32_t replace_trim_end = -1;
     Removal removal = Removal::kNone;
     std::string file; // the copy's path (Removal); empty: the media directory's file
+    // kAccurate: fingerprints measured through the host (0: the drawn pictures' own, which
+    // lossy coding does not keep).
+    uint32_t start_feature = 0;
+    uint32_t end_feature = 0;
 
     // Worked out by Timeline::Lay.
     bool plays = false;
@@ -130,6 +141,7 @@ struct Mix
     bool timeline_rates = true; // 24, 25, 29.97 and 30 fps timelines (else 25)
     std::vector<int> modes{0, 0, 0, 1, 2};
     int removed_percent = 0; // items whose clip is a copy removed from disk (Removal)
+    const std::vector<Source>* pool = nullptr; // the sources drawn from (null: Sources())
 };
 
 // A random timeline of 2..max_items items (the random generator fixes it).
@@ -144,8 +156,12 @@ struct Playback
     std::vector<int64_t> samples;            // position per sample
     std::vector<int64_t> frame_start_sample; // index of the first sample of each audio frame
     std::vector<int64_t> frame_timestamp;    // its timestamp (100 ns)
+    std::vector<float> levels;               // channel 0 of every sample, full scale 1.0
     std::string error;                       // how the play ended, when not "End of timeline"
 };
+
+// Channel 0 of an audio frame's samples, appended as levels of full scale 1.0.
+void AppendLevels(Zentro::IRawAudioFrame* frame, std::vector<float>* levels);
 
 // Findings of one timeline, grouped by check; the first few messages are kept.
 struct Findings
@@ -156,5 +172,33 @@ struct Findings
     bool Empty() const { return counts.empty(); }
     std::string Summary() const;
 };
+
+struct Totals
+{
+    int timelines = 0;
+    int seeks = 0;
+    int failed = 0;
+};
+
+// How a project reaches the player.
+enum class Form
+{
+    kFresh,      // as the oracle writes it, without the sources' properties
+    kSavedAgain, // read once and saved by the editing interface, the properties stored
+};
+
+// A check of its own a family adds to one timeline's straight play, with the player that
+// played it.
+using ExtraCheck =
+    std::function<void(const Playback& straight, PlaybackTest::CPlayer& player, Findings* f)>;
+
+// Plays one timeline through the reference host straight and after seeks and checks every slot
+// and sample (timeline_oracle_test.cpp); returns what went wrong. threaded: the clips decode
+// with threads and ahead of the plug-in, as crix plays them. form: the project as written, or
+// saved again by the editing interface. Items whose clips are removed get copies of their own,
+// removed before the project is read or once the source is made.
+Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals,
+                   bool threaded = false, Form form = Form::kFresh,
+                   const ExtraCheck& extra = nullptr);
 
 } // namespace PlaybackOracle

@@ -83,6 +83,7 @@ bool ReadInto(Zentro::IAVSource* source, Playback* play, uint32_t* kind)
         play->frame_timestamp.push_back(frame->GetTimestamp());
         for (uint32_t i = 0; i < frame->GetSampleCount(); ++i)
             play->samples.push_back(TestMedia::SamplePositionOf(frame, i));
+        AppendLevels(frame, &play->levels);
     }
     return true;
 }
@@ -290,20 +291,6 @@ int CheckSeeks(const Timeline& t, const Playback& straight, Zentro::IAVSource* s
     return static_cast<int>(targets.size());
 }
 
-struct Totals
-{
-    int timelines = 0;
-    int seeks = 0;
-    int failed = 0;
-};
-
-// How a project reaches the player.
-enum class Form
-{
-    kFresh,      // as the oracle writes it, without the sources' properties
-    kSavedAgain, // read once and saved by the editing interface, the properties stored
-};
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -334,12 +321,10 @@ void RemoveCopies(const Timeline& t, Removal when)
             std::filesystem::remove(item.file);
 }
 
-// Plays one timeline and checks it; returns what went wrong. threaded: the clips decode with
-// threads and ahead of the plug-in, as crix plays them. form: the project as written, or saved
-// again by the editing interface. Items whose clips are removed get copies of their own,
-// removed before the project is read or once the source is made.
-Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals,
-                   bool threaded = false, Form form = Form::kFresh)
+} // namespace
+
+Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals, bool threaded,
+                   Form form, const ExtraCheck& extra)
 {
     Findings f;
     const TestSupport::TempDir dir;
@@ -381,12 +366,17 @@ Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals,
     CheckLengths(t, straight, &f);
     CheckPictures(t, straight, &f);
     CheckSamples(t, straight, &f);
+    if (extra)
+        extra(straight, player, &f);
     totals->seeks += CheckSeeks(t, straight, source.get(), random, &f);
     ++totals->timelines;
     if (!f.Empty())
         ++totals->failed;
     return f;
 }
+
+namespace
+{
 
 void Judge(const Findings& f, const std::string& what)
 {
