@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/services/source_description.h"
 #include "host/zentro/boundary_ptr.h"
@@ -177,6 +178,25 @@ void AddItemOptions(OptionParser& parser)
     parser.Add("replace-audio-importer", "NAME", "host importer for --replace-audio");
     parser.Add("replace-audio-loop", "", "repeat the replacement audio when it is shorter");
     parser.Add("replace-audio-trim", "START..END", "used part of the replacement audio");
+}
+
+void GiveStillALength(const OptionParser& parser, HostSession& session,
+                      Zentro::ICliprowTimeLine* timeline, int32_t index, const std::string& path)
+{
+    if (parser.Has("trim") || parser.Has("feature") || parser.Has("accurate"))
+        return;
+    Zentro::BoundaryPtr<Zentro::IAVImporter> importer(
+        session.Host()->CreateImporterByFile(path.c_str()));
+    ClearErrorObject(); // a source that does not open is stored as given, with its own warning
+    const Zentro::AVImporterInfo* info = importer ? importer->GetImporterInfo() : nullptr;
+    if (!info || !info->name || std::strcmp(info->name, "ImageImporter") != 0)
+        return;
+    RequireEdit(timeline->SetItemTrim(index, 0, kStillLengthMs, 0, 0),
+                "item " + std::to_string(index));
+    std::fprintf(stderr,
+                 "note: item %d is a still, which has no length of its own: trim 0..%u (--trim "
+                 "for another)\n",
+                 index, kStillLengthMs);
 }
 
 void ApplyItemOptions(const OptionParser& parser, HostSession& session,
