@@ -12,12 +12,7 @@
 // chosen by CLIPROW_ORACLE_SEED (every family when CLIPROW_ORACLE_FAMILIES=all or in a long run,
 // CLIPROW_ORACLE_RUNS above the default); CLIPROW_ORACLE_RUNS and CLIPROW_ORACLE_SEED act as in
 // timeline_oracle_test.cpp.
-//
-// Clips whose sound starts after their first picture (the WebM, whose sound starts 7 ms after
-// its origin, and the late-sound clips) are left out of the random families until an item whose
-// sound starts late delivers its whole share of samples (silence first): today it delivers fewer
-// and every later item's sound comes early. CLIPROW_ORACLE_LATE_SOUND=1 puts them in, and
-// DeviceCutOracle.DISABLED_LateSound... shows the fault.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -119,11 +114,6 @@ const Source& DeviceSourceOf(const char* file)
     return DeviceSources().front();
 }
 
-bool LateSound(const Source& s)
-{
-    return s.audio && s.audio_start_ms > (s.video ? TestMedia::VideoStartMs(*s.clip) : 0);
-}
-
 // The pool of sources of these files (every device source when files is empty).
 std::vector<Source> Pool(const std::vector<const char*>& files)
 {
@@ -132,8 +122,6 @@ std::vector<Source> Pool(const std::vector<const char*>& files)
         pool = DeviceSources();
     for (const char* file : files)
         pool.push_back(DeviceSourceOf(file));
-    if (EnvInt("CLIPROW_ORACLE_LATE_SOUND", 0) == 0)
-        pool.erase(std::remove_if(pool.begin(), pool.end(), LateSound), pool.end());
     return pool;
 }
 
@@ -330,10 +318,11 @@ void CheckMovieInfo(const Timeline& t, PlaybackTest::CPlayer& player, Findings* 
     }
 }
 
-Findings RunDeviceOracle(Timeline t, std::mt19937& random, Totals* totals, bool threaded)
+Findings RunDeviceOracle(Timeline t, std::mt19937& random, Totals* totals, bool threaded,
+                         Form form = Form::kFresh)
 {
     MeasureFeatures(&t);
-    return RunOracle(t, random, totals, threaded,
+    return RunOracle(t, random, totals, threaded, form,
                      [&t](const Playback& straight, PlaybackTest::CPlayer& player, Findings* f)
                      {
                          CheckMovieInfo(t, player, f);
@@ -443,9 +432,13 @@ TEST_P(DeviceOracle, PlaysWhatTheMediaHoldAtEverySlotSampleAndSeek)
     {
         std::mt19937 random(static_cast<uint32_t>(seed + r));
         const Timeline t = DeviceTimeline(random, mix);
-        const Findings f = RunDeviceOracle(t, random, &totals, family.threaded);
+        // Every other project is played as the editing interface saves it again.
+        const Form form = r % 2 ? Form::kSavedAgain : Form::kFresh;
+        const Findings f = RunDeviceOracle(t, random, &totals, family.threaded, form);
         if (!f.Empty())
-            ADD_FAILURE() << "seed " << seed + r << ", " << t.Describe() << f.Summary();
+            ADD_FAILURE() << "seed " << seed + r
+                          << (form == Form::kSavedAgain ? ", saved again" : "") << ", "
+                          << t.Describe() << f.Summary();
     }
     std::printf("oracle %s: %d timelines, %d seeks, %d with findings\n", family.name,
                 totals.timelines, totals.seeks, totals.failed);
@@ -535,10 +528,9 @@ TEST(DeviceCutOracle, ItemsPlayWhatTheMediaHold)
         ExpectDevicePlay(c.name, c.items, 0);
 }
 
-// An item whose sound starts after its share does delivers fewer samples than its share, and
-// every later item's sound comes that much early (the plug-in's clip reader): to be enabled once
-// such an item delivers silence first.
-TEST(DeviceCutOracle, DISABLED_LateSoundStartsWithSilenceAndKeepsItsPlace)
+// An item whose sound starts after its share does delivers silence first and its whole share:
+// every later item's sound stays in its place.
+TEST(DeviceCutOracle, LateSoundStartsWithSilenceAndKeepsItsPlace)
 {
     ExpectDevicePlay("a WebM whose origin lies 7 ms before its sound, whole",
                      {Trimmed(TestMedia::kVp9OpusWebm.file, 0, -1),

@@ -340,7 +340,8 @@ Findings RunOracle(const Timeline& laid, std::mt19937& random, Totals* totals, b
             return f;
         }
         project = ReadText(saved);
-        if (project.find("org_duration") == std::string::npos)
+        // Any of them: a still has a size but no length of its own.
+        if (project.find(" org_") == std::string::npos)
             f.Add("save again", "the saved project stores no source properties");
     }
     RemoveCopies(t, Removal::kBeforeReading);
