@@ -139,7 +139,7 @@ void InsertAt(EditContext& c, int32_t at, const std::string& given)
         c.timeline->InsertItem(at, source.c_str(), importer.empty() ? nullptr : importer.c_str(), 0,
                                Zentro::kTrimToEnd, 0, 0);
     RequireEdit(index >= 0, "insert " + source);
-    GiveStillALength(c.parser, c.session, c.timeline, index, given);
+    GiveStillALength(c.parser, c.timeline, index, given);
     ApplyItemOptions(c.parser, c.session, c.timeline, index);
     std::printf("item %d: %s\n", index, source.c_str());
 }

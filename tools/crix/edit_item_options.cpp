@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/services/importer_probe.h"
 #include "host/services/source_description.h"
 #include "host/zentro/boundary_ptr.h"
 #include "tools/crix/crix_error.h"
@@ -180,23 +181,27 @@ void AddItemOptions(OptionParser& parser)
     parser.Add("replace-audio-trim", "START..END", "used part of the replacement audio");
 }
 
-void GiveStillALength(const OptionParser& parser, HostSession& session,
-                      Zentro::ICliprowTimeLine* timeline, int32_t index, const std::string& path)
+void GiveStillALength(const OptionParser& parser, Zentro::ICliprowTimeLine* timeline, int32_t index,
+                      const std::string& path)
 {
     if (parser.Has("trim") || parser.Has("feature") || parser.Has("accurate"))
         return;
-    Zentro::BoundaryPtr<Zentro::IAVImporter> importer(
-        session.Host()->CreateImporterByFile(path.c_str()));
-    ClearErrorObject(); // a source that does not open is stored as given, with its own warning
-    const Zentro::AVImporterInfo* info = importer ? importer->GetImporterInfo() : nullptr;
-    if (!info || !info->name || std::strcmp(info->name, "ImageImporter") != 0)
+    // By the file's content, as the host chooses its importer; a URL is not opened here.
+    std::string importer;
+    try
+    {
+        importer = HostServices::ChooseImporterForFile(path);
+    }
+    catch (const std::exception&)
+    {
+        return; // a source that cannot be read is stored as given, with its own warning
+    }
+    if (importer != "ImageImporter")
         return;
     RequireEdit(timeline->SetItemTrim(index, 0, kStillLengthMs, 0, 0),
                 "item " + std::to_string(index));
-    std::fprintf(stderr,
-                 "note: item %d is a still, which has no length of its own: trim 0..%u (--trim "
-                 "for another)\n",
-                 index, kStillLengthMs);
+    Note("item " + std::to_string(index) + " is a still, which has no length of its own: trim 0.." +
+         std::to_string(kStillLengthMs) + " (--trim for another)");
 }
 
 void ApplyItemOptions(const OptionParser& parser, HostSession& session,

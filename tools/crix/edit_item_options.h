@@ -22,11 +22,11 @@ void AddItemOptions(OptionParser& parser);
 void ApplyItemOptions(const OptionParser& parser, HostSession& session,
                       Zentro::ICliprowTimeLine* timeline, int32_t index);
 
-// A still has no length of its own: a new item `index` of a still (opened from `path`, as the
-// user named it) without a trim option gets kStillLengthMs, and a note says so. Nothing
-// happens for any other source, or one the host cannot open.
+// A still has no length of its own: a new item `index` of a still (the file at `path`, as the
+// user named it, is one by its content) without a trim option gets kStillLengthMs, and a note
+// says so. Nothing happens for any other source, a URL or a file that cannot be read.
 constexpr uint32_t kStillLengthMs = 5000;
-void GiveStillALength(const OptionParser& parser, HostSession& session,
-                      Zentro::ICliprowTimeLine* timeline, int32_t index, const std::string& path);
+void GiveStillALength(const OptionParser& parser, Zentro::ICliprowTimeLine* timeline, int32_t index,
+                      const std::string& path);
 
 } // namespace Crix

@@ -203,6 +203,46 @@ TEST_P(DeviceClipTest, SeeksToTheFirstFrameAtOrAfterTheTime)
     }
 }
 
+// Back to the start after reading on: every frame comes again as a straight read has it, none
+// lost (Matroska's packets before its first cue point) and none twice (the container's own
+// copies of what the host keeps of the start).
+TEST_P(DeviceClipTest, PlaysFromTheStartAgainAsAStraightRead)
+{
+    const ClipInfo& clip = *GetParam();
+    HostPtr host = MakeHost();
+    ASSERT_TRUE(host);
+    SourcePtr straight = OpenClip(host.get(), clip);
+    ASSERT_TRUE(straight);
+    const HostTests::StraightRead reference = HostTests::ReadStraight(straight.get());
+    SourcePtr source = OpenClip(host.get(), clip);
+    ASSERT_TRUE(source);
+    const uint32_t end = clip.programs[0].has_video
+                             ? TestMedia::VideoDurationMs(clip)
+                             : static_cast<uint32_t>(TestMedia::AudioEndMs(clip));
+    for (const uint32_t read_to : {end / 4, end * 3 / 4})
+    {
+        SCOPED_TRACE("back from " + std::to_string(read_to) + " ms");
+        ASSERT_TRUE(source->Seek(read_to));
+        FrameRecord r;
+        ASSERT_TRUE(ReadOne(source.get(), 0, &r));
+        ASSERT_TRUE(source->Seek(0));
+        const HostTests::StraightRead again = HostTests::ReadStraight(source.get());
+        ASSERT_EQ(again.video.size(), reference.video.size());
+        for (size_t n = 0; n < again.video.size(); ++n)
+        {
+            ASSERT_EQ(again.video[n].time_ms, reference.video[n].time_ms) << "frame " << n;
+            ASSERT_EQ(again.video[n].picture_hash, reference.video[n].picture_hash)
+                << "frame " << n;
+        }
+        ASSERT_EQ(again.audio.size(), reference.audio.size());
+        for (size_t k = 0; k < again.audio.size(); ++k)
+        {
+            ASSERT_EQ(again.audio[k].timestamp, reference.audio[k].timestamp) << "frame " << k;
+            ASSERT_EQ(again.audio[k].samples, reference.audio[k].samples) << "frame " << k;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, DeviceClipTest, ::testing::ValuesIn(TestMedia::DeviceClips()),
                          ClipName);
 
