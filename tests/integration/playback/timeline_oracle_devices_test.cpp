@@ -361,6 +361,7 @@ struct DeviceFamily
     std::vector<const char*> files; // empty: every device source and the classic ones
     bool threaded = false;
     int seed = 0;
+    int removed_percent = 0; // items whose clip is removed from disk (Removal)
 };
 
 const std::vector<DeviceFamily>& Families()
@@ -391,8 +392,8 @@ const std::vector<DeviceFamily>& Families()
           TestMedia::kStillBmp, TestMedia::kLateAudioMov.file, TestMedia::kStart10sMp4.file},
          false,
          2400},
-        {"DevicesEverything", {}, false, 2500},
-        {"DevicesEverythingThreaded", {}, true, 2600},
+        {"DevicesEverything", {}, false, 2500, 10},
+        {"DevicesEverythingThreaded", {}, true, 2600, 10},
     };
     return families;
 }
@@ -426,6 +427,7 @@ TEST_P(DeviceOracle, PlaysWhatTheMediaHoldAtEverySlotSampleAndSeek)
     Mix mix;
     mix.pool = &pool;
     mix.replacement = false; // the sound checked is the items' own
+    mix.removed_percent = family.removed_percent;
     mix.max_items = runs > kDefaultRuns ? 30 : 6;
     Totals totals;
     for (int r = 0; r < runs; ++r)
