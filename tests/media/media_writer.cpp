@@ -13,6 +13,16 @@ extern "C"
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
 
+// libx265 3.5 (Debian 12) keeps copies of its parameters and per-frame filter buffers that
+// x265_encoder_close never frees, whatever the settings: every HEVC clip written here leaks them.
+// LeakSanitizer asks every program for its built-in suppressions, so any program that writes media
+// with this writer (the generator, the tests, the install check) lets those be. Only allocations
+// made inside libx265 are listed; a leak with a frame of this project's code still fails the run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace TestMedia
 {
 
