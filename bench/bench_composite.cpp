@@ -149,7 +149,7 @@ ObjectPtr MakeCompositor(const std::string& png, bool picture, bool text)
 // Decodes the clip; the frames are kept when `keep` is not null.
 long Decode(const std::string& clip, std::vector<std::unique_ptr<Zentro::CAVVideoFrame>>* keep)
 {
-    HostServices::CMediaDecoder decoder(clip);
+    HostServices::CMediaDecoder decoder(clip, Zentro::MediaInputRules());
     int64_t ms = 0;
     long count = 0;
     while (AVFrame* frame = decoder.Next(&ms))

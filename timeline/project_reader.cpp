@@ -16,6 +16,7 @@
 #include "timeline/project_attributes.h"
 #include "utils/code_page.h"
 #include "utils/decimal.h"
+#include "utils/file_read.h"
 #include "utils/frame_rate.h"
 #include "utils/source_path.h"
 
@@ -246,8 +247,20 @@ void CCliprowTimeLine::ReadProject(const char* path)
     // exhaust the stack nor pull in other files.
     // Held until the items are probed: probing loads nested projects on this thread.
     const CLoadingProject entered(narrow);
+    // Read once through the handle it was examined on: a FIFO that took the name's place since
+    // the check above is refused instead of waited on.
+    std::string content;
+    const KeltoBased::FileReadResult read =
+        narrow.empty() ? KeltoBased::FileReadResult::kCannotOpen
+                       : KeltoBased::ReadRegularFile(narrow, kMaxProjectFileBytes, &content);
+    if (read == KeltoBased::FileReadResult::kNotRegular)
+        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is not a regular file", narrow.c_str());
+    if (read == KeltoBased::FileReadResult::kTooLarge)
+        CLIPROW_RAISE(kErrBadFile, "Bad crix file: %s is larger than %lld bytes", narrow.c_str(),
+                      static_cast<long long>(kMaxProjectFileBytes));
     tinyxml2::XMLDocument doc;
-    if (narrow.empty() || doc.LoadFile(narrow.c_str()) != tinyxml2::XML_SUCCESS)
+    if (read != KeltoBased::FileReadResult::kRead ||
+        doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS)
         CLIPROW_RAISE(kErrBadFile, "Bad crix file");
     const XMLElement* root = doc.FirstChildElement(TimelineTable::kRoot);
     const XMLElement* timeline = root ? root->FirstChildElement(TimelineTable::kName) : nullptr;

@@ -22,6 +22,7 @@
 #include "base/guard.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
+#include "utils/file_read.h"
 #include "utils/file_test.h"
 #include "utils/platform.h"
 #include "zentro/error_codes.h"
@@ -161,6 +162,44 @@ bool FileExists(const char* path)
                                    return false;
                                return !S_ISDIR(st.st_mode);
                            });
+}
+
+// ---- reading a whole file --------------------------------------------------------------------
+
+FileReadResult ReadRegularFile(const std::string& path, size_t max_bytes, std::string* content)
+{
+    content->clear();
+    // Non-blocking: a FIFO opens at once (and is refused below) instead of waiting for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return FileReadResult::kCannotOpen;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return FileReadResult::kReadFailed;
+    if (!S_ISREG(st.st_mode))
+        return FileReadResult::kNotRegular;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max_bytes)
+        return FileReadResult::kTooLarge;
+    content->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < content->size())
+    {
+        const ssize_t n = read(fd, &(*content)[got], content->size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileReadResult::kReadFailed;
+        if (n == 0)
+            break; // the file shrank meanwhile
+        got += static_cast<size_t>(n);
+    }
+    content->resize(got);
+    return FileReadResult::kRead;
 }
 
 // ---- atomic save -----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // MultiByteToWideChar / WideCharToMultiByte, the file test on file attributes, the atomic save
 // with MoveFileExW, run-time loading with LoadLibraryW and the lock on a slim reader/writer
 // lock.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "base/guard.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"
+#include "utils/file_read.h"
 #include "utils/file_test.h"
 #include "utils/platform.h"
 #include "zentro/error_codes.h"
@@ -153,6 +155,44 @@ bool FileExists(const char* path)
             return attributes != INVALID_FILE_ATTRIBUTES &&
                    !(attributes & FILE_ATTRIBUTE_DIRECTORY);
         });
+}
+
+// ---- reading a whole file --------------------------------------------------------------------
+
+FileReadResult ReadRegularFile(const std::string& path, size_t max_bytes, std::string* content)
+{
+    content->clear();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FileReadResult::kCannotOpen;
+    struct Closer
+    {
+        HANDLE file;
+        ~Closer() { CloseHandle(file); }
+    } closer{file};
+    // Pipes and character devices are no files to read to their end.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return FileReadResult::kNotRegular;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
+        return FileReadResult::kReadFailed;
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > max_bytes)
+        return FileReadResult::kTooLarge;
+    content->resize(static_cast<size_t>(size.QuadPart));
+    size_t got = 0;
+    while (got < content->size())
+    {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(content->size() - got, 1u << 30));
+        if (!ReadFile(file, &(*content)[got], want, &n, nullptr))
+            return FileReadResult::kReadFailed;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    content->resize(got);
+    return FileReadResult::kRead;
 }
 
 // ---- atomic save -----------------------------------------------------------------------------

@@ -15,15 +15,15 @@ const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CFFmpegImport
 
 } // namespace
 
-CFFmpegImporter::CFFmpegImporter(const DecodeOptions& decode)
-    : CHostImporter(kInfo), decode_(decode)
+CFFmpegImporter::CFFmpegImporter(const DecodeOptions& decode, const Zentro::MediaInputRules& rules)
+    : CHostImporter(kInfo), decode_(decode), rules_(rules)
 {
 }
 
 void CFFmpegImporter::OpenFile(const std::string& target)
 {
     Close();
-    InputPtr input = OpenInput(target);
+    InputPtr input = OpenInput(target, rules_);
     catalog_ = std::make_unique<CMovieCatalog>(input.get());
     input_ = std::move(input);
     target_ = target;
@@ -111,7 +111,7 @@ CFFmpegAVSource* CFFmpegImporter::MakeSource(int32_t movie_id,
     // Every later source reads through a handle of its own, since sources outlive the importer.
     if (input_)
         return Build(std::move(input_), *catalog_, movie_id, wanted, decode, used);
-    InputPtr input = OpenInput(target_);
+    InputPtr input = OpenInput(target_, rules_);
     const CMovieCatalog catalog(input.get());
     return Build(std::move(input), catalog, movie_id, wanted, decode, used);
 }

@@ -27,7 +27,9 @@ public:
     static constexpr const char* kName = "FFmpegImporter";
     // decode: how sources decode; its thread count applies to sources whose description asks
     // for multithreaded decoding (the others decode without threads).
-    explicit CFFmpegImporter(const DecodeOptions& decode = DecodeOptions());
+    // rules: how its files and network sources are opened (host/zentro/media_input.h).
+    explicit CFFmpegImporter(const DecodeOptions& decode = DecodeOptions(),
+                             const Zentro::MediaInputRules& rules = Zentro::MediaInputRules());
 
     uint32_t GetMovieCount() override;
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
@@ -64,6 +66,7 @@ private:
                                  std::vector<Zentro::AVStreamSelection>* used);
 
     DecodeOptions decode_;
+    Zentro::MediaInputRules rules_;
     std::string target_;
     InputPtr input_; // the probed container until the first source takes it over
     std::unique_ptr<CMovieCatalog> catalog_;

@@ -8,7 +8,7 @@
 #include "host/services/movie_catalog.h"
 #include "host/services/stream_decoder.h"
 #include "host/zentro/host_error.h"
-#include "host/zentro/regular_file.h"
+#include "host/zentro/media_name.h"
 #include "zentro/error_codes.h"
 
 namespace HostServices
@@ -21,21 +21,23 @@ const Zentro::AVImporterInfo kInfo{sizeof(Zentro::AVImporterInfo), CImageImporte
 
 } // namespace
 
-CImageImporter::CImageImporter() : CHostImporter(kInfo) {}
+CImageImporter::CImageImporter(const Zentro::MediaInputRules& rules)
+    : CHostImporter(kInfo), rules_(rules)
+{
+}
 
 void CImageImporter::OpenFile(const std::string& path)
 {
     Close();
     // A local file is read as what its content is, whatever its name says.
     const AVInputFormat* demuxer = nullptr;
-    if (Zentro::IsLocalPath(path))
+    if (Zentro::ClassifyMediaName(path).kind == Zentro::MediaNameKind::kLocalFile)
     {
-        Zentro::RequireRegularFile(path);
         demuxer = PictureDemuxer(path);
         if (!demuxer)
             Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is not a picture", path.c_str());
     }
-    InputPtr input = OpenInput(path, demuxer);
+    InputPtr input = OpenInput(path, rules_, demuxer);
     AVStream* stream = input->streams[0];
     if (input->nb_streams != 1 || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is not a picture", path.c_str());

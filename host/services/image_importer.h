@@ -18,7 +18,8 @@ class CImageImporter final : public CHostImporter
 {
 public:
     static constexpr const char* kName = "ImageImporter";
-    CImageImporter();
+    // rules: how its files are opened (host/zentro/media_input.h).
+    explicit CImageImporter(const Zentro::MediaInputRules& rules = Zentro::MediaInputRules());
 
     uint32_t GetMovieCount() override { return picture_ ? 1 : 0; }
     Zentro::AVMovieInfo* GetMovieInfo(uint32_t index) override;
@@ -37,6 +38,7 @@ private:
     // Checks the movie and stream choices against the one movie and stream.
     Zentro::IAVSource* MakeSource(int32_t movie_id, int32_t video_id);
 
+    Zentro::MediaInputRules rules_;
     FramePtr picture_;
     std::string codec_name_;
     MovieInfoHolder movie_;

@@ -2,10 +2,7 @@
 #include "host/services/importer_probe.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 extern "C"
 {
@@ -14,6 +11,7 @@ extern "C"
 
 #include "host/services/movie_catalog.h"
 #include "host/zentro/host_error.h"
+#include "host/zentro/media_name.h"
 #include "host/zentro/regular_file.h"
 #include "zentro/error_codes.h"
 
@@ -23,11 +21,6 @@ namespace
 {
 
 constexpr size_t kProbeBytes = 4096;
-
-struct FileClose
-{
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 bool StartsWith(const std::string& text, size_t at, const char* prefix)
 {
@@ -45,12 +38,15 @@ bool IsPictureDemuxer(const AVInputFormat* format)
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The demuxer the content alone points to: no file name, so that the extension has no say.
-const AVInputFormat* ProbeContent(unsigned char* head, size_t size)
+// The picture demuxer the content alone points to: no file name, so that the extension has no
+// say; null when it is no picture format.
+const AVInputFormat* ProbeContent(std::string head)
 {
+    const size_t size = head.size();
+    head.resize(size + AVPROBE_PADDING_SIZE, '\0');
     AVProbeData probe{};
     probe.filename = "";
-    probe.buf = head;
+    probe.buf = reinterpret_cast<unsigned char*>(&head[0]);
     probe.buf_size = static_cast<int>(size);
     const AVInputFormat* format = av_probe_input_format(&probe, 1);
     return IsPictureDemuxer(format) ? format : nullptr;
@@ -60,12 +56,8 @@ const AVInputFormat* ProbeContent(unsigned char* head, size_t size)
 
 const AVInputFormat* PictureDemuxer(const std::string& path)
 {
-    std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return nullptr;
-    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-    const size_t got = std::fread(buffer.data(), 1, kProbeBytes, file.get());
-    return got > 0 ? ProbeContent(buffer.data(), got) : nullptr;
+    const std::string head = Zentro::ReadFileHead(path, kProbeBytes);
+    return head.empty() ? nullptr : ProbeContent(head);
 }
 
 bool HoldsOnePicture(const std::string& path, const AVInputFormat* demuxer)
@@ -73,7 +65,7 @@ bool HoldsOnePicture(const std::string& path, const AVInputFormat* demuxer)
     InputPtr input;
     try
     {
-        input = OpenInput(path, demuxer);
+        input = OpenInput(path, Zentro::MediaInputRules(), demuxer);
     }
     catch (const Zentro::CHostError&)
     {
@@ -134,23 +126,16 @@ bool LooksLikeCrixProject(const std::string& head)
 
 std::string ChooseImporterForFile(const std::string& path)
 {
-    if (Zentro::IsLocalPath(path))
-        Zentro::RequireRegularFile(path);
-    std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-    {
-        if (path.find("://") != std::string::npos)
-            return "FFmpegImporter";
-        Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not read %s", path.c_str());
-    }
-    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-    const size_t got = std::fread(buffer.data(), 1, kProbeBytes, file.get());
-    if (got == 0)
+    const Zentro::MediaName name = Zentro::ClassifyMediaName(path);
+    if (name.kind != Zentro::MediaNameKind::kLocalFile)
+        return "FFmpegImporter";
+    std::string head = Zentro::ReadFileHead(name.path, kProbeBytes);
+    if (head.empty())
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "%s is empty", path.c_str());
-    if (LooksLikeCrixProject(std::string(reinterpret_cast<const char*>(buffer.data()), got)))
+    if (LooksLikeCrixProject(head))
         return "CliprowImporter";
-    if (const AVInputFormat* pictures = ProbeContent(buffer.data(), got))
-        if (HoldsOnePicture(path, pictures))
+    if (const AVInputFormat* pictures = ProbeContent(head))
+        if (HoldsOnePicture(name.path, pictures))
             return "ImageImporter";
     return "FFmpegImporter";
 }

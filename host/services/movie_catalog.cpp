@@ -149,10 +149,11 @@ StreamFacts FactsOf(const AVFormatContext* input, const AVStream* st)
 
 } // namespace
 
-InputPtr OpenInput(const std::string& target, const AVInputFormat* demuxer)
+InputPtr OpenInput(const std::string& target, const Zentro::MediaInputRules& rules,
+                   const AVInputFormat* demuxer)
 {
     AVFormatContext* raw = nullptr;
-    const int ret = Zentro::OpenMediaInput(&raw, target, demuxer);
+    const int ret = Zentro::OpenMediaInput(&raw, target, rules, demuxer);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "can not open %s: %s", target.c_str(),
                                Zentro::FFErrorText(ret).c_str());

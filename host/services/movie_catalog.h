@@ -26,6 +26,7 @@ extern "C"
 }
 
 #include "host/services/av_pointers.h"
+#include "host/zentro/media_input.h"
 #include "zentro/records.h"
 
 namespace HostServices
@@ -48,9 +49,12 @@ struct MovieInfoHolder
     ~MovieInfoHolder() { Zentro::ResetMovieInfo(&info); }
 };
 
-// Opens and probes a container (with demuxer when given, else the one its content shows);
-// raises kErrHostOpenFailed with FFmpeg's text.
-InputPtr OpenInput(const std::string& target, const AVInputFormat* demuxer = nullptr);
+// Opens (under rules, host/zentro/media_input.h; with demuxer when given, else the one its
+// content shows) and probes a container; raises kErrHostOpenFailed with FFmpeg's text or the
+// reason of a refusal.
+InputPtr OpenInput(const std::string& target,
+                   const Zentro::MediaInputRules& rules = Zentro::MediaInputRules(),
+                   const AVInputFormat* demuxer = nullptr);
 
 // Zentro stream kind of a container stream; kStreamNone for streams that are not reported.
 uint32_t StreamKind(const AVStream* stream);

@@ -8,6 +8,7 @@
 #include "host/services/ffmpeg_importer.h"
 #include "host/services/image_importer.h"
 #include "host/services/importer_probe.h"
+#include "host/services/input_rules.h"
 #include "host/services/nested_project_importer.h"
 #include "host/services/nested_project_source.h"
 #include "host/services/processing/processing_factory.h"
@@ -84,10 +85,10 @@ std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::strin
             decode.conversion = conversion_;
         decode.shelf = shelf_;
         decode.step_threads = step_threads_;
-        return std::make_unique<CFFmpegImporter>(decode);
+        return std::make_unique<CFFmpegImporter>(decode, InputRulesOf(this));
     }
     if (name == CImageImporter::kName)
-        return std::make_unique<CImageImporter>();
+        return std::make_unique<CImageImporter>(InputRulesOf(this));
     return nullptr;
 }
 

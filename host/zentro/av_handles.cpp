@@ -1,10 +1,16 @@
 #include "host/zentro/av_handles.h"
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/media_input.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
 {
+
+void InputClose::operator()(AVFormatContext* c) const
+{
+    CloseMediaInput(c);
+}
 
 AVFramePtr NewAVFrame()
 {

@@ -41,9 +41,10 @@ struct FilterInOutFree
 {
     void operator()(AVFilterInOut* io) const { Filters().avfilter_inout_free(&io); }
 };
+// A demuxer's context, with the reading context OpenMediaInput gave it (media_input.h).
 struct InputClose
 {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const;
 };
 // A muxer's context: its file is closed (when the format has one) before the context is freed.
 struct OutputClose

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/opened_inputs.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
@@ -15,38 +16,37 @@ namespace Zentro
 namespace
 {
 
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
-    ~CFileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void RequireRegular(const struct stat& info, const std::string& path)
 {
     if (!S_ISREG(info.st_mode))
         RaiseHostError(kErrHostOpenFailed, "%s is not a regular file", path.c_str());
 }
 
-} // namespace
-
-bool IsLocalPath(const std::string& target)
+// Reads up to size bytes at the descriptor's position; fewer only at the end of the file.
+size_t ReadFully(int fd, char* data, size_t size, const std::string& path)
 {
-    return target.find("://") == std::string::npos;
+    size_t got = 0;
+    while (got < size)
+    {
+        const ssize_t n = read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseHostError(kErrHostOpenFailed, "can not read %s: %s", path.c_str(),
+                           std::strerror(errno));
+        if (n == 0)
+            break; // the end, or the file shrank meanwhile
+        got += static_cast<size_t>(n);
+    }
+    return got;
 }
 
-void RequireRegularFile(const std::string& path)
+} // namespace
+
+CRegularFile::CRegularFile(const std::string& path) : path_(path)
 {
+    // What is plainly not a regular file is not opened at all (opening some devices does
+    // something by itself); the descriptor's own fstat below is what decides.
     struct stat info
     {
     };
@@ -54,51 +54,64 @@ void RequireRegularFile(const std::string& path)
         RaiseHostError(kErrHostOpenFailed, "can not read %s: %s", path.c_str(),
                        std::strerror(errno));
     RequireRegular(info, path);
+    // Non-blocking, so that a FIFO swapped in meanwhile cannot hold the open; no controlling
+    // terminal from a terminal device swapped in either.
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        RaiseHostError(kErrHostOpenFailed, "can not open %s: %s", path.c_str(),
+                       std::strerror(errno));
+    try
+    {
+        if (fstat(fd_, &info) != 0)
+            RaiseHostError(kErrHostOpenFailed, "can not examine %s: %s", path.c_str(),
+                           std::strerror(errno));
+        RequireRegular(info, path);
+        // Reads of a regular file never wait anyway; the flag goes so that nothing reading
+        // through the descriptor meets EAGAIN.
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            RaiseHostError(kErrHostOpenFailed, "can not read %s: %s", path.c_str(),
+                           std::strerror(errno));
+    }
+    catch (...)
+    {
+        close(fd_);
+        throw;
+    }
+    NoteOpenedInput(uint64_t(info.st_dev), uint64_t(info.st_ino));
 }
 
-std::string FFmpegInputName(const std::string& target)
+CRegularFile::~CRegularFile()
 {
-    if (!IsLocalPath(target))
-        return target;
-    RequireRegularFile(target);
-    return "file:" + target;
+    close(fd_);
+}
+
+int64_t CRegularFile::Size() const
+{
+    struct stat info
+    {
+    };
+    return fstat(fd_, &info) == 0 ? int64_t(info.st_size) : -1;
 }
 
 std::string ReadRegularFile(const std::string& path, size_t max_bytes, const char* what)
 {
-    // What is not a regular file is not opened at all; non-blocking, so that a FIFO that
-    // slipped in between cannot hold the open.
-    RequireRegularFile(path);
-    const CFileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0)
-        RaiseHostError(kErrHostOpenFailed, "can not open %s: %s", path.c_str(),
-                       std::strerror(errno));
-    struct stat info
-    {
-    };
-    if (fstat(file.Get(), &info) != 0)
-        RaiseHostError(kErrHostOpenFailed, "can not examine %s: %s", path.c_str(),
-                       std::strerror(errno));
-    RequireRegular(info, path);
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > max_bytes)
+    const CRegularFile file(path);
+    const int64_t size = file.Size();
+    if (size < 0 || static_cast<unsigned long long>(size) > max_bytes)
         RaiseHostError(kErrHostOpenFailed, "%s is larger than a %s may be (%zu bytes)",
                        path.c_str(), what, max_bytes);
-    std::string content(static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    while (got < content.size())
-    {
-        const ssize_t n = read(file.Get(), &content[got], content.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseHostError(kErrHostOpenFailed, "can not read %s: %s", path.c_str(),
-                           std::strerror(errno));
-        if (n == 0)
-            break; // the file shrank meanwhile
-        got += static_cast<size_t>(n);
-    }
-    content.resize(got);
+    std::string content(static_cast<size_t>(size), '\0');
+    content.resize(ReadFully(file.Descriptor(), &content[0], content.size(), path));
     return content;
+}
+
+std::string ReadFileHead(const std::string& path, size_t max_bytes)
+{
+    const CRegularFile file(path);
+    std::string head(max_bytes, '\0');
+    head.resize(ReadFully(file.Descriptor(), &head[0], head.size(), path));
+    return head;
 }
 
 } // namespace Zentro

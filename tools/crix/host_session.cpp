@@ -71,6 +71,9 @@ void AddHostOptions(OptionParser& parser)
     parser.Add("threads", "N",
                "decoding threads per clip (default: one per core the process may use, at most 4; "
                "1, or a process on one core: none)");
+    parser.Add("allow-network", "",
+               "open http, https, tcp and udp sources a project names (off by default; the "
+               "host setting allowNetwork=1; networkTimeout=MS bounds connecting and reads)");
 }
 
 namespace
@@ -125,6 +128,8 @@ void ApplyHostOptions(const OptionParser& parser, HostSession& session)
                              std::to_string(kMaxDecodeThreads));
         session.SetDecodeThreads(static_cast<int>(threads));
     }
+    if (parser.Has("allow-network"))
+        session.SetSetting("allowNetwork", "1");
     bool font_config_given = false;
     for (const std::string& setting : parser.GetAll("set"))
     {

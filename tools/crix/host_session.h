@@ -62,7 +62,7 @@ private:
 };
 
 // The options every subcommand that runs the host shares: --set NAME=VALUE (repeatable),
-// --log-level LEVEL and --threads N.
+// --log-level LEVEL, --threads N and --allow-network (the setting allowNetwork=1).
 void AddHostOptions(OptionParser& parser);
 // Applies them: the logger's threshold and the host settings. Throws UsageError for a bad
 // level or a --set without "=".

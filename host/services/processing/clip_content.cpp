@@ -6,7 +6,8 @@
 namespace HostServices
 {
 
-CClipContent::CClipContent(const std::string& path, bool loop) : decoder_(path), loop_(loop)
+CClipContent::CClipContent(const std::string& path, bool loop, const Zentro::MediaInputRules& rules)
+    : decoder_(path, rules), loop_(loop)
 {
     // Containers often give the last frame's start as their length, so the length used for
     // looping is learnt when the end is reached.

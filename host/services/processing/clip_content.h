@@ -14,8 +14,8 @@ namespace HostServices
 class CClipContent : public IWatermarkContent
 {
 public:
-    // Opens the clip; throws as CMediaDecoder does, or when it has no frame at all.
-    CClipContent(const std::string& path, bool loop);
+    // Opens the clip (under rules); throws as CMediaDecoder does, or when it has no frame at all.
+    CClipContent(const std::string& path, bool loop, const Zentro::MediaInputRules& rules);
 
     const Tevlin::RgbaPicture* PictureAt(int64_t ms, int32_t canvas_w, int32_t canvas_h,
                                          bool* past_end) override;

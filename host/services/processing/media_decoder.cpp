@@ -37,10 +37,11 @@ void Convert(const uint8_t* const src[4], const int src_pitch[4], int32_t sw, in
 
 } // namespace
 
-CMediaDecoder::CMediaDecoder(const std::string& path) : path_(path)
+CMediaDecoder::CMediaDecoder(const std::string& path, const Zentro::MediaInputRules& rules)
+    : path_(path)
 {
     AVFormatContext* format = nullptr;
-    const int ret = Zentro::OpenMediaInput(&format, path);
+    const int ret = Zentro::OpenMediaInput(&format, path, rules);
     if (ret < 0)
         Zentro::RaiseHostError(Zentro::kErrHostOpenFailed, "cannot open %s: %s", path.c_str(),
                                Zentro::FFErrorText(ret).c_str());
@@ -134,8 +135,8 @@ bool CMediaDecoder::IsStillImage() const
 {
     const std::string name = format_->iformat->name;
     const std::string pipe = "_pipe";
-    return name == "image2" || (name.size() > pipe.size() &&
-                                name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0);
+    return name.size() > pipe.size() &&
+           name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0;
 }
 
 Tevlin::RgbaPicture CMediaDecoder::ToRgba(const AVFrame* frame, int32_t w, int32_t h)
@@ -166,9 +167,11 @@ namespace
 
 // convert(frame) of the first picture the file at path decodes to, while the decoder holding
 // it is alive.
-template <typename Convert> auto ConvertFirstPicture(const std::string& path, Convert&& convert)
+template <typename Convert>
+auto ConvertFirstPicture(const std::string& path, const Zentro::MediaInputRules& rules,
+                         Convert&& convert)
 {
-    CMediaDecoder decoder(path);
+    CMediaDecoder decoder(path, rules);
     int64_t ms = 0;
     const AVFrame* frame = decoder.Next(&ms);
     if (!frame)
@@ -178,14 +181,17 @@ template <typename Convert> auto ConvertFirstPicture(const std::string& path, Co
 
 } // namespace
 
-Tevlin::RgbaPicture CMediaDecoder::LoadPicture(const std::string& path)
+Tevlin::RgbaPicture CMediaDecoder::LoadPicture(const std::string& path,
+                                               const Zentro::MediaInputRules& rules)
 {
-    return ConvertFirstPicture(path, [](const AVFrame* frame) { return ToRgba(frame, 0, 0); });
+    return ConvertFirstPicture(path, rules,
+                               [](const AVFrame* frame) { return ToRgba(frame, 0, 0); });
 }
 
-GrayPicture CMediaDecoder::LoadMask(const std::string& path)
+GrayPicture CMediaDecoder::LoadMask(const std::string& path, const Zentro::MediaInputRules& rules)
 {
-    return ConvertFirstPicture(path, [](const AVFrame* frame) { return ToGray(frame, 0, 0); });
+    return ConvertFirstPicture(path, rules,
+                               [](const AVFrame* frame) { return ToGray(frame, 0, 0); });
 }
 
 Tevlin::RgbaPicture ScaleRgba(const Tevlin::RgbaPicture& picture, int32_t w, int32_t h)

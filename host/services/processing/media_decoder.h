@@ -16,6 +16,7 @@ extern "C"
 
 #include "host/overlay/rgba_picture.h"
 #include "host/services/av_pointers.h"
+#include "host/zentro/media_input.h"
 
 namespace HostServices
 {
@@ -31,9 +32,10 @@ struct GrayPicture
 class CMediaDecoder
 {
 public:
-    // Opens path and its best video stream; throws (kErrHostOpenFailed, kErrHostNoStream,
-    // kErrHostDecoder) with the path in the message when that fails.
-    explicit CMediaDecoder(const std::string& path);
+    // Opens path (under rules, host/zentro/media_input.h) and its best video stream; throws
+    // (kErrHostOpenFailed, kErrHostNoStream, kErrHostDecoder) with the path in the message when
+    // that fails.
+    CMediaDecoder(const std::string& path, const Zentro::MediaInputRules& rules);
 
     // The next decoded frame (owned by the decoder, valid until the next call), or null at the
     // end of the stream. Its best-effort time in ms is written to *ms.
@@ -54,8 +56,9 @@ public:
     static GrayPicture ToGray(const AVFrame* frame, int32_t w, int32_t h);
 
     // The first picture of a file; throws as the constructor, or when it has no frame.
-    static Tevlin::RgbaPicture LoadPicture(const std::string& path);
-    static GrayPicture LoadMask(const std::string& path);
+    static Tevlin::RgbaPicture LoadPicture(const std::string& path,
+                                           const Zentro::MediaInputRules& rules);
+    static GrayPicture LoadMask(const std::string& path, const Zentro::MediaInputRules& rules);
 
 private:
     std::string path_;

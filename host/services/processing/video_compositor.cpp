@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/overlay/frame_planes.h"
+#include "host/services/input_rules.h"
 #include "host/services/processing/clip_content.h"
 #include "host/services/processing/still_content.h"
 #include "host/services/processing/text_content.h"
@@ -118,14 +119,15 @@ std::unique_ptr<IWatermarkContent> CVideoCompositor::OpenContent(const std::stri
             text->SetParam(pair.first.c_str(), pair.second.c_str());
         return text;
     }
+    const Zentro::MediaInputRules rules = InputRulesOf(host_);
     bool still = false;
     {
-        CMediaDecoder probe(parts.path);
+        CMediaDecoder probe(parts.path, rules);
         still = probe.IsStillImage();
     }
     if (still)
-        return std::make_unique<CStillContent>(CMediaDecoder::LoadPicture(parts.path));
-    return std::make_unique<CClipContent>(parts.path, desc.loop != 0);
+        return std::make_unique<CStillContent>(CMediaDecoder::LoadPicture(parts.path, rules));
+    return std::make_unique<CClipContent>(parts.path, desc.loop != 0, rules);
 }
 
 int32_t CVideoCompositor::AddWatermark(const char* source, const Zentro::WatermarkDesc* desc)
@@ -143,7 +145,7 @@ int32_t CVideoCompositor::AddWatermark(const char* source, const Zentro::Waterma
             {
                 const std::string mask = FieldText(path, Zentro::kWatermarkPathSize);
                 if (!mask.empty())
-                    masks.push_back(CMediaDecoder::LoadMask(mask));
+                    masks.push_back(CMediaDecoder::LoadMask(mask, InputRulesOf(host_)));
             }
             watermarks_.push_back(
                 std::make_unique<CWatermark>(*desc, std::move(content), std::move(masks)));

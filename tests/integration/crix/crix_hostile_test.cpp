@@ -3,16 +3,10 @@
 // own, its resident-memory limit): numbers that ask for the impossible, pictures too large for
 // any output, and subtitles built to exhaust the renderer. Each plays what can be played and
 // exits normally.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern "C"
 {
@@ -20,75 +14,14 @@ extern "C"
 #include <libavutil/intreadwrite.h>
 }
 
+#include "bounded_run.h"
 #include "crix_fixture.h"
 #include "crix_process.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CLIPROW_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CLIPROW_UNDER_ASAN 1
-#endif
-#endif
 
 namespace CrixTest
 {
 namespace
 {
-
-// What one hostile project may take: the same project without the hostile part stays far below.
-constexpr int kSecondsBound = 60;
-constexpr long kMegabytesBound = 512;
-
-struct BoundedRun
-{
-    int exit_code = -1; // 128 + signal when crix was killed
-    std::string out;
-    std::string err;
-};
-
-BoundedRun RunBounded(const std::vector<std::string>& args, const TempDir& dir)
-{
-    const std::string out_path = dir.File("bounded.out");
-    const std::string err_path = dir.File("bounded.err");
-    const std::string program = std::string(CLIPROW_BIN_DIR) + "/crix";
-    std::vector<std::string> argv_text{program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0)
-            _exit(126);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-#ifdef CLIPROW_UNDER_ASAN
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string options = std::string(asan ? asan : "") +
-                                    ":hard_rss_limit_mb=" + std::to_string(kMegabytesBound * 3 / 2);
-        setenv("ASAN_OPTIONS", options.c_str(), 1);
-#else
-        const rlim_t bytes = rlim_t(kMegabytesBound) << 20;
-        const struct rlimit memory = {bytes, bytes};
-        setrlimit(RLIMIT_AS, &memory);
-#endif
-        alarm(kSecondsBound); // survives exec: SIGALRM ends a run that hangs
-        std::vector<char*> argv;
-        for (std::string& a : argv_text)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    BoundedRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadFile(out_path);
-    run.err = ReadFile(err_path);
-    return run;
-}
 
 // The "#" summary line of a crix frames listing.
 std::string Summary(const BoundedRun& run)
