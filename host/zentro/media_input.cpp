@@ -36,6 +36,9 @@ constexpr const char* kNonMediaDemuxers[] = {"tty", "bintext", "xbin",      "adf
                                              "idf", "image2",  "image2pipe"};
 
 constexpr int kReadBufferBytes = 32768;
+// FFmpeg's largest probe, and how much of it must follow an ID3 tag for FFmpeg to look past it.
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kProbeMargin = 16;
 // An ID3 tag in front of the audio is looked past when it is longer than FFmpeg's probe, up to
 // this size (cover pictures).
 constexpr int64_t kLongestLeadingTag = 16 << 20;
@@ -183,17 +186,20 @@ int64_t LeadingTagLength(AVIOContext* io)
 const AVInputFormat* ProbeContent(AVIOContext* io, const std::string& target)
 {
     const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(io, &format, "", nullptr, 0, 0) >= 0 && format)
-        return format;
-    // Audio behind a tag longer than the probe (a large cover picture) is probed past the tag.
+    // FFmpeg looks past an ID3 tag only when it fits its probe; a longer one (a large cover
+    // picture) it takes for MP3 unseen, whatever follows. The content after it is probed then.
     const int64_t tag = LeadingTagLength(io);
-    if (tag > 0 && tag <= kLongestLeadingTag)
+    if (tag + kProbeMargin > kProbeBytes)
     {
-        format = nullptr;
-        if (av_probe_input_buffer2(io, &format, "", nullptr, unsigned(tag),
-                                   unsigned(tag + (1 << 20))) >= 0 &&
+        if (tag <= kLongestLeadingTag &&
+            av_probe_input_buffer2(io, &format, "", nullptr, unsigned(tag),
+                                   unsigned(tag + kProbeBytes)) >= 0 &&
             format)
             return format;
+    }
+    else if (av_probe_input_buffer2(io, &format, "", nullptr, 0, 0) >= 0 && format)
+    {
+        return format;
     }
     RaiseHostError(kErrHostOpenFailed,
                    "can not open %s: not a media file (FFmpeg recognises no container in it)",

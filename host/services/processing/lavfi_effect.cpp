@@ -24,8 +24,14 @@ bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
     filter_graph_.reset();
     std::string why;
     if (!CheckLavfiGraph(value, &why))
-        Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph \"%s\" refused: %s",
-                               value.c_str(), why.c_str());
+    {
+        // The reason first: a long description would cut it off the message.
+        constexpr size_t kShownBytes = 200;
+        const std::string shown =
+            value.size() > kShownBytes ? value.substr(0, kShownBytes) + "..." : value;
+        Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph refused: %s (\"%s\")",
+                               why.c_str(), shown.c_str());
+    }
     graph_ = value;
     return true;
 }

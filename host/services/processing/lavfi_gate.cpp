@@ -34,6 +34,27 @@ const char* const kAllowedFilters[] = {
     "selectivecolor", "sobel",       "unsharp",  "vflip",       "vibrance",     "vignette",
 };
 
+// Functions of FFmpeg's expressions that finish in bounded time, and those of the allowed filters
+// (geq's pixel and sum lookups, lut's). Left out: "while", "taylor" and "root", which loop (a
+// nesting of them multiplies the loops), "ld" and "st", whose variables carry loops, and
+// "print", which logs at every evaluation.
+const char* const kBoundedFunctions[] = {
+    "abs",    "acos",  "alpha", "alphasum", "asin",   "atan",   "atan2",   "b",        "between",
+    "bitand", "bitor", "bsum",  "cb",       "cbsum",  "ceil",   "clip",    "cos",      "cosh",
+    "cr",     "crsub", "crsum", "eq",       "exp",    "floor",  "g",       "gammaval", "gauss",
+    "gcd",    "gsum",  "gt",    "gte",      "hypot",  "if",     "ifnot",   "isinf",    "isnan",
+    "lerp",   "log",   "lt",    "lte",      "lum",    "lumsum", "max",     "min",      "mod",
+    "not",    "p",     "pow",   "psum",     "r",      "random", "randomi", "round",    "rsum",
+    "sgn",    "sin",   "sinh",  "sqrt",     "squish", "tan",    "tanh",    "time",     "trunc",
+};
+
+// A description's bounds: its filters (the graph's set-up costs grow with the square of the
+// chain), an argument's bytes and how deeply parentheses nest in it (the expression parser
+// recurses per level).
+constexpr size_t kMaxFilters = 32;
+constexpr size_t kMaxArgumentBytes = 4096;
+constexpr int kMaxNesting = 16;
+
 constexpr const char* kWhitespace = " \n\t\r";
 // The graph parser keeps this many bytes of a name when it looks for an instance "@id".
 constexpr size_t kParserNameBytes = 30;
@@ -87,15 +108,55 @@ bool SkipLabels(const char** cursor, std::string* why)
     return true;
 }
 
-// Expressions are evaluated per frame or per pixel; "while" is their only unbounded loop.
-// The expression parser drops all white space before reading, so this does too.
-bool HoldsExpressionLoop(const std::string& value)
+bool IsBoundedFunction(const std::string& name)
 {
+    return std::any_of(std::begin(kBoundedFunctions), std::end(kBoundedFunctions),
+                       [&](const char* allowed) { return name == allowed; });
+}
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Expressions are evaluated per frame or per pixel, so each must finish in bounded time: every
+// name called (a name followed by "(") must be a bounded function, and parentheses nest at most
+// kMaxNesting deep. Any argument is read as if it were an expression; the expression parser
+// drops all white space before reading, so this does too.
+bool CheckExpression(const std::string& value, std::string* why)
+{
+    if (value.size() > kMaxArgumentBytes)
+    {
+        *why = "an argument is longer than " + std::to_string(kMaxArgumentBytes) + " bytes";
+        return false;
+    }
     std::string squeezed;
     for (char c : value)
         if (!std::isspace(static_cast<unsigned char>(c)))
             squeezed += c;
-    return Lower(squeezed).find("while(") != std::string::npos;
+    int depth = 0;
+    for (size_t i = 0; i < squeezed.size(); ++i)
+    {
+        if (squeezed[i] == ')')
+            depth = std::max(0, depth - 1);
+        if (squeezed[i] != '(')
+            continue;
+        if (++depth > kMaxNesting)
+        {
+            *why = "expressions nest deeper than " + std::to_string(kMaxNesting);
+            return false;
+        }
+        size_t start = i;
+        while (start > 0 && IsNameChar(squeezed[start - 1]))
+            --start;
+        const std::string name = squeezed.substr(start, i - start);
+        if (!name.empty() && !IsBoundedFunction(name))
+        {
+            *why = "expression function \"" + name + "\" is not allowed (unbounded or unknown)";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool NamesFile(const AVOption* option)
@@ -180,11 +241,8 @@ bool CheckArguments(const AVFilter* filter, const std::string& name, const std::
                 return false;
             }
         }
-        if (HoldsExpressionLoop(value_text ? value_text.get() : ""))
-        {
-            *why = "expression loops are not allowed";
+        if (!CheckExpression(value_text ? value_text.get() : "", why))
             return false;
-        }
     }
     return true;
 }
@@ -230,8 +288,14 @@ bool CheckLavfiGraph(const std::string& graph, std::string* why)
         return false;
     }
     char separator = 0;
+    size_t filters = 0;
     do
     {
+        if (++filters > kMaxFilters)
+        {
+            *why = "more than " + std::to_string(kMaxFilters) + " filters";
+            return false;
+        }
         cursor += std::strspn(cursor, kWhitespace);
         if (!SkipLabels(&cursor, why))
             return false;

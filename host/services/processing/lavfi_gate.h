@@ -3,8 +3,10 @@
 // lists; av_opt_get_key_value with the filter's own option table for the arguments), and it
 // passes only when every filter is on a fixed allow list of filters that neither read nor
 // write files, load code, reach the network nor wait on the clock, and no argument names a
-// file, sets a context option other than "enable" or holds an unbounded expression loop.
-// Nothing is created while checking: creating a filter runs its initialisation.
+// file, sets a context option other than "enable" or holds an expression that may not finish
+// in bounded time (a function off the list of bounded ones, parentheses nested deeper than 16,
+// an argument over 4096 bytes); a description holds at most 32 filters. Nothing is created while
+// checking: creating a filter runs its initialisation.
 #pragma once
 
 #include <string>

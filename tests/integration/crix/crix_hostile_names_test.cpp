@@ -135,6 +135,19 @@ protected:
         }
     }
 
+    // Whether file plays as a clip (video) or as the sound of an audio-only timeline.
+    void ExpectPlays(const std::string& file, bool video)
+    {
+        const std::string path = dir_.File("plays.crix");
+        const std::string item = "<item source=\"" + file + "\"/>\n";
+        WriteFile(path,
+                  video ? Project(item) : Substitute(Project(item), "mode=\"0\"", "mode=\"2\""));
+        const BoundedRun info = RunBounded({"info", path, "--json"}, dir_);
+        EXPECT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_NE(info.out.find("\"missing\": false"), std::string::npos) << info.out;
+        EXPECT_EQ(info.out.find("\"missing\": true"), std::string::npos) << info.out;
+    }
+
     TempDir dir_;
     std::string secret_;
 };
@@ -174,6 +187,54 @@ TEST_F(CrixHostileNames, PrivateFilesUnderNamesOfTextArtAndSound)
 TEST_F(CrixHostileNames, NameIsNeverAPatternOfOtherFiles)
 {
     ExpectPlaysAsMissing({"@DIR@/img%d.png", "@DIR@/img*.png", "@DIR@/img%01d.png"});
+}
+
+// What is media still plays, in every container crix writes: the container is chosen from the
+// content alone, and each of these holds enough to be recognised. An audio file behind a tag
+// longer than FFmpeg's probe (a large cover picture) is recognised past the tag.
+TEST_F(CrixHostileNames, MediaOfEveryContainerCrixWritesStillPlays)
+{
+    const std::string source = dir_.File("source.crix");
+    WriteFile(source, Project(Clip()));
+    struct Written
+    {
+        const char* extension;
+        bool video;
+    };
+    const Written written[] = {{"mp4", true},  {"mkv", true},   {"mov", true},  {"ts", true},
+                               {"m2ts", true}, {"webm", true},  {"avi", true},  {"flv", true},
+                               {"nut", true},  {"y4m", true},   {"mxf", true},  {"mpg", true},
+                               {"ogg", true},  {"h264", true},  {"wav", false}, {"flac", false},
+                               {"m4a", false}, {"opus", false}, {"au", false},  {"caf", false},
+                               {"w64", false}, {"ac3", false},  {"aac", false}};
+    for (const Written& w : written)
+    {
+        SCOPED_TRACE(w.extension);
+        const std::string file = dir_.File(std::string("written.") + w.extension);
+        const CrixRun render = RunCrix({"render", source, file, "-y"});
+        ASSERT_EQ(render.exit_code, 0) << render.err;
+        ExpectPlays(file, w.video);
+    }
+    // An ID3 tag of 2 MB (zero padding is allowed) before the sound of each audio container that
+    // is found with one.
+    std::string tag("ID3\x04\x00\x00", 6);
+    const uint32_t size = 2 << 20;
+    for (int shift : {21, 14, 7, 0})
+        tag += char((size >> shift) & 0x7f);
+    tag += std::string(size, '\0');
+    const std::string sound = dir_.File("sound.crix");
+    WriteFile(sound, Substitute(Project(Clip()), "mode=\"0\"", "mode=\"2\""));
+    for (const char* extension : {"mp3", "flac", "aac"})
+    {
+        SCOPED_TRACE(std::string("tagged ") + extension);
+        const std::string plain = dir_.File(std::string("plain.") + extension);
+        const CrixRun render = RunCrix({"render", sound, plain, "-y"});
+        ASSERT_EQ(render.exit_code, 0) << render.err;
+        ExpectPlays(plain, false);
+        const std::string tagged = dir_.File(std::string("tagged.") + extension);
+        WriteFile(tagged, tag + ReadFile(plain));
+        ExpectPlays(tagged, false);
+    }
 }
 
 // A directory named "a:" holding a playlist: the name reads as a local file, and a playlist is
@@ -248,7 +309,9 @@ TEST_F(CrixHostileNames, NetworkSourceTurnedOnPlaysLikeTheFile)
     EXPECT_EQ(Frames(remote, {"--allow-network"}), expected);
     EXPECT_GE(server.Connections(), 1);
     // Only the named scheme: the server's file is not reached as https.
-    EXPECT_NE(Frames(Substitute(remote, "http://", "https://"), {"--allow-network"}), expected);
+    EXPECT_NE(Frames(Substitute(remote, "http://", "https://"),
+                     {"--allow-network", "--set", "networkTimeout=500"}),
+              expected);
 }
 
 } // namespace

@@ -29,8 +29,9 @@ struct GateRun
     bool picture_unchanged = false;
 };
 
-// Sets the graph on a new effect and applies it to one picture.
-GateRun RunGraph(const std::string& graph)
+// Sets the graph on a new effect and applies it to one picture (a graph the gate let through
+// only when apply_accepted: what the gate should have refused may never end).
+GateRun RunGraph(const std::string& graph, bool apply_accepted = true)
 {
     GateRun run;
     EffectPtr effect(HostServices::CreateProcessingObject("lavfi", nullptr));
@@ -40,11 +41,22 @@ GateRun RunGraph(const std::string& graph)
     effect->SetParam("graph", graph.c_str());
     run.refused = GetKeltoException()->GetCode() == Zentro::kErrHostUnsupported;
     run.message = GetKeltoException()->GetMessage();
+    if (!run.refused && !apply_accepted)
+        return run;
     FramePtr frame = MakePatternFrame(Zentro::kPixYUV420P, 32, 16, 7);
     const std::vector<uint8_t> before = PictureBytes(frame.get());
     Zentro::IRawVideoFrame* out = effect->Apply(nullptr, 0, frame.get());
     run.picture_unchanged = out && PictureBytes(out) == before;
     return run;
+}
+
+// n filters of that name in a chain.
+std::string ChainOf(int n, const std::string& filter)
+{
+    std::string chain = filter;
+    for (int i = 1; i < n; ++i)
+        chain += "," + filter;
+    return chain;
 }
 
 TEST(LavfiGateTest, TripwiresNoticeAnOpenAndALoad)
@@ -71,7 +83,7 @@ TEST(LavfiGateTest, GraphsThatReachOutsideAreRefusedWithoutTouchingAnything)
     // @FIFO@ is a FIFO (any open of it shows), @SO@ a library that marks when loaded.
     const struct
     {
-        const char* graph;
+        std::string graph;
         const char* reason; // part of the refusal's message
     } cases[] = {
         {"ladsp\\a=file=@SO@:plugin=x", "\"ladspa\" is not allowed"},
@@ -97,9 +109,21 @@ TEST(LavfiGateTest, GraphsThatReachOutsideAreRefusedWithoutTouchingAnything)
         {"curves='psfile=@FIFO@'", "names a file"},
         {"selectivecolor=psfile=@FIFO@", "\"psfile\" of \"selectivecolor\" names a file"},
         // Work without end, and settings outside the filters.
-        {"eq=gamma='while(1,1)'", "expression loops"},
-        {"hue=h='w hile (1, 1)'", "expression loops"},
-        {"hflip=enable='while(1,1)'", "expression loops"},
+        {"eq=gamma='while(1,1)'", "function \"while\" is not allowed"},
+        {"hue=h='w hile (1, 1)'", "function \"while\" is not allowed"},
+        {"hflip=enable='while(1,1)'", "function \"while\" is not allowed"},
+        {"hflip=enable='taylor(taylor(taylor(taylor(taylor(taylor(0,1),1),1),1),1),1)'",
+         "function \"taylor\" is not allowed"},
+        {"hflip=enable='root(root(root(root(t-1,9),9),9),9)'", "function \"root\" is not allowed"},
+        {"hue=h='st(0,1)+ld(0)'", "function \"st\" is not allowed"},
+        {"hue=h='ld(0)'", "function \"ld\" is not allowed"},
+        {"geq=lum='print(p(X,Y))'", "function \"print\" is not allowed"},
+        {"eq=gamma='1+foo(2)'", "function \"foo\" is not allowed"},
+        {"eq=gamma='1+1while(1,1)'", "function \"1while\" is not allowed"},
+        {"eq=gamma='" + std::string(17, '(') + "1" + std::string(17, ')') + "'",
+         "nest deeper than 16"},
+        {"eq=gamma='1" + std::string(4100, '0') + "'", "longer than 4096 bytes"},
+        {ChainOf(33, "null"), "more than 32 filters"},
         {"hflip=threads=64", "option \"threads\" is not allowed"},
         {"sws_flags=bicubic;hflip", "\"sws_flags\" is not allowed"},
         {"eq=gamma=1.5:FileName=x", "has no option \"FileName\""},
@@ -115,10 +139,10 @@ TEST(LavfiGateTest, GraphsThatReachOutsideAreRefusedWithoutTouchingAnything)
         const std::string graph = IntegrationSupport::Substitute(
             IntegrationSupport::Substitute(c.graph, "@FIFO@", fifo.Path()), "@SO@",
             IntegrationSupport::ProbeLibraryPath());
-        SCOPED_TRACE(graph);
+        SCOPED_TRACE(graph.substr(0, 200));
         IntegrationSupport::ResetProbeMark();
         GateRun run;
-        EXPECT_FALSE(fifo.OpenedDuring([&] { run = RunGraph(graph); }));
+        EXPECT_FALSE(fifo.OpenedDuring([&] { run = RunGraph(graph, false); }));
         EXPECT_FALSE(IntegrationSupport::ProbeWasLoaded());
         EXPECT_TRUE(run.refused) << run.message;
         EXPECT_NE(run.message.find(c.reason), std::string::npos) << run.message;
@@ -130,7 +154,7 @@ TEST(LavfiGateTest, PictureFiltersPassInEverySpelling)
 {
     const struct
     {
-        const char* graph;
+        std::string graph;
         bool changes_picture;
     } cases[] = {
         {"hflip", true},
@@ -150,10 +174,17 @@ TEST(LavfiGateTest, PictureFiltersPassInEverySpelling)
         {"negate=enable='between(t,0,1)'", true},
         {"noise=alls=20:allf=t", true},
         {"drawbox=x=2:y=2:w=8:h=8:color=red@1:t=fill", true},
+        // Expressions of bounded functions, nested up to the bound.
+        {"eq=gamma='1.5+0.5*sin(t)*between(t,0,1)'", true},
+        {"hue=h='if(gte(t,0),90,0)'", true},
+        {"geq=lum='clip(255-p(X,Y),0,255)':cb='p(X,Y)':cr='p(X,Y)'", true},
+        {"lutyuv=y='clip(gammaval(0.5),minval,maxval)'", true},
+        {"eq=gamma='" + std::string(16, '(') + "1.5" + std::string(16, ')') + "'", true},
+        {ChainOf(32, "null"), false},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.graph);
+        SCOPED_TRACE(c.graph.substr(0, 200));
         const GateRun run = RunGraph(c.graph);
         EXPECT_FALSE(run.refused) << run.message;
         EXPECT_EQ(run.picture_unchanged, !c.changes_picture);
