@@ -144,8 +144,7 @@ int RunRender(const Arguments& args)
     }
     if (result.interrupted_by)
     {
-        std::fprintf(stderr, "interrupted: %s is finalised at %.3f s\n", written.c_str(),
-                     result.rendered_ms / 1000.0);
+        std::fprintf(stderr, "%s\n", InterruptedMessage(written, result.rendered_ms).c_str());
         return 128 + result.interrupted_by;
     }
     // Standard output may be the movie itself: the summary goes to standard error then.

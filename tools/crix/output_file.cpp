@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,27 +103,85 @@ OutputFile::OutputFile(const std::string& output) : target_(output)
         in_place_ = true;
         return;
     }
+    RemoveStalePartials();
     const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // The extension stays last, for anything that looks at the name.
-    const size_t dot = name.rfind('.');
-    const std::string suffix = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    std::string pattern =
-        dir + "." + name.substr(0, name.size() - suffix.size()) + ".crix-partial-XXXXXX" + suffix;
-    const int fd = mkstemps(&pattern[0], static_cast<int>(suffix.size()));
-    if (fd < 0)
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+#ifdef O_TMPFILE
+    fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+    {
+        unnamed_ = true;
+        temp_path_ = "/proc/self/fd/" + std::to_string(fd_);
+        // Reached through /proc: where that is missing, the named form below is used.
+        if (access(temp_path_.c_str(), W_OK) == 0)
+            return;
+        close(fd_);
+        fd_ = -1;
+        unnamed_ = false;
+    }
+#endif
+    std::string pattern = PartialName("XXXXXX");
+    const size_t suffix = pattern.size() - pattern.rfind("XXXXXX") - 6;
+    fd_ = mkstemps(&pattern[0], static_cast<int>(suffix));
+    if (fd_ < 0)
         throw CommandError(Zentro::kErrSaveFailed,
                            SystemError("cannot create a file beside", target));
-    close(fd);
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    // Held while the render writes: a later render of the target leaves a held file alone.
+    flock(fd_, LOCK_EX | LOCK_NB);
     temp_path_ = pattern;
 }
 
 OutputFile::~OutputFile()
 {
-    if (!committed_ && !in_place_)
+    if (!committed_ && !in_place_ && !unnamed_)
         unlink(temp_path_.c_str());
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+std::string OutputFile::PartialName(const std::string& tag) const
+{
+    const size_t slash = target_.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The extension stays last, for anything that looks at the name.
+    const size_t dot = name.rfind('.');
+    const std::string suffix = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    return dir + "." + name.substr(0, name.size() - suffix.size()) + ".crix-partial-" + tag +
+           suffix;
+}
+
+void OutputFile::RemoveStalePartials() const
+{
+    const std::string pattern = PartialName("XXXXXX");
+    const size_t slash = pattern.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
+    const std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t tag = name.rfind("XXXXXX");
+    const std::string head = name.substr(0, tag);
+    const std::string tail = name.substr(tag + 6);
+    DIR* listing = opendir(dir.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing))
+    {
+        const std::string found = entry->d_name;
+        if (found.size() != name.size() || found.compare(0, head.size(), head) != 0 ||
+            found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string path = dir + "/" + found;
+        // A file some render still writes is locked by it; lstat keeps links out.
+        struct stat st;
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(listing);
 }
 
 void OutputFile::Commit()
@@ -133,10 +194,29 @@ void OutputFile::Commit()
     struct stat st;
     const mode_t mode =
         stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    chmod(temp_path_.c_str(), mode);
-    if (rename(temp_path_.c_str(), target_.c_str()) != 0)
-        throw CommandError(Zentro::kErrSaveFailed,
-                           SystemError("cannot rename the output to", target_));
+    fchmod(fd_, mode);
+    std::string from = temp_path_;
+    if (unnamed_)
+    {
+        // A name beside the target first: a link cannot replace a file, a rename can.
+        for (int attempt = 0;; ++attempt)
+        {
+            from = PartialName(std::to_string(getpid()) + "-" + std::to_string(attempt));
+            if (linkat(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, from.c_str(), AT_SYMLINK_FOLLOW) ==
+                0)
+                break;
+            if (errno != EEXIST || attempt >= 100)
+                throw CommandError(Zentro::kErrSaveFailed,
+                                   SystemError("cannot write the output to", target_));
+        }
+    }
+    if (rename(from.c_str(), target_.c_str()) != 0)
+    {
+        const std::string error = SystemError("cannot rename the output to", target_);
+        if (unnamed_)
+            unlink(from.c_str());
+        throw CommandError(Zentro::kErrSaveFailed, error);
+    }
     committed_ = true;
 }
 

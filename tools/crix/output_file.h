@@ -43,6 +43,13 @@ struct NamedInput
 // another spelling or a hard link is caught) as one of inputs.
 void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput>& inputs);
 
+// The new contents are written into a file without a name in the target's directory (Linux's
+// O_TMPFILE, reached as /proc/self/fd/N), which is linked beside the target and renamed over it
+// only at Commit: a render killed outright leaves nothing behind. Where the file system has no
+// unnamed files, the temporary file is a hidden ".NAME.crix-partial-XXXXXX.EXT" beside the
+// target, locked (flock) for as long as it is written; such files of the same target that no
+// process holds any more (left by a render that was killed) are removed when the target is
+// written again.
 class OutputFile
 {
 public:
@@ -56,7 +63,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Where to write.
+    // Where to write (a name that opens the temporary file).
     const std::string& WritePath() const { return temp_path_; }
     const std::string& Target() const { return target_; }
 
@@ -65,8 +72,15 @@ public:
     void Commit();
 
 private:
+    // The hidden name of a temporary file of the target: directory + "." + stem +
+    // ".crix-partial-" + tag + extension.
+    std::string PartialName(const std::string& tag) const;
+    void RemoveStalePartials() const;
+
     std::string target_;
     std::string temp_path_;
+    int fd_ = -1;          // the temporary file, locked; -1 in place
+    bool unnamed_ = false; // fd_ is an O_TMPFILE file, temp_path_ its /proc name
     bool committed_ = false;
     bool in_place_ = false; // the target is a device or a pipe
 };

@@ -108,8 +108,10 @@ void ProgressBar::Draw()
     drawn_ = true;
 }
 
-void ProgressBar::Finish()
+void ProgressBar::Finish(uint32_t position_ms, uint64_t frames)
 {
+    position_ms_ = position_ms;
+    frames_ = frames;
     if (report_)
         report_->Write(position_ms_, total_ms_, frames_, Elapsed(), true);
     if (!enabled_)

@@ -42,8 +42,9 @@ public:
     explicit ProgressBar(uint32_t total_ms, ProgressReport* report = nullptr);
     // Redraws at most every 100 ms; position_ms is how far the output has got.
     void Update(uint32_t position_ms, uint64_t frames);
-    // Leaves the last state on its own line, and ends the report.
-    void Finish();
+    // Leaves the state at position_ms (where the output ended) on its own line, and ends the
+    // report with it: a render that ran through ends at its whole length, 100 %.
+    void Finish(uint32_t position_ms, uint64_t frames);
 
 private:
     bool enabled_;

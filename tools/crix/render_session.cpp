@@ -1,7 +1,12 @@
 #include "tools/crix/render_session.h"
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
+
+#include <unistd.h>
 
 #include "tools/crix/crix_error.h"
 #include "tools/crix/crix_log.h"
@@ -9,6 +14,7 @@
 #include "tools/crix/item_watch.h"
 #include "tools/crix/progress_bar.h"
 #include "tools/crix/project_inputs.h"
+#include "tools/crix/render_watchdog.h"
 #include "tools/crix/stop_signal.h"
 #include "tools/crix/timeline_reader.h"
 #include "zentro/error_codes.h"
@@ -122,12 +128,14 @@ RenderResult RenderSession::Run()
         Warn(text);
     }
 
+    const double rate = movie_.FrameRate();
+    const RenderRange range{options_.from_ms, to_ms_};
+
     // A pipe is written as it goes; a file beside the output takes the output's place at the end.
-    std::unique_ptr<OutputFile> output;
     if (!to_pipe && !options_.format.image_sequence)
-        output = std::make_unique<OutputFile>(options_.output);
+        output_ = std::make_unique<OutputFile>(options_.output);
     EncoderSettings settings;
-    settings.path = output ? output->WritePath() : options_.output;
+    settings.path = output_ ? output_->WritePath() : options_.output;
     settings.format = options_.format;
     settings.video = video;
     settings.width = static_cast<int>(movie_.width);
@@ -141,8 +149,6 @@ RenderResult RenderSession::Run()
     settings.joinable = options_.part;
     encoder_ = std::make_unique<EncoderPipeline>(settings);
 
-    const double rate = movie_.FrameRate();
-    const RenderRange range{options_.from_ms, to_ms_};
     if (video)
     {
         encoder_picture_ = std::make_unique<EncoderPicture>(
@@ -170,46 +176,63 @@ RenderResult RenderSession::Run()
         audio_target_ = range.SampleCount(audio_rate);
         audio_done_ = false;
     }
+    audio_rate_ = audio ? encoder_->AudioRate() : 0;
 
     RenderResult result;
-    int audio_rate = 0;
     {
         TimelineReader reader(project, options_.extended);
         if (options_.from_ms > 0)
             reader.Seek(options_.from_ms);
         StopSignal stop;
-        ProgressBar progress(to_ms_ - options_.from_ms, progress_report_);
+        progress_ = std::make_unique<ProgressBar>(to_ms_ - options_.from_ms, progress_report_);
+        // A stop signal ends the render within the watchdog's grace period even while the
+        // plug-in does not come back (a filter working on one picture for minutes).
+        RenderWatchdog watchdog([this](int signal_number) { TakeOverInterrupted(signal_number); });
+        std::unique_lock<std::mutex> hold(watchdog.State());
         Zentro::AVReadResult frame{};
-        while (!(video_done_ && audio_done_))
+        try
         {
-            if ((result.interrupted_by = StopSignal::Received()) != 0)
-                break;
-            if (!reader.Next(&frame))
-                break;
-            if (ErrorObjectCode() != 0)
-                watch.NoteReadError(ErrorObjectCode(), ErrorObjectMessage());
-            if (frame.kind == Zentro::kStreamVideo && frame.frame && !video_done_)
-                OnVideo(static_cast<Zentro::IRawVideoFrame*>(frame.frame));
-            else if (frame.kind == Zentro::kStreamAudio && frame.frame && !audio_done_)
-                OnAudio(static_cast<Zentro::IRawAudioFrame*>(frame.frame));
-            const double video_ms = video ? next_slot_ * 1000.0 / rate : 1e18;
-            const double audio_ms = audio ? audio_written_ * 1000.0 / encoder_->AudioRate() : 1e18;
-            progress.Update(static_cast<uint32_t>(std::min(video_ms, audio_ms)),
-                            static_cast<uint64_t>(next_slot_));
+            while (!(video_done_ && audio_done_))
+            {
+                if ((result.interrupted_by = StopSignal::Received()) != 0)
+                    break;
+                hold.unlock();
+                const bool got = reader.Next(&frame);
+                hold.lock();
+                if (!got)
+                    break;
+                if (ErrorObjectCode() != 0)
+                    watch.NoteReadError(ErrorObjectCode(), ErrorObjectMessage());
+                if (frame.kind == Zentro::kStreamVideo && frame.frame && !video_done_)
+                    OnVideo(static_cast<Zentro::IRawVideoFrame*>(frame.frame));
+                else if (frame.kind == Zentro::kStreamAudio && frame.frame && !audio_done_)
+                    OnAudio(static_cast<Zentro::IRawAudioFrame*>(frame.frame));
+                // Both tracks: as far as the one behind.
+                const double video_ms = video ? next_slot_ * 1000.0 / rate : 1e18;
+                const double audio_ms = audio ? audio_written_ * 1000.0 / audio_rate_ : 1e18;
+                progress_->Update(static_cast<uint32_t>(std::min(video_ms, audio_ms)),
+                                  static_cast<uint64_t>(next_slot_));
+            }
         }
+        catch (...)
+        {
+            // A reader of standard output that went away fails the writes before the loop sees
+            // its SIGPIPE: the render ends as interrupted.
+            if (StopSignal::Received() != SIGPIPE)
+                throw;
+        }
+        watchdog.Acknowledge();
         if (!result.interrupted_by)
             result.interrupted_by = StopSignal::Received();
-        Finish(result.interrupted_by != 0);
-        audio_rate = encoder_->AudioRate();
-        encoder_.reset(); // closes the file
-        progress.Finish();
+        FinishFile(result.interrupted_by);
+        hold.unlock();
     }
 
     result.video_frames = next_slot_;
     result.audio_samples = audio_written_;
-    result.rendered_ms =
-        video ? static_cast<uint32_t>(next_slot_ * 1000.0 / rate)
-              : static_cast<uint32_t>(audio_written_ * 1000 / std::max(1, audio_rate));
+    result.rendered_ms = PositionMs();
+    if (!result.interrupted_by && !options_.part && next_slot_ == 0 && audio_written_ == 0)
+        throw CommandError(Zentro::kErrEndOfTimeline, "nothing to render: no frame was written");
     if (!options_.extended && !result.interrupted_by)
     {
         const std::vector<ItemReport> skipped = watch.Skipped(session_, options_.from_ms, to_ms_);
@@ -227,9 +250,63 @@ RenderResult RenderSession::Run()
     }
     // A part must hold its whole segment: an interrupted one is not left for a join to find
     // (the scheduler renders it again).
-    if (output && !(options_.part && result.interrupted_by))
-        output->Commit();
+    if (output_ && !(options_.part && result.interrupted_by))
+        output_->Commit();
     return result;
+}
+
+uint32_t RenderSession::PositionMs() const
+{
+    if (video_converter_)
+        return static_cast<uint32_t>(next_slot_ * 1000.0 / movie_.FrameRate());
+    return static_cast<uint32_t>(audio_written_ * 1000 / std::max(1, audio_rate_));
+}
+
+void RenderSession::FinishFile(int interrupted_by)
+{
+    try
+    {
+        Finish(interrupted_by != 0);
+        encoder_.reset(); // closes the file
+    }
+    catch (...)
+    {
+        // Writing on into a pipe whose reader went away fails; what was written stays.
+        if (interrupted_by != SIGPIPE || output_)
+            throw;
+    }
+    progress_->Finish(PositionMs(), static_cast<uint64_t>(next_slot_));
+}
+
+void RenderSession::TakeOverInterrupted(int signal_number)
+{
+    int status = 128 + signal_number;
+    try
+    {
+        FinishFile(signal_number);
+        // An interrupted part is not left for a join to find.
+        if (output_ && !options_.part)
+            output_->Commit();
+        std::fprintf(stderr, "%s\n",
+                     InterruptedMessage(output_ ? options_.output : "standard output", PositionMs())
+                         .c_str());
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "error: %s\n", error.what());
+        status = 1;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The reading thread is still inside the plug-in: the process ends without waiting for it.
+    _exit(status);
+}
+
+std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " is finalised at %.3f s", rendered_ms / 1000.0);
+    return "interrupted: " + written + text;
 }
 
 void RenderSession::ReportItems(const std::vector<ItemReport>& items) const

@@ -42,6 +42,7 @@ struct RenderOptions
 };
 
 class ProgressReport;
+class ProgressBar;
 
 struct RenderResult
 {
@@ -63,7 +64,11 @@ public:
     // segmented render only when it succeeded). Throws
     // CommandError on failure, leaving an existing output as it was; also when the output
     // exists and the options do not allow replacing it, or when it is one of the project's
-    // inputs, or when no item of the project could be played.
+    // inputs, when no item of the project could be played, or when the render would write no
+    // frame. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends the render as interrupted;
+    // when the plug-in does not come back within RenderWatchdog's grace period, the file is
+    // finalised and committed from the watchdog, which prints InterruptedMessage and ends the
+    // process with 128 + the signal.
     RenderResult Run();
 
 private:
@@ -74,6 +79,12 @@ private:
     void WriteSlots(AVFrame* frame, int64_t end_slot);
     void WriteAudioFrames(bool final);
     void Finish(bool interrupted);
+    // Finish, the file closed and the progress ended at what was written.
+    void FinishFile(int interrupted_by);
+    // The watchdog's end of an interrupted render; does not return.
+    [[noreturn]] void TakeOverInterrupted(int signal_number);
+    // How far the output has got, in ms of the rendered range.
+    uint32_t PositionMs() const;
     // Warns about (or with --strict, fails on) missing items and what items play without;
     // fails when no item can play.
     void ReportItems(const std::vector<ItemReport>& items) const;
@@ -88,7 +99,10 @@ private:
     MovieFormat movie_;
     uint32_t to_ms_ = 0;
 
+    std::unique_ptr<OutputFile> output_; // null for standard output
+    std::unique_ptr<ProgressBar> progress_;
     std::unique_ptr<EncoderPipeline> encoder_; // encodes on a thread of its own
+    int audio_rate_ = 0;
     std::unique_ptr<VideoFrameConverter> video_converter_;
     std::unique_ptr<EncoderPicture> encoder_picture_;
     std::unique_ptr<AudioConverter> audio_converter_;
@@ -108,5 +122,8 @@ private:
     bool audio_started_ = false;
     bool audio_done_ = true;
 };
+
+// "interrupted: WRITTEN is finalised at S s", as crix render reports an interrupted render.
+std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms);
 
 } // namespace Crix

@@ -2,7 +2,7 @@
 // (duration, frame rate, size, audio format), also when cut with --from/--to or interrupted.
 #include <chrono>
 #include <cmath>
-#include <filesystem>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -147,21 +147,22 @@ TEST(CrixRender, InterruptLeavesAPlayableFile)
     TempDir dir;
     const std::string project = Fixture(dir, "long.crix");
     const std::string output = dir.File("interrupted.mkv");
-    CrixProcess process({"render", project, output}, dir.Path());
-    // Wait until encoding is well under way (in the file that takes the output's place at the
+    const std::string report = dir.File("progress.txt");
+    CrixProcess process({"render", project, output, "--progress", report}, dir.Path());
+    // Wait until encoding is well under way (the file takes the output's place only at the
     // end), then press Ctrl-C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    off_t written = 0;
-    while (std::chrono::steady_clock::now() < deadline && written < 20000)
+    long written_ms = 0;
+    while (std::chrono::steady_clock::now() < deadline && written_ms < 2000)
     {
         ASSERT_NE(0, access(output.c_str(), F_OK)) << "the output appeared before the end";
-        for (const std::filesystem::directory_entry& entry :
-             std::filesystem::directory_iterator(dir.Path()))
-            if (entry.path().filename().string().rfind(".interrupted.crix-partial", 0) == 0)
-                written = static_cast<off_t>(entry.file_size());
+        const std::string text = ReadFile(report);
+        const size_t at = text.rfind("out_time_ms=");
+        if (at != std::string::npos)
+            written_ms = std::atol(text.c_str() + at + 12);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_GE(written, 20000) << "the render wrote nothing";
+    ASSERT_GE(written_ms, 2000) << "the render wrote nothing";
     process.Signal(SIGINT);
     CrixRun run = process.Wait();
 
