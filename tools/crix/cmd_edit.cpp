@@ -22,6 +22,7 @@
 #include "tools/crix/option_parser.h"
 #include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
+#include "tools/crix/project_inputs.h"
 #include "tools/crix/project_paths.h"
 #include "utils/item_length.h"
 #include "utils/source_path.h"
@@ -417,7 +418,15 @@ int RunEdit(const Arguments& args)
         throw CommandError(Zentro::kErrSaveFailed,
                            "can not save to file:" + output + " (" + std::strerror(errno) + ")");
     if (parser.Has("output"))
-        RefuseInputAsOutput(output, ClipInputs(project));
+    {
+        // What nested projects and watermarks read is an input too; the project itself may be
+        // saved over (an edit in place).
+        std::vector<NamedInput> inputs = ClipInputs(project);
+        for (NamedInput& input : ProjectInputs(read_as))
+            if (input.path != read_as)
+                inputs.push_back(std::move(input));
+        RefuseInputAsOutput(output, inputs);
+    }
     EditContext context{session, project,  parser,  project.Timeline(), parser.Positionals(),
                         read_as, saved_as, user_dir};
     action.run(context);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/zentro/opened_inputs.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
 
@@ -84,6 +85,16 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput
             throw CommandError(Zentro::kErrSaveFailed, output + " is an input of the project (" +
                                                            input.what + "); choose another output");
     }
+}
+
+void RefuseOpenedInputAsOutput(const std::string& output)
+{
+    struct stat out;
+    if (stat(output.c_str(), &out) == 0 && S_ISREG(out.st_mode) &&
+        Zentro::WasOpenedAsInput(uint64_t(out.st_dev), uint64_t(out.st_ino)))
+        throw CommandError(Zentro::kErrSaveFailed,
+                           output + " is an input of the project (read while rendering); "
+                                    "choose another output");
 }
 
 OutputFile::OutputFile(const std::string& output) : target_(output)

@@ -50,6 +50,10 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<NamedInput
 // target, locked (flock) for as long as it is written; such files of the same target that no
 // process holds any more (left by a render that was killed) are removed when the target is
 // written again.
+// Throws CommandError (kErrSaveFailed) when output is a file this process has read as an input
+// of a project (host/zentro/opened_inputs.h).
+void RefuseOpenedInputAsOutput(const std::string& output);
+
 class OutputFile
 {
 public:

@@ -251,7 +251,12 @@ RenderResult RenderSession::Run()
     // A part must hold its whole segment: an interrupted one is not left for a join to find
     // (the scheduler renders it again).
     if (output_ && !(options_.part && result.interrupted_by))
+    {
+        // Whatever else the render read (nested deeper than the project says, or found by the
+        // host) is not replaced either.
+        RefuseOpenedInputAsOutput(options_.output);
         output_->Commit();
+    }
     return result;
 }
 
@@ -286,7 +291,10 @@ void RenderSession::TakeOverInterrupted(int signal_number)
         FinishFile(signal_number);
         // An interrupted part is not left for a join to find.
         if (output_ && !options_.part)
+        {
+            RefuseOpenedInputAsOutput(options_.output);
             output_->Commit();
+        }
         std::fprintf(stderr, "%s\n",
                      InterruptedMessage(output_ ? options_.output : "standard output", PositionMs())
                          .c_str());

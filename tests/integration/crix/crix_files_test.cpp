@@ -306,6 +306,55 @@ TEST(CrixOverwrite, AnInputOfTheProjectIsNeverTheOutput)
     EXPECT_TRUE(LeftOvers(dir.Path()).empty());
 }
 
+// Every file the project reads is an input, however deep: the clip, watermark picture, mask
+// and subtitles of a project nested two levels down, and the nested projects themselves.
+TEST(CrixOverwrite, AnInputAtAnyDepthIsNeverTheOutput)
+{
+    TempDir dir;
+    fs::copy_file(Media(TestMedia::kPcmPositionMov.file), dir.File("clip.mov"));
+    fs::copy_file(Media(TestMedia::kStillPng), dir.File("logo.png"));
+    fs::copy_file(Media(TestMedia::kStillPng), dir.File("mask.png"));
+    fs::copy_file(Media(TestMedia::kSubtitlesSrt), dir.File("cues.srt"));
+    fs::create_directories(dir.File("deep"));
+    WriteFile(dir.File("deep/inner.crix"),
+              Project("width=\"320\" height=\"240\" fps=\"25\"",
+                      "        <item source=\"../clip.mov\" trim_start=\"0\" trim_end=\"800\" "
+                      "extern_subtitle_path=\"../cues.srt\"><watermarks><watermark "
+                      "source=\"../logo.png\" any_shape_watermark_mask_path=\"../mask.png\"/>"
+                      "</watermarks></item>\n"));
+    WriteFile(dir.File("middle.crix"), Project("width=\"320\" height=\"240\" fps=\"25\"",
+                                               "        <item source=\"deep/inner.crix\"/>\n"));
+    const std::string project = dir.File("outer.crix");
+    WriteFile(project, Project("width=\"320\" height=\"240\" fps=\"25\"",
+                               "        <item source=\"" + Media(TestMedia::kShortGopMp4.file) +
+                                   "\" trim_start=\"0\" trim_end=\"400\"/>\n"
+                                   "        <item source=\"middle.crix\"/>\n"));
+    const struct
+    {
+        const char* output;
+        const char* names; // part of the message
+    } cases[] = {
+        {"clip.mov", "item 1 (middle.crix) > item 0 (inner.crix) > item 0 (clip.mov)"},
+        {"logo.png", "item 0 (clip.mov) watermark 0)"},
+        {"mask.png", "item 0 (clip.mov) watermark 0 mask"},
+        {"cues.srt", "item 0 (clip.mov) subtitles"},
+        {"deep/inner.crix", "item 1 (middle.crix) > item 0 (inner.crix)"},
+        {"middle.crix", "item 1 (middle.crix)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        const std::string output = dir.File(c.output);
+        const std::string before = ReadFile(output);
+        const CrixRun run = RunCrix({"render", project, output, "-y", "-f", "matroska"});
+        EXPECT_EQ(1, run.exit_code) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("is an input of the project")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.names)) << run.err;
+        EXPECT_EQ(before, ReadFile(output));
+    }
+    EXPECT_TRUE(LeftOvers(dir.Path()).empty());
+}
+
 TEST(CrixOverwrite, ALinkedOutputReplacesTheFileItLeadsTo)
 {
     TempDir dir;
