@@ -23,6 +23,7 @@
 #include "tools/crix/output_file.h"
 #include "tools/crix/project.h"
 #include "tools/crix/project_inputs.h"
+#include "tools/crix/project_lock.h"
 #include "tools/crix/project_paths.h"
 #include "utils/item_length.h"
 #include "utils/source_path.h"
@@ -410,6 +411,8 @@ int RunEdit(const Arguments& args)
         parser.MapValues(name, [&](const std::string& given)
                          { return StoredUserPath(given, user_dir, read_as, saved_as); });
 
+    // Held until the edit is saved: other edits of the file wait, and then read what it saved.
+    const ProjectLock lock(read_as);
     Project project(session, read_as);
     // The edit runs in the saved project's directory, so that the plug-in finds what the
     // stored paths name as the saved project will.
@@ -430,6 +433,8 @@ int RunEdit(const Arguments& args)
     EditContext context{session, project,  parser,  project.Timeline(), parser.Positionals(),
                         read_as, saved_as, user_dir};
     action.run(context);
+    if (saved_as == read_as)
+        lock.RequireUnchanged();
     project.Save(saved_as);
     std::printf("saved %s (%d items)\n", output.c_str(), project.Timeline()->GetItemCount());
     return kExitOk;

@@ -203,7 +203,7 @@ TEST(CrixRenderEnd, StalePartialFilesOfTheOutputAreRemoved)
     const std::string other = dir.File(".other.crix-partial-a1b2c3.mkv");
     for (const std::string& path : {stale, held, other})
         WriteFile(path, "partial");
-    const int holder = open(held.c_str(), O_RDONLY);
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(0, flock(holder, LOCK_EX | LOCK_NB));
     const CrixRun run = RunCrix({"render", dir.File("short.crix"), dir.File("out.mkv")});
