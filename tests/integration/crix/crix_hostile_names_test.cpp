@@ -91,10 +91,6 @@ protected:
         for (const char* name : {"credits.txt", "credits.ans", "readme.asc", "logo.bin", "logo.xb",
                                  "music.ul", "music.sw"})
             ASSERT_EQ(0, symlink(secret_.c_str(), dir_.File(name).c_str())) << name;
-        // Pictures a pattern would find.
-        const std::string still = ReadFile(Media("still.png"));
-        for (const char* name : {"img0.png", "img1.png", "img2.png"})
-            WriteFile(dir_.File(name), still);
     }
 
     // The frame listing of project, and whether crix ended normally within its bounds.
@@ -184,9 +180,28 @@ TEST_F(CrixHostileNames, PrivateFilesUnderNamesOfTextArtAndSound)
     });
 }
 
+// Pictures beside a name that would be a pattern of them: the name is one file (here the
+// generated still, under a name with "%d" in it) or none.
 TEST_F(CrixHostileNames, NameIsNeverAPatternOfOtherFiles)
 {
+    const std::string sheet_project = dir_.File("sheet.crix");
+    WriteFile(sheet_project, Project(Clip()));
+    const CrixRun sheet = RunCrix({"thumbs", sheet_project, "-o", dir_.File("img0.png")});
+    ASSERT_EQ(sheet.exit_code, 0) << sheet.err;
+    for (const char* name : {"img1.png", "img2.png"})
+        WriteFile(dir_.File(name), ReadFile(dir_.File("img0.png")));
     ExpectPlaysAsMissing({"@DIR@/img%d.png", "@DIR@/img*.png", "@DIR@/img%01d.png"});
+    const std::string still = ReadFile(Media("still.png"));
+    WriteFile(dir_.File("img%d.png"), still);
+    WriteFile(dir_.File("single.png"), still);
+    for (const Use& use : Uses())
+    {
+        if (std::string(use.what) == "replacement audio")
+            continue; // a picture has no sound to play
+        SCOPED_TRACE(use.what);
+        EXPECT_EQ(Frames(Project(Substitute(use.items, "@N@", "@DIR@/img%d.png"))),
+                  Frames(Project(Substitute(use.items, "@N@", "@DIR@/single.png"))));
+    }
 }
 
 // What is media still plays, in every container crix writes: the container is chosen from the
