@@ -12,6 +12,8 @@
 // multithreaded decoding also decode ahead of their reader on a thread of their own, as many frames
 // as the setting "decodeAhead" says (0: none; kDefaultDecodeAhead when it is not set or not a
 // count); the pictures they decode ahead are converted ahead too unless "convertAhead" is "0".
+// Files and network sources open under the rules of InputRulesOf (input_rules.h): network
+// sources only with the setting "allowNetwork" at "1", bounded by "networkTimeout".
 // *first receives the movie's stream count. CreateObject hands processing objects out by
 // name. Settings are a name -> text map (SetReferenceHostSetting). The unused slots fail with
 // kErrHostUnsupported.
