@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "host/zentro/media_input.h"
-#include "host/zentro/regular_file.h"
+#include "host/zentro/media_name.h"
 #include "tools/crix/av_check.h"
 
 extern "C"
@@ -32,13 +32,13 @@ int64_t StreamMs(const AVStream* stream, int64_t timestamp)
 
 KeyFrameIndex::KeyFrameIndex(const std::string& path)
 {
-    if (!Zentro::IsLocalPath(path))
+    if (Zentro::ClassifyMediaName(path).kind != Zentro::MediaNameKind::kLocalFile)
         return;
     AvInputPtr input;
     try
     {
         AVFormatContext* raw = nullptr;
-        if (Zentro::OpenMediaInput(&raw, path) < 0)
+        if (Zentro::OpenMediaInput(&raw, path, Zentro::MediaInputRules()) < 0)
             return;
         input.reset(raw);
     }

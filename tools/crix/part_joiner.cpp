@@ -56,7 +56,7 @@ struct OpenedPart
 AvInputPtr OpenInput(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
-    const int opened = Zentro::OpenMediaInput(&raw, path);
+    const int opened = Zentro::OpenMediaInput(&raw, path, Zentro::MediaInputRules());
     if (opened < 0)
         throw CommandError(Zentro::kErrHostOpenFailed,
                            "cannot open " + path + ": " + FFErrorText(opened));
