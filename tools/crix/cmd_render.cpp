@@ -134,17 +134,11 @@ int RunRender(const Arguments& args)
     RenderSession render(session, options, report.get());
     RenderResult result = render.Run();
     const std::string written = to_pipe ? "standard output" : options.output;
-    if (result.interrupted_by && options.part && !to_pipe)
-    {
-        std::fprintf(stderr,
-                     "interrupted at %.3f s: the part %s is not written (a part holds its whole "
-                     "segment; render it again)\n",
-                     result.rendered_ms / 1000.0, written.c_str());
-        return 128 + result.interrupted_by;
-    }
     if (result.interrupted_by)
     {
-        std::fprintf(stderr, "%s\n", InterruptedMessage(written, result.rendered_ms).c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            InterruptedMessage(written, result.rendered_ms, options.part && !to_pipe).c_str());
         return 128 + result.interrupted_by;
     }
     // Standard output may be the movie itself: the summary goes to standard error then.

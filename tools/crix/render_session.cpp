@@ -231,8 +231,6 @@ RenderResult RenderSession::Run()
     result.video_frames = next_slot_;
     result.audio_samples = audio_written_;
     result.rendered_ms = PositionMs();
-    if (!result.interrupted_by && !options_.part && next_slot_ == 0 && audio_written_ == 0)
-        throw CommandError(Zentro::kErrEndOfTimeline, "nothing to render: no frame was written");
     if (!options_.extended && !result.interrupted_by)
     {
         const std::vector<ItemReport> skipped = watch.Skipped(session_, options_.from_ms, to_ms_);
@@ -296,7 +294,8 @@ void RenderSession::TakeOverInterrupted(int signal_number)
             output_->Commit();
         }
         std::fprintf(stderr, "%s\n",
-                     InterruptedMessage(output_ ? options_.output : "standard output", PositionMs())
+                     InterruptedMessage(output_ ? options_.output : "standard output", PositionMs(),
+                                        output_ && options_.part)
                          .c_str());
     }
     catch (const std::exception& error)
@@ -310,11 +309,15 @@ void RenderSession::TakeOverInterrupted(int signal_number)
     _exit(status);
 }
 
-std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms)
+std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms,
+                               bool part_not_written)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, " is finalised at %.3f s", rendered_ms / 1000.0);
-    return "interrupted: " + written + text;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f s", rendered_ms / 1000.0);
+    if (part_not_written)
+        return std::string("interrupted at ") + at + ": the part " + written +
+               " is not written (a part holds its whole segment; render it again)";
+    return "interrupted: " + written + " is finalised at " + at;
 }
 
 void RenderSession::ReportItems(const std::vector<ItemReport>& items) const

@@ -64,11 +64,10 @@ public:
     // segmented render only when it succeeded). Throws
     // CommandError on failure, leaving an existing output as it was; also when the output
     // exists and the options do not allow replacing it, or when it is one of the project's
-    // inputs, when no item of the project could be played, or when the render would write no
-    // frame. A stop signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends the render as interrupted;
-    // when the plug-in does not come back within RenderWatchdog's grace period, the file is
-    // finalised and committed from the watchdog, which prints InterruptedMessage and ends the
-    // process with 128 + the signal.
+    // inputs, or when no item of the project could be played. A stop signal (SIGINT, SIGTERM,
+    // SIGHUP, SIGPIPE) ends the render as interrupted; when the plug-in does not come back within
+    // RenderWatchdog's grace period, the file is finalised and committed from the watchdog, which
+    // prints InterruptedMessage and ends the process with 128 + the signal.
     RenderResult Run();
 
 private:
@@ -123,7 +122,9 @@ private:
     bool audio_done_ = true;
 };
 
-// "interrupted: WRITTEN is finalised at S s", as crix render reports an interrupted render.
-std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms);
+// "interrupted: WRITTEN is finalised at S s", as crix render reports an interrupted render (or,
+// part_not_written, that the interrupted part of a plan is not written).
+std::string InterruptedMessage(const std::string& written, uint32_t rendered_ms,
+                               bool part_not_written);
 
 } // namespace Crix

@@ -144,18 +144,16 @@ TEST(CrixFarmFaults, AnInterruptedPartIsNotLeftForTheJoin)
     CrixRun rendered = RunCrix({"render", project, second, "--segment", "2/2"});
     ASSERT_EQ(0, rendered.exit_code) << rendered.err;
     const std::string first = dir.File("part-1.mkv");
-    CrixProcess process({"render", project, first, "--segment", "1/2"}, dir.Path());
+    const std::string report = dir.File("progress.txt");
+    CrixProcess process({"render", project, first, "--segment", "1/2", "--progress", report},
+                        dir.Path());
+    // The part is written into a file without a name: its first progress block tells that it
+    // has begun.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    uintmax_t written = 0;
-    while (std::chrono::steady_clock::now() < deadline && written < 20000)
-    {
-        for (const std::filesystem::directory_entry& entry :
-             std::filesystem::directory_iterator(dir.Path()))
-            if (entry.path().filename().string().find(".part-1.crix-partial") != std::string::npos)
-                written = entry.file_size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_GE(written, 20000u) << "the render wrote nothing";
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadFile(report).find("progress=") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(ReadFile(report).find("progress="), std::string::npos) << "the render did not start";
     process.Signal(SIGTERM);
     CrixRun run = process.Wait();
     EXPECT_EQ(128 + SIGTERM, run.exit_code) << run.err;

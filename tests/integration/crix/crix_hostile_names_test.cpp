@@ -1,8 +1,9 @@
 // Names in a project someone else wrote that are not media: a private file behind a name FFmpeg
 // would read as text or text-mode art, protocols that read other files or the process's own
 // input, a name that would be a pattern of other files, and network addresses. Played as a
-// user plays them (crix frames, crix info), each gives exactly what a missing file gives: every
-// frame is the frame of the same project with the name pointing nowhere, so nothing of the
+// user plays them (crix frames, crix info), each gives exactly what a file that is not media
+// gives (a clip's share black and silent, a decoration or replacement sound left out): every
+// frame is the frame of the same project with the name naming such a file, so nothing of the
 // private file can appear. A FIFO tripwire tells that nothing else was opened, and a listener
 // on the loopback interface that no connection was made.
 #include <string>
@@ -87,6 +88,10 @@ protected:
             text += "user" + std::to_string(i) + ":x:" + std::to_string(1001 + i) +
                     ":100::/home/user" + std::to_string(i) + ":/bin/sh\n";
         WriteFile(secret_, text);
+        std::string broken;
+        for (int i = 0; i < 100; ++i)
+            broken += "this is no media file\n";
+        WriteFile(dir_.File("broken.bin"), broken);
         // Shipped beside a project under names of text, art and raw sound.
         for (const char* name : {"credits.txt", "credits.ans", "readme.asc", "logo.bin", "logo.xb",
                                  "music.ul", "music.sw"})
@@ -108,14 +113,15 @@ protected:
         return run.out;
     }
 
-    // Plays every use of each name and expects what the same use of a missing file plays.
+    // Plays every use of each name and expects what the same use of reference plays (a file
+    // that is not media unless told otherwise).
     void ExpectPlaysAsMissing(const std::vector<std::string>& names,
-                              const std::vector<std::string>& more = {})
+                              const std::vector<std::string>& more = {},
+                              const std::string& reference = "@DIR@/broken.bin")
     {
         for (const Use& use : Uses())
         {
-            const std::string missing =
-                Frames(Project(Substitute(use.items, "@N@", "@DIR@/absent.mkv")));
+            const std::string missing = Frames(Project(Substitute(use.items, "@N@", reference)));
             ASSERT_FALSE(missing.empty()) << use.what;
             for (const std::string& name : names)
             {
@@ -190,7 +196,9 @@ TEST_F(CrixHostileNames, NameIsNeverAPatternOfOtherFiles)
     ASSERT_EQ(sheet.exit_code, 0) << sheet.err;
     for (const char* name : {"img1.png", "img2.png"})
         WriteFile(dir_.File(name), ReadFile(dir_.File("img0.png")));
-    ExpectPlaysAsMissing({"@DIR@/img%d.png", "@DIR@/img*.png", "@DIR@/img%01d.png"});
+    // No file of those names: as a missing file.
+    ExpectPlaysAsMissing({"@DIR@/img%d.png", "@DIR@/img*.png", "@DIR@/img%01d.png"}, {},
+                         "@DIR@/absent.png");
     const std::string still = ReadFile(Media("still.png"));
     WriteFile(dir_.File("img%d.png"), still);
     WriteFile(dir_.File("single.png"), still);

@@ -1,8 +1,8 @@
 // How a render ends: its progress reaches the whole length; a stop signal ends it within a
 // second whatever a filter is doing, with the file finalised; a reader of standard output that
 // goes away (SIGPIPE) ends it as SIGTERM does; a render killed outright leaves no partial file,
-// and stale partial files of the same output are cleaned up; and a render that would write no
-// frame of a non-empty timeline fails.
+// and stale partial files of the same output are cleaned up; and a render of a non-empty
+// timeline writes a frame.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -214,16 +214,20 @@ TEST(CrixRenderEnd, StalePartialFilesOfTheOutputAreRemoved)
     close(holder);
 }
 
-TEST(CrixRenderEnd, RenderThatWritesNoFrameFails)
+// A timeline so slow that its only item lasts less than a frame still holds the frame that
+// starts it: the render writes that frame, never an empty file that says it succeeded.
+TEST(CrixRenderEnd, RenderAtARateBelowTheItemsLengthWritesItsFrame)
 {
     TempDir dir;
     const std::string project = dir.File("slow_rate.crix");
     WriteFile(project, Project("fps=\"0.001\"", Clip(1000)));
-    const std::string output = dir.File("none.mkv");
+    const std::string output = dir.File("one.mkv");
     const CrixRun run = RunCrix({"render", project, output});
-    EXPECT_EQ(run.exit_code, 1) << run.err;
-    EXPECT_NE(run.err.find("nothing to render"), std::string::npos) << run.err;
-    EXPECT_NE(access(output.c_str(), F_OK), 0);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const ReadBack file = ReadMedia(output);
+    ASSERT_TRUE(file.opened) << file.error;
+    EXPECT_EQ(file.video_frames, 1);
+    EXPECT_GE(file.audio_samples, 48000);
     EXPECT_TRUE(Partials(dir).empty());
 }
 

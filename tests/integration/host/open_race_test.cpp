@@ -39,11 +39,17 @@ RaceResult Race(const std::string& path, const std::function<bool()>& open_once)
     const std::string fifo = path + ".fifo";
     EXPECT_EQ(0, mkfifo(fifo.c_str(), 0600));
     std::atomic<bool> stop{false};
+    // The FIFO takes the name for a moment (two swaps in a row), again and again: most opens
+    // find the file throughout, some meet the FIFO between a check and an open.
     std::thread swapper(
         [&]
         {
             while (!stop)
+            {
                 renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+                renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
         });
     RaceResult result;
     std::atomic<int> done{0};
@@ -153,7 +159,7 @@ TEST(OpenRaceTest, FileSwappedForAFifoIsNeverWaitedOn)
         way.make(path);
         const RaceResult result = Race(path, [&] { return way.open_once(path); });
         EXPECT_EQ(result.released, 0) << result.opened << " of " << kOpens << " opened";
-        // The swapper leaves the file under its name about half of the time.
+        // The swapper leaves the file under its name most of the time.
         EXPECT_GT(result.opened, 0);
     }
 }
