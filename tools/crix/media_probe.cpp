@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "host/services/input_rules.h"
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/media_input.h"
@@ -201,11 +202,12 @@ MediaProbe ProbeMedia(HostSession& session, const std::string& path)
     int opened = 0;
     try
     {
-        opened = Zentro::OpenMediaInput(&raw, path);
+        opened = Zentro::OpenMediaInput(&raw, path, HostServices::InputRulesOf(session.Host()));
     }
     catch (const Zentro::CHostError& error)
     {
-        throw CommandError(error.Code(), error.what());
+        throw CommandError(error.Code(),
+                           "cannot open " + path + " as media (" + error.what() + ")");
     }
     if (opened < 0)
         throw CommandError(Zentro::kErrHostOpenFailed,

@@ -25,12 +25,12 @@ bool CLavfiEffect::TakeParam(const std::string& name, const std::string& value)
     std::string why;
     if (!CheckLavfiGraph(value, &why))
     {
-        // The reason first: a long description would cut it off the message.
+        // A long description is cut short, so that the reason stays in the message.
         constexpr size_t kShownBytes = 200;
         const std::string shown =
             value.size() > kShownBytes ? value.substr(0, kShownBytes) + "..." : value;
-        Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph refused: %s (\"%s\")",
-                               why.c_str(), shown.c_str());
+        Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "lavfi graph \"%s\" refused: %s",
+                               shown.c_str(), why.c_str());
     }
     graph_ = value;
     return true;
