@@ -19,8 +19,8 @@ namespace Crix
 // once.
 std::vector<NamedInput> ProjectInputs(const std::string& path);
 
-// The same, named as the examiner's items (after Inspect) are: project_path as the command was
-// given it.
+// The same, named as the examiner's items are once it has read them: project_path as the
+// command was given it.
 std::vector<NamedInput> ProjectInputs(const std::string& project_path, const ItemExaminer& examiner,
                                       const std::vector<ItemReport>& items);
 

@@ -283,7 +283,7 @@ TEST_F(CrixHostileNames, NetworkSourcesAreOffByDefault)
     ExpectPlaysAsMissing(names);
     for (const std::string& name : names)
     {
-        // Inspecting the project tells its author nothing either.
+        // crix info on the project tells its author nothing either.
         const std::string path = dir_.File("info.crix");
         WriteFile(path, Project(Substitute(ProbedItem(), "@N@", name)));
         const BoundedRun info = RunBounded({"info", path, "--json"}, dir_);
