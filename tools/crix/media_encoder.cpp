@@ -242,6 +242,14 @@ void MediaEncoder::OpenVideo(const EncoderSettings& settings)
                                                                 codec->name + " has no preset '" +
                                                                 preset + "'");
     }
+    // x264 picks its macroblock-tree code by processor, and its AVX-512 version reads past the
+    // end of each row of macroblocks unless the width is a multiple of 128 pixels: memory x264
+    // never wrote changes the quantisers, so the file depends on what the heap held (which other
+    // threads decide) and differs from run to run. Its canonical code is the same on every
+    // processor, so the files are too; it costs no measurable time.
+    if (av_opt_find(video_->priv_data, "x264-params", nullptr, 0, 0))
+        FFCheck(av_opt_set(video_->priv_data, "x264-params", "cpu-independent=1", 0),
+                "av_opt_set x264-params");
     const int opened = avcodec_open2(video_.get(), codec, nullptr);
     // Some encoders check their preset only here (libx264).
     if (opened < 0 && !settings.format.preset.empty())

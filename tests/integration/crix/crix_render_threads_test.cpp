@@ -1,6 +1,7 @@
 // crix render with decoding threads and its encoding thread: the file is byte for byte the one
-// a render without threads writes, and a failure of the encoder on its own thread still ends
-// the render with the encoder's error.
+// a render without threads writes (and the same whatever the memory it is given held before),
+// and a failure of the encoder on its own thread still ends the render with the encoder's error.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,48 @@ TEST(CrixRenderThreads, FileIsTheSameForEveryThreadCount)
             else
                 EXPECT_TRUE(written == reference)
                     << "--threads " << (*threads ? threads : "default");
+        }
+    }
+}
+
+// Memory the allocator hands out holds whatever its last user (often another thread) left there,
+// so anything read from it before it is written makes the file change from run to run. Filling
+// fresh memory with different bytes shows such a read on every run: glibc's allocator takes the
+// byte from MALLOC_PERTURB_, AddressSanitizer's from malloc_fill_byte.
+TEST(CrixRenderThreads, FileIsTheSameWhateverTheMemoryHeldBefore)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* extension;
+    } cases[] = {// 320 pixels wide: 20 macroblocks, a row the encoder's vector code overruns
+                 {"mixed.crix", "mp4"},
+                 {"mixed.crix", "y4m"},
+                 {"mixed.crix", "wav"}};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    TempDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.fixture) + " -> " + c.extension);
+        const std::string project = Fixture(dir, c.fixture);
+        std::string reference;
+        for (const char* fill : {"85", "170"})
+        {
+            RunOptions options;
+            options.environment = {std::string("MALLOC_PERTURB_=") + fill,
+                                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                       ":malloc_fill_byte=" + fill +
+                                       ":max_malloc_fill_size=268435456"};
+            const std::string output = dir.File(std::string("fill_") + fill + "." + c.extension);
+            const CrixRun run =
+                RunCrix({"render", project, output, "-y", "--threads", "1"}, options);
+            ASSERT_EQ(0, run.exit_code) << run.err;
+            const std::string written = ReadFile(output);
+            ASSERT_FALSE(written.empty());
+            if (reference.empty())
+                reference = written;
+            else
+                EXPECT_TRUE(written == reference) << "memory filled with " << fill;
         }
     }
 }
