@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include "host/zentro/scaler_code_path.h"
+
 extern "C"
 {
 #include <libavutil/macros.h>
@@ -83,6 +85,11 @@ FilterLibrary LoadFilterLibrary(const char* file)
 
 const FilterLibrary& Filters()
 {
+    // A graph's scale filters make swscale contexts of their own, on whatever thread builds the
+    // graph. swscale reads the processor flags once to lay out a filter's coefficients and again
+    // to pick the code that reads them, so the flags must be settled before the first graph is
+    // built, never changed while another thread makes a context.
+    PreferGatherFreeScaling();
     // A failed initialisation throws and is attempted again by the next call.
     static const FilterLibrary entries = LoadFilterLibrary(FilterLibraryName());
     return entries;

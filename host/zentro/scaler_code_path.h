@@ -14,7 +14,7 @@ namespace Zentro
 
 // On an AMD processor with AVX2, adds AV_CPU_FLAG_SLOW_GATHER to the flags FFmpeg detected
 // (av_force_cpu_flags; nothing else of the detection changes), once per process. Thread-safe;
-// the frame scaler calls it before it makes a context.
+// the frame scaler calls it before it makes a context, the filter library before the first graph.
 void PreferGatherFreeScaling();
 
 } // namespace Zentro
