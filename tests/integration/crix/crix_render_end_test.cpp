@@ -115,8 +115,11 @@ TEST(CrixRenderEnd, StopSignalEndsTheRenderWithinASecondWhateverAFilterDoes)
     for (const int signal_number : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal_number);
-        const std::string output = dir.File("slow.mkv");
-        const std::string report = dir.File("slow.txt");
+        // A report of its own: the last one's blocks would make the wait below return before
+        // this render has begun (and a signal before crix handles it kills it plainly).
+        const std::string name = "slow" + std::to_string(signal_number);
+        const std::string output = dir.File(name + ".mkv");
+        const std::string report = dir.File(name + ".txt");
         CrixProcess process(
             {"render", project, output, "-y", "--threads", "1", "--progress", report}, dir.Path());
         ASSERT_TRUE(WaitForProgress(report, 0)) << "the render did not start";
