@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include floors: every folder of the plug-in includes only its own headers and
 # those of the floors below it, and the host side never reaches into the plug-in core (crix
-# alone reads projects with the core's reader).
+# alone reads projects with the core's reader, and the interchange library, which stands on the
+# timeline model beside crix, works on that model).
 # Exits non-zero and names each offending line otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,8 @@ declare -A allowed=(
     [host/zentro]="zentro"
     [host/overlay]="zentro host/zentro host/kglobal"
     [host/services]="zentro host/zentro host/kglobal host/overlay"
-    [tools/crix]="zentro host/services host/zentro host/kglobal host/overlay base utils timeline"
+    [interchange]="zentro base utils timeline"
+    [tools/crix]="zentro host/services host/zentro host/kglobal host/overlay base utils timeline interchange"
 )
 
 status=0

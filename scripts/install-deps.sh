@@ -17,7 +17,7 @@ packages=(
     build-essential cmake pkg-config
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
     libass-dev libfontconfig-dev fonts-dejavu-core
-    libtinyxml2-dev
+    libtinyxml2-dev rapidjson-dev
     libgtest-dev googletest
     help2man bash-completion
 )

@@ -14,7 +14,8 @@
 //               default (which may lie outside itself: kTrimToEnd)
 //   SignedTime  milliseconds >= 0, written as Int; read negative as the default (which may be
 //               negative itself: -1)
-//   Text, Path  text as it stands; a Path is written as the saved file must name it
+//   Text, Path  text as it stands; a Path is written as the saved file must name it; a Text
+//               row with Saved::kUnlessDefault is left out when empty
 //   FrameRate   the packed 64-bit rate as an unsigned decimal, written only when not 0
 // then the default: what an absent attribute reads as, and with Saved::kUnlessDefault the value
 // the writer leaves out. A row with Need::kNeeded skips its whole element when it is absent.
@@ -61,7 +62,7 @@ struct TimelineTable
     }
 };
 
-// One clip; its effects and watermarks are its children.
+// One clip; its effects, watermarks and markers are its children.
 struct ItemTable
 {
     static constexpr char kName[] = "item";
@@ -148,6 +149,22 @@ struct WatermarkTable
         walk.Path("any_shape_watermark_mask_ring_path", w.any_shape_watermark_mask_ring_path);
         walk.Int("watermark_transparent_begin", w.watermark_transparent_begin, -1);
         walk.Int("watermark_transparent_end", w.watermark_transparent_end, -1);
+    }
+};
+
+// A named point or range of an item that an editing program set; the player ignores it.
+struct MarkerTable
+{
+    static constexpr char kContainer[] = "markers";
+    static constexpr char kName[] = "marker";
+
+    template <typename Walk, typename Marker> static void Rows(Walk& walk, Marker& marker)
+    {
+        walk.Text("name", marker.name);
+        walk.SignedTime("start", marker.start, 0);
+        walk.SignedTime("duration", marker.duration, 0);
+        walk.Text("color", marker.color, Need::kOptional, Saved::kUnlessDefault);
+        walk.Text("comment", marker.comment, Need::kOptional, Saved::kUnlessDefault);
     }
 };
 

@@ -115,7 +115,8 @@ public:
         if (field < 0)
             field = fallback;
     }
-    void Text(const char* name, std::string& field, Need need = Need::kOptional)
+    void Text(const char* name, std::string& field, Need need = Need::kOptional,
+              Saved = Saved::kAlways)
     {
         const char* text = e_->Attribute(name);
         if (!text && need == Need::kNeeded)
@@ -199,6 +200,8 @@ void ReadItem(const XMLElement* e, TimeLineItem* item)
         item->sound_scale = 1.0;
     ReadChildren<ItemEffectTable>(e, &item->effects, ReadEffectParams<ItemEffect>);
     ReadChildren<WatermarkTable>(e, &item->watermarks, ReadWatermarkRest);
+    ReadChildren<MarkerTable>(e, &item->markers,
+                              [](const XMLElement*, AttributeReader&, ItemMarker&) {});
     ValidateCrop(item);
 }
 

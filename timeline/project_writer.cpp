@@ -97,9 +97,11 @@ public:
     {
         Int(name, value, fallback);
     }
-    void Text(const char* name, const std::string& value, Need = Need::kOptional)
+    void Text(const char* name, const std::string& value, Need = Need::kOptional,
+              Saved saved = Saved::kAlways)
     {
-        Set(name, value);
+        if (Writes(saved, value.empty()))
+            Set(name, value);
     }
     void Path(const char* name, const std::string& value, Need = Need::kOptional)
     {
@@ -161,6 +163,7 @@ void WriteItem(XMLElement* e, const TimeLineItem& item, const SavedPaths& paths)
         e, item.watermarks, paths,
         [&](XMLElement* watermark_element, const ItemWatermark& w)
         { WriteChildren<WatermarkEffectTable>(watermark_element, w.effects, paths, params); });
+    WriteChildren<MarkerTable>(e, item.markers, paths, [](XMLElement*, const ItemMarker&) {});
 }
 
 // The library's printer writes a carriage return in a value as it stands, and XML readers turn

@@ -68,6 +68,18 @@ struct ItemWatermark
     void ReadDesc(const WatermarkDesc& desc);
 };
 
+// A named point or range of an item that editing programs set (OpenTimelineIO markers, EDL
+// locators). The player ignores markers; the project keeps them for the programs the cut goes
+// back to.
+struct ItemMarker
+{
+    std::string name;
+    int32_t start = 0;    // ms from the clip's start on the timeline (0: the item's first frame)
+    int32_t duration = 0; // ms; 0: a point
+    std::string color;    // as the editing program names it ("RED")
+    std::string comment;
+};
+
 // A video effect object created for the clip while it plays.
 struct ClipEffect
 {
@@ -132,6 +144,7 @@ struct TimeLineItem
     std::string extern_subtitle_path;
     std::vector<ItemEffect> effects;
     std::vector<ItemWatermark> watermarks;
+    std::vector<ItemMarker> markers;
     AttachmentList<ClipEffect> clip_effects;
     Attachment<IAVVideoObject> watermark_compositor;
     Attachment<ITrimedAVSource, DestroyObject> trimmed_clip;

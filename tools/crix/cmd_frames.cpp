@@ -11,6 +11,7 @@
 #include "tools/crix/option_parser.h"
 #include "tools/crix/project.h"
 #include "tools/crix/render_range.h"
+#include "tools/crix/timeline_import.h"
 #include "tools/crix/timeline_reader.h"
 
 namespace Crix
@@ -143,7 +144,8 @@ int RunFrames(const Arguments& args)
         "Plays PROJECT and prints one line per delivered frame: kind, time (ms;\n"
         "audio to 100 ns), duration, repeat count x duration, size, format code\n"
         "and the MD5 of the data (plane rows without padding); PROJECT - reads the\n"
-        "project from standard input. The listing is the same on every run, for golden\n"
+        "project from standard input; an .otio, .edl or FCP7 .xml timeline is imported\n"
+        "first (crix import). The listing is the same on every run, for golden\n"
         "tests. With --from or --to it lists the range [from, to) as crix render writes\n"
         "it: the frame-grid slots that start in it (a frame covering slots outside shows\n"
         "the count of those inside, from the first of them) and exactly its samples (a\n"
@@ -152,6 +154,7 @@ int RunFrames(const Arguments& args)
     parser.Add("to", "TIME", "list up to this timeline time (default: the end)");
     parser.Add("max", "N", "stop after N frames");
     parser.Add("ext", "", "play through the pass-through source (CreateSourceExt)");
+    AddTimelineImportOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
@@ -163,7 +166,7 @@ int RunFrames(const Arguments& args)
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    ProjectArgument input(parser.Positionals()[0]);
+    ProjectInput input(parser, parser.Positionals()[0]);
     Project project(session, input.Path());
     const MovieFormat movie = project.Format();
     ListingRange range(parser.Has("from") || parser.Has("to"),

@@ -39,7 +39,13 @@ const char kExamples[] =
     "    crix render p.crix sound.mp3 --acodec mp3\n"
     "    crix render p.crix frame%03d.png --from 5s --to 6s\n"
     "    crix render p.crix - -f nut | ffplay -\n"
-    "    crix probe media/talk.mkv\n";
+    "    crix probe media/talk.mkv\n"
+    "\n"
+    "Play an editing program's cut and send the project back:\n"
+    "\n"
+    "    crix import cut.edl -o cut.crix --rate 23.976 --media media\n"
+    "    crix frames cut.otio --max 10\n"
+    "    crix export p.crix p.otio\n";
 
 const char kProject[] =
     "A project is an XML file: the root <crix> holds one <timeline>, which holds the <item>\n"
@@ -71,7 +77,10 @@ const char kProject[] =
     "    xAlign 0 left, 1 centre, 2 right; yAlign 0 top, 1 centre, 2 and 3 (the default)\n"
     "    bottom; width and height 65535: the content's own; duration -1: to the clip's end,\n"
     "    -2 (the default): as long as its content lasts. Its own <video_effects> (fadein,\n"
-    "    fadeout) count from when it appears, duration -2 by default: to its end.\n";
+    "    fadeout) count from when it appears, duration -2 by default: to its end.\n"
+    "  <markers><marker name start duration color comment/></markers>\n"
+    "    points (duration 0) and ranges an editing program set, from the clip's start; the\n"
+    "    player ignores them, crix import and export carry them.\n";
 
 struct Topic
 {

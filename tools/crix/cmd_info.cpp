@@ -8,6 +8,7 @@
 #include "tools/crix/json_writer.h"
 #include "tools/crix/media_probe.h"
 #include "tools/crix/option_parser.h"
+#include "tools/crix/timeline_import.h"
 #include "zentro/error_codes.h"
 #include "zentro/kglobal.h"
 
@@ -366,15 +367,17 @@ int RunInfo(const Arguments& args)
                         "Describes the movie the timeline plug-in makes of PROJECT (streams,\n"
                         "size, frame rate, duration) and every item: source, trims, play length\n"
                         "and whether it is missing, with the host's reason. PROJECT - reads\n"
-                        "the project from standard input.");
+                        "the project from standard input; an .otio, .edl or FCP7 .xml timeline\n"
+                        "is imported first (crix import).");
     parser.Add("json", "", "print JSON instead of text");
+    AddTimelineImportOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 1, 1))
         return kExitOk;
 
     HostSession session;
     ApplyHostOptions(parser, session);
-    ProjectArgument input(parser.Positionals()[0]);
+    ProjectInput input(parser, parser.Positionals()[0]);
     std::unique_ptr<Project> opened;
     try
     {
@@ -382,7 +385,8 @@ int RunInfo(const Arguments& args)
     }
     catch (const CommandError& error)
     {
-        if (error.Code() == Zentro::kErrBadFile && parser.Positionals()[0] != "-")
+        if (error.Code() == Zentro::kErrBadFile && parser.Positionals()[0] != "-" &&
+            input.Timeline().empty())
             ExplainMediaFile(session, input.Path(), parser.Has("json"));
         throw;
     }

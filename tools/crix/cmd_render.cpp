@@ -8,6 +8,7 @@
 #include "tools/crix/progress_bar.h"
 #include "tools/crix/render_segment.h"
 #include "tools/crix/render_session.h"
+#include "tools/crix/timeline_import.h"
 
 namespace Crix
 {
@@ -31,7 +32,8 @@ int RunRender(const Arguments& args)
         "128 + signal). Missing clips are skipped with a warning naming them; a project none\n"
         "of whose items can be played fails. The file is written beside OUTPUT and takes its\n"
         "place only at the end; an existing OUTPUT is replaced only with -y, and never when\n"
-        "it is one of the project's inputs.");
+        "it is one of the project's inputs. An .otio, .edl or FCP7 .xml timeline is imported\n"
+        "first (crix import).");
     parser.Add("format", "NAME",
                "container: y4m, nut, matroska, mp4, mpegts, ... (-f; needed for -)");
     parser.AddShort('f', "format");
@@ -61,6 +63,7 @@ int RunRender(const Arguments& args)
     parser.Add("progress", "FILE",
                "key=value progress blocks (as ffmpeg -progress) to FILE or - (stdout)");
     AddOverwriteOptions(parser);
+    AddTimelineImportOptions(parser);
     AddHostOptions(parser);
     if (!parser.ParseCommand(args, 2, 2))
         return kExitOk;
@@ -119,8 +122,6 @@ int RunRender(const Arguments& args)
     if (parser.Has("progress"))
         report = std::make_unique<ProgressReport>(parser.GetString("progress"));
 
-    HostSession session;
-    ApplyHostOptions(parser, session);
     if (parser.Has("segment"))
     {
         if (parser.Has("from") || parser.Has("to"))
@@ -129,8 +130,16 @@ int RunRender(const Arguments& args)
         if (parser.Has("ext"))
             throw UsageError("--segment: parts are rendered through the sequential source; "
                              "--ext does not go with it");
-        PrepareSegmentRender(session, ParseSegment(parser.GetString("segment")), &options);
     }
+
+    HostSession session;
+    ApplyHostOptions(parser, session);
+    ProjectInput input(parser, options.project);
+    if (!input.Timeline().empty() && !to_pipe)
+        RefuseInputAsOutput(options.output, {{input.Timeline(), "the timeline"}});
+    options.project = input.Path();
+    if (parser.Has("segment"))
+        PrepareSegmentRender(session, ParseSegment(parser.GetString("segment")), &options);
     RenderSession render(session, options, report.get());
     RenderResult result = render.Run();
     const std::string written = to_pipe ? "standard output" : options.output;

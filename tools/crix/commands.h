@@ -21,6 +21,8 @@ int RunEffects(const Arguments& args);
 int RunPlan(const Arguments& args);
 int RunJoin(const Arguments& args);
 int RunProbe(const Arguments& args);
+int RunImport(const Arguments& args);
+int RunExport(const Arguments& args);
 // crix --version
 int RunVersion(const Arguments& args);
 // crix help TOPIC: a topic's text, or COMMAND's help (RunCommandHelp).

@@ -27,6 +27,8 @@ const char kUsageStart[] =
     "  edit PROJECT ACTION ...         create or change a project\n"
     "  effects                         the video effects and their parameters\n"
     "  probe FILE [--json]             what a media file holds and what the host sees\n"
+    "  import TIMELINE -o PROJECT      an .otio, .edl or FCP7 .xml timeline as a project\n"
+    "  export PROJECT OUTPUT           a project as an .otio, .edl or FCP7 .xml timeline\n"
     "\n"
     "crix COMMAND --help (or crix help COMMAND) describes each command; crix --version gives\n"
     "the versions of crix, the plug-in and FFmpeg. Exit status: 0 success, 1 failure\n"
@@ -46,7 +48,7 @@ const std::map<std::string, Command>& Commands()
         {"info", RunInfo},       {"render", RunRender}, {"frames", RunFrames},
         {"feature", RunFeature}, {"thumbs", RunThumbs}, {"edit", RunEdit},
         {"effects", RunEffects}, {"plan", RunPlan},     {"join", RunJoin},
-        {"probe", RunProbe},
+        {"probe", RunProbe},     {"import", RunImport}, {"export", RunExport},
     };
     return commands;
 }

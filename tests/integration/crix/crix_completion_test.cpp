@@ -74,7 +74,8 @@ TEST(CrixCompletion, OffersCommandsActionsEffectsAndOptions)
     const Case cases[] = {
         {"crix pr", {"probe"}},
         {"crix he", {"help"}},
-        {"crix help ex", {"examples"}},
+        {"crix help ex", {"export", "examples"}},
+        {"crix help exa", {"examples"}},
         {"crix edit p.crix watermark-e", {"watermark-effect"}},
         {"crix edit p.crix effect 0 bl", {"blur"}},
         {"crix edit p.crix effect 0 fade", {"fadefromblack", "fadetoblack"}},
@@ -84,6 +85,7 @@ TEST(CrixCompletion, OffersCommandsActionsEffectsAndOptions)
         {"crix thumbs p.crix --ov", {"--overwrite"}},
         {"crix edit p.crix effect 0 blur --pa", {"--param"}},
         {"crix info p.crix -v qu", {"quiet"}},
+        {"crix import cut.otio --no-f", {"--no-flatten"}},
         {"crix probe comp", {"complete.sh"}},
     };
     TempDir dir;

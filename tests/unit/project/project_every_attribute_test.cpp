@@ -20,7 +20,7 @@ using test::ProjectReader;
 // Every attribute of every element, in another order than the writer's and partly in forms
 // the writer never produces: a watermark's read-only source_importer, numbers past 16 bits in
 // 16-bit fields, times out of range, a repeated parameter, parameters and effects the reader
-// skips, a watermark without a source.
+// skips, a watermark without a source, markers ahead of the elements the writer puts first.
 const char kEveryAttribute[] = R"(<?xml version="1.0"?>
 <crix>
   <timeline sampleformat="9" littlendian="0" channels="6" samplerate="48000" pix_fmt="30"
@@ -35,6 +35,12 @@ const char kEveryAttribute[] = R"(<?xml version="1.0"?>
           crop_bottom="8" crop_right="7" crop_top="6" crop_left="5" trim_end_feture="3735928559"
           trim_end="20000" trim_start_feture="17" trim_start="1500"
           replace_audio_source="voice.m4a" source="clip one.mp4">
+      <markers>
+        <marker comment="focus &lt;soft&gt;" color="RED" duration="500" start="1200"
+                name="take &quot;2&quot;"/>
+        <marker start="-40" duration="-1" name="point"/>
+        <marker/>
+      </markers>
       <video_effects>
         <effect duration="2000" start="100" name="blur">
           <param value="3" name="radius"/>
@@ -91,6 +97,11 @@ const char kEveryAttributeSaved[] = R"(<crix>
                 </watermark>
                 <watermark source="logo.png" text="" loop="1" start="0" duration="-2" watermark_item_offset="0" width="65535" height="65535" x="0" y="0" xAlign="0" yAlign="3" zIndex="-1" x_end="-1" y_end="-1" run_start_time="-1" run_end_time="-1" any_shape_watermark_mask_path="" any_shape_watermark_mask_ring_path="" watermark_transparent_begin="-1" watermark_transparent_end="-1"/>
             </watermarks>
+            <markers>
+                <marker name="take &quot;2&quot;" start="1200" duration="500" color="RED" comment="focus &lt;soft&gt;"/>
+                <marker name="point" start="0" duration="0"/>
+                <marker name="" start="0" duration="0"/>
+            </markers>
         </item>
         <item source="plain.mp4" replace_audio_source="" trim_start="0" trim_start_feture="0" trim_end="-1" trim_end_feture="0" crop_left="5" crop_top="0" crop_right="0" crop_bottom="0" pad_left="0" pad_top="0" pad_right="0" pad_bottom="0" source_importer="" replace_audio_importer="" replace_audio_loop="0" deinterlace="0" replace_audio_trim_start="0" replace_audio_trim_end="-1" extern_subtitle_path=""/>
     </timeline>
@@ -120,7 +131,8 @@ TEST_F(ProjectReader, ElementsWithoutAttributesReadAsNewRecords)
 {
     LoadText("<crix><timeline><item><video_effects><effect name=\"e\"/></video_effects>"
              "<watermarks><watermark source=\"w\"><video_effects><effect name=\"f\"/>"
-             "</video_effects></watermark></watermarks></item></timeline></crix>");
+             "</video_effects></watermark></watermarks><markers><marker/></markers></item>"
+             "</timeline></crix>");
     ExpectLoaded();
 
     CCliprowTimeLine expected(nullptr);
@@ -131,6 +143,7 @@ TEST_F(ProjectReader, ElementsWithoutAttributesReadAsNewRecords)
     item->watermarks[0].source = "w";
     item->watermarks[0].effects.emplace_back();
     item->watermarks[0].effects[0].name = "f";
+    item->markers.emplace_back();
     expected.items.push_back(std::move(item));
     EXPECT_EQ(test::Describe(expected), test::Describe(timeline_));
 }

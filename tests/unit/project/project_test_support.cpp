@@ -107,6 +107,9 @@ std::string Describe(const CCliprowTimeLine& t)
                 Params(out, e.params);
             }
         }
+        for (const ItemMarker& m : i.markers)
+            out << "    marker [" << m.name << "] " << m.start << "+" << m.duration << " color=["
+                << m.color << "] comment=[" << m.comment << "]\n";
     }
     return out.str();
 }
