@@ -516,7 +516,16 @@ FlatCut Flatten(const EditTimeline& timeline, const FlattenOptions& options, Not
                                        Names(played) +
                                        ") and --no-flatten: crix plays one track (leave "
                                        "--no-flatten out to flatten them top-down)");
-    if (played.size() > 1)
+    size_t with_content = 0;
+    for (const Element* track : played)
+    {
+        bool content = track->kind != ElementKind::kTrack;
+        for (const Element& child : track->children)
+            content = content || child.kind == ElementKind::kClip ||
+                      child.kind == ElementKind::kTrack || child.kind == ElementKind::kStack;
+        with_content += content ? 1 : 0;
+    }
+    if (with_content > 1)
         notes.Warn(std::to_string(played.size()) + " " + kind + " tracks flattened top-down " +
                    "(upper tracks win where they hold a clip): " + Names(played));
     if (cut.audio_only)

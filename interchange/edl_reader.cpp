@@ -180,8 +180,14 @@ void EdlReader::ReadRemark(const std::string& body, int line)
         return;
     }
     EdlEvent& e = events_.back();
+    // The remarks of a transition's line name both sides: the clip it comes from is the line
+    // before, of the same event.
+    const bool transition =
+        e.transition != 'C' && events_.size() > 1 && events_[events_.size() - 2].number == e.number;
     auto value = [&](const std::string& key) { return Trim(text.substr(key.size())); };
-    if (StartsWith(text, "FROM CLIP NAME:"))
+    if (StartsWith(text, "FROM CLIP NAME:") && transition)
+        events_[events_.size() - 2].clip_name = value("FROM CLIP NAME:");
+    else if (StartsWith(text, "FROM CLIP NAME:"))
         e.clip_name = value("FROM CLIP NAME:");
     else if (StartsWith(text, "TO CLIP NAME:"))
         e.to_clip_name = value("TO CLIP NAME:");
@@ -196,9 +202,9 @@ void EdlReader::ReadRemark(const std::string& body, int line)
         const std::string rest = value("LOC:");
         e.locators.emplace_back(at, Trim(rest.substr(rest.find(tokens[0]) + tokens[0].size())));
     }
-    else if (StartsWith(text, "FREEZE FRAME"))
+    else if (StartsWith(text, "FREEZE FRAME") || (e.transition != 'C' && StartsWith(text, "BLEND")))
     {
-        // Said by its M2 line already.
+        // Said by its M2 line or its transition already.
     }
     else
         e.remarks.push_back(text);

@@ -76,7 +76,7 @@ std::string WriteEdl(const ExportPlan& plan, Notes& notes)
         {
             text += "* FROM CLIP NAME: " + clip.name + "\n";
             if (!clip.missing)
-                text += "* SOURCE FILE: " + clip.target_url + "\n";
+                text += "* SOURCE FILE: " + clip.written_path + "\n";
             if (reel != clip.name)
                 notes.Info("item " + std::to_string(clip.index) + ": reel " + reel + " for " +
                            clip.name + " (its full name in the remarks)");

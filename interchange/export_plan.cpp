@@ -128,6 +128,7 @@ ExportPlan PlanExport(const Zentro::CCliprowTimeLine& timeline, const std::strin
         if (!clip.gap && !clip.missing)
         {
             std::string written = KeltoBased::RebaseSourcePath(clip.path, project_dir, output_dir);
+            clip.written_path = written;
             if (!IsUrl(written) && !written.empty() && written[0] == '/')
                 written = FileUrl(written);
             clip.target_url = written;

@@ -24,7 +24,8 @@ struct ExportClip
     const Zentro::TimeLineItem* item = nullptr;
     bool gap = false;           // the gap picture of an import
     bool missing = false;       // the timeline names no media ("missing:NAME")
-    std::string target_url;     // the media as the written file names it
+    std::string target_url;     // the media as the written file names it (absolute: file URL)
+    std::string written_path;   // the same as a plain path (relative to the written file)
     std::string name;           // the clip's name: its file's name
     std::string path;           // the media's path as written in the project (no query)
     std::string local;          // where the player opens it (beside the project, else as written)

@@ -99,7 +99,7 @@ std::string Builder::Relink(const std::vector<std::string>& names, const std::st
     for (const std::string& name : names)
     {
         size_t others = 0;
-        const std::string found = finder_.Find(name, &others);
+        const std::string found = finder_.Find(FileNameOf(name), &others);
         if (found.empty())
             continue;
         notes_.Info(label + ": media '" + name + "' found as " + found +
@@ -157,8 +157,21 @@ const ResolvedMedia& Builder::Resolve(const Element& clip)
                 names.push_back(ref.name);
             names.push_back(clip.name);
         }
-        const std::string found = Relink(names, clip.label);
-        if (!found.empty())
+        // A name that is a path to the file (an EDL's source file as crix writes it) is taken
+        // as it stands; others are file names to look for.
+        std::string direct;
+        for (const std::string& name : names)
+            if (direct.empty() && ref.kind == MediaKind::kExternal &&
+                name.find_first_of("/\\") != std::string::npos && FileExistsFrom(name, file_dir_))
+                direct = name;
+        const std::string found = direct.empty() ? Relink(names, clip.label) : std::string();
+        if (!direct.empty())
+        {
+            media.source = direct;
+            media.open = direct[0] == '/' || file_dir_.empty() ? direct : file_dir_ + "/" + direct;
+            media.found = true;
+        }
+        else if (!found.empty())
         {
             media.source = FromFileDir(found);
             media.open = found;
@@ -495,17 +508,20 @@ void Builder::ChooseFormat(const FlatCut& cut)
     }
     char rate_text[48];
     std::snprintf(rate_text, sizeof(rate_text), "%.3f", t.fps);
-    notes_.Info(std::string("output: ") +
-                (t.mode == Zentro::kModeAudioOnly ? "audio only" : "video and audio") +
-                (t.width ? ", " + std::to_string(t.width) + "x" + std::to_string(t.height) + " (" +
-                               size_from + ")"
-                         : ", the first clip's size") +
-                (t.fps > 0.0 ? std::string(", ") + rate_text + " fps (" + rate.ToString() + ")"
-                             : ", the first clip's rate") +
-                (t.samplerate
-                     ? ", " + std::to_string(t.samplerate) + " Hz " + std::to_string(t.channels) +
-                           " channels signed 16-bit (" + sound_from + ")"
-                     : ""));
+    const bool pictures = t.mode != Zentro::kModeAudioOnly;
+    std::string text = pictures ? "output: video and audio" : "output: audio only";
+    if (pictures)
+    {
+        text += t.width ? ", " + std::to_string(t.width) + "x" + std::to_string(t.height) + " (" +
+                              size_from + ")"
+                        : ", the first clip's size";
+        text += t.fps > 0.0 ? std::string(", ") + rate_text + " fps (" + rate.ToString() + ")"
+                            : ", the first clip's rate";
+    }
+    if (t.samplerate)
+        text += ", " + std::to_string(t.samplerate) + " Hz " + std::to_string(t.channels) +
+                " channels signed 16-bit (" + sound_from + ")";
+    notes_.Info(text);
 }
 
 void Builder::Build()

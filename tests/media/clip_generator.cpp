@@ -267,6 +267,8 @@ void FillAudio(AVFrame* f, AudioCoding coding, int64_t position, int64_t first_p
 void GenerateClip(const ClipInfo& clip, const std::string& path)
 {
     CMediaWriter writer(path, MuxerName(clip.container));
+    if (clip.timecode)
+        writer.SetMetadata("timecode", clip.timecode);
     std::vector<Producer> producers;
     const int turns = QuarterTurns(clip.rotation);
     for (uint32_t p = 0; p < clip.program_count; ++p)

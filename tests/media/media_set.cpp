@@ -168,6 +168,7 @@ void GenerateAll(const std::string& dir)
     WriteStill(MediaPath(dir, kJpegNamedPng), AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P);
     WriteSubtitleFiles(dir);
     WriteBadInput(dir);
+    GenerateInterchangeMedia(dir);
 }
 
 } // namespace TestMedia

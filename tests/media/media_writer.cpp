@@ -156,6 +156,7 @@ AVSampleFormat AudioSampleFormat(AVCodecID id)
     switch (id)
     {
     case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_FLAC:
         return AV_SAMPLE_FMT_S16;
     case AV_CODEC_ID_PCM_S24LE:
         return AV_SAMPLE_FMT_S32;
@@ -309,6 +310,11 @@ void CMediaWriter::AddProgram(int id, const std::vector<int>& tracks)
         throw std::runtime_error("av_new_program: out of memory");
     for (int t : tracks)
         av_program_add_stream_index(context_, id, static_cast<unsigned>(t));
+}
+
+void CMediaWriter::SetMetadata(const std::string& key, const std::string& value)
+{
+    Zentro::FFCheck(av_dict_set(&context_->metadata, key.c_str(), value.c_str(), 0), "av_dict_set");
 }
 
 void CMediaWriter::Begin()

@@ -45,7 +45,7 @@ struct VideoTrackParams
 
 struct AudioTrackParams
 {
-    AVCodecID codec = AV_CODEC_ID_AAC; // AAC, PCM_S16LE, PCM_S24LE, OPUS, AC3, MP3
+    AVCodecID codec = AV_CODEC_ID_AAC; // AAC, PCM_S16LE, PCM_S24LE, OPUS, AC3, MP3, FLAC
     int sample_rate = 48000;
     int channels = 2;
     int64_t start_ms = 0; // timestamps begin here
@@ -73,6 +73,8 @@ public:
     int AddSubtitle(); // SubRip text, times in ms
     // Groups tracks into a program (MPEG-TS service) of that id.
     void AddProgram(int id, const std::vector<int>& tracks);
+    // A tag of the file ("timecode": QuickTime writes a timecode track). Only before Begin.
+    void SetMetadata(const std::string& key, const std::string& value);
 
     void Begin();
     // A picture in the track's format (VideoFormat) with pts in the track's time base.

@@ -117,6 +117,7 @@ struct ClipInfo
     // (the muxer hides the priming with an edit list, a codec delay or a negative first
     // timestamp); otherwise the priming samples start with the other streams.
     bool native_audio_timing = false;
+    const char* timecode = nullptr; // start timecode (QuickTime "timecode" tag), as cameras write
 };
 
 // ---- the generated clips -----------------------------------------------------------------
@@ -295,6 +296,13 @@ void EncodeSamplePosition(int64_t position, int16_t* left, int16_t* right);
 // Position carried by sample `index` of a host audio frame of a position track (formats S16,
 // S32, F32, F64, interleaved or planar, at least two channels); -1 when it cannot be read.
 int64_t SamplePositionOf(Zentro::IRawAudioFrame* frame, uint32_t index);
+
+// ---- media the interchange samples name (interchange_media.cpp) --------------------------------
+// The directory under the media directory that holds them, with the names, lengths and start
+// timecodes the sample timelines expect.
+extern const char* const kInterchangeMediaDir;
+// Writes them into dir/kInterchangeMediaDir (GenerateAll does).
+void GenerateInterchangeMedia(const std::string& dir);
 
 // ---- generation ------------------------------------------------------------------------------
 // Writes every file above into dir (created when missing). Throws std::runtime_error.
