@@ -511,11 +511,6 @@ FlatCut Flatten(const EditTimeline& timeline, const FlattenOptions& options, Not
     cut.audio_only = video.empty() && !audio.empty();
     const std::vector<const Element*>& played = cut.audio_only ? audio : video;
     const char* kind = cut.audio_only ? "audio" : "video";
-    if (played.size() > 1 && !options.flatten)
-        Raise(kErrTimelineRefused, std::to_string(played.size()) + " " + kind + " tracks (" +
-                                       Names(played) +
-                                       ") and --no-flatten: crix plays one track (leave "
-                                       "--no-flatten out to flatten them top-down)");
     size_t with_content = 0;
     for (const Element* track : played)
     {
@@ -525,6 +520,12 @@ FlatCut Flatten(const EditTimeline& timeline, const FlattenOptions& options, Not
                       child.kind == ElementKind::kTrack || child.kind == ElementKind::kStack;
         with_content += content ? 1 : 0;
     }
+    // Tracks without clips (an empty V2 of an editor's sequence) are nothing to flatten.
+    if (with_content > 1 && !options.flatten)
+        Raise(kErrTimelineRefused, std::to_string(with_content) + " " + kind + " tracks (" +
+                                       Names(played) +
+                                       ") and --no-flatten: crix plays one track (leave "
+                                       "--no-flatten out to flatten them top-down)");
     if (with_content > 1)
         notes.Warn(std::to_string(played.size()) + " " + kind + " tracks flattened top-down " +
                    "(upper tracks win where they hold a clip): " + Names(played));
@@ -558,8 +559,8 @@ FlatCut Flatten(const EditTimeline& timeline, const FlattenOptions& options, Not
             same = SameCut(Tidy(listener.Composition(sound).segments, quiet), cut.segments);
         }
         if (!same)
-            notes.Warn("audio track" + std::string(audio.size() > 1 ? "s " : " ") + Names(audio) +
-                       " not played: each item plays the sound of its own clip");
+            notes.Warn(Names(audio) + " (audio) not played: each item plays the sound of its own "
+                                      "clip");
     }
     return cut;
 }
