@@ -103,7 +103,7 @@ bool FileExistsFrom(const std::string& path, const std::string& base_dir)
     return stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-MediaFinder::MediaFinder(const std::string& dir) : dir_(dir)
+MediaFinder::MediaFinder(const std::string& dir, bool recursive) : dir_(dir)
 {
     if (dir.empty())
         return;
@@ -111,7 +111,7 @@ MediaFinder::MediaFinder(const std::string& dir) : dir_(dir)
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error))
     {
-        if (it.depth() >= kMaxDepth)
+        if (!recursive || it.depth() >= kMaxDepth)
             it.disable_recursion_pending();
         std::error_code type_error;
         if (!it->is_regular_file(type_error) || type_error)

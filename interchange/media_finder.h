@@ -24,9 +24,10 @@ bool FileExistsFrom(const std::string& path, const std::string& base_dir);
 class MediaFinder
 {
 public:
-    // Lists the files under dir once (at most 8 levels deep and 200000 files; symbolic links
-    // to directories are not followed). An empty dir finds nothing.
-    explicit MediaFinder(const std::string& dir);
+    // Lists the files in dir once: with recursive, those under it too (at most 8 levels deep;
+    // symbolic links to directories are not followed); 200000 files at most. An empty dir finds
+    // nothing.
+    MediaFinder(const std::string& dir, bool recursive);
 
     const std::string& Dir() const { return dir_; }
 

@@ -54,9 +54,13 @@ public:
     Builder(const EditTimeline& model, const std::string& file_dir, const ImportOptions& options,
             IMediaProbe* probe, ImportResult& result)
         : model_(model), file_dir_(file_dir), options_(options), probe_(probe), result_(result),
-          notes_(result.notes), finder_(!options.media_dir.empty() ? options.media_dir
-                                        : model.names_only ? (file_dir.empty() ? "." : file_dir)
-                                                           : std::string())
+          notes_(result.notes),
+          // --media is searched through; by default a list of names is looked for beside itself
+          // only.
+          finder_(!options.media_dir.empty() ? options.media_dir
+                  : model.names_only         ? (file_dir.empty() ? "." : file_dir)
+                                             : std::string(),
+                  !options.media_dir.empty())
     {
     }
 
@@ -367,6 +371,9 @@ void Builder::AddGap(const Segment& segment, int64_t length_ms)
         for (const EditEffect& effect : gap->effects)
             if (effect.kind == EditEffect::Kind::kOther && effect.has_cliprow)
                 item->effects.push_back(effect.cliprow);
+    // crix's own gap keeps its length to the millisecond, not to the frame it was written at.
+    if (crix && item->trim_end != Zentro::kTrimToEnd && item->trim_end > item->trim_start)
+        length_ms = item->trim_end - item->trim_start;
     MakeGapItem(static_cast<uint32_t>(length_ms), item.get());
     const int32_t index = static_cast<int32_t>(result_.timeline->items.size());
     notes_.Info("item " + std::to_string(index) + ": " + segment.why + ": black and silence for " +
