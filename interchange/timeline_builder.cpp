@@ -190,8 +190,8 @@ const ResolvedMedia& Builder::Resolve(const Element& clip)
         else
         {
             media.source = MissingSource(clip.name);
-            notes_.Warn(clip.label + ": the timeline names no media for it" + where +
-                        ": a missing item (" + media.source + ")");
+            notes_.Warn(clip.label + ": the timeline names no media for it (MissingReference)" +
+                        where + ": a missing item (" + media.source + ")");
         }
     }
     else
