@@ -1,7 +1,9 @@
 #include "interchange/timeline_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "interchange/gap_picture.h"
 #include "interchange/interchange_error.h"
@@ -71,8 +73,11 @@ private:
     const MediaFacts* Facts(const ResolvedMedia& media);
     std::string FromFileDir(const std::string& found) const;
     std::string Relink(const std::vector<std::string>& names, const std::string& label);
-    void AddClip(const Segment& segment, int64_t record_ms, int64_t length_ms);
-    void AddGap(const Segment& segment, int64_t length_ms);
+    // The media time of a clip segment's first frame, from the media's start (seconds).
+    Rational SourceTime(const Segment& segment);
+    void AddClip(const Segment& segment, const Rational& relative, int64_t record_ms,
+                 int64_t length_ms);
+    void AddGap(const Segment& segment, int64_t record_ms, int64_t length_ms);
     void AddMarkers(const FlatCut& cut);
     void ChooseFormat(const FlatCut& cut);
     void CheckAgainstMedia(const Element& clip, const MediaFacts& facts, const TimeLineItem& item);
@@ -87,9 +92,11 @@ private:
     MediaFinder finder_;
     std::map<const Element*, ResolvedMedia> resolved_;
     std::map<std::string, std::pair<bool, MediaFacts>> probed_;
-    std::vector<int64_t> item_starts_; // record ms of every item
+    std::vector<int64_t> item_starts_;   // where every item's share begins (ms)
+    std::vector<Rational> item_records_; // the exact record time of its first frame
     std::vector<int64_t> item_lengths_;
     std::vector<const Element*> item_clips_;
+    std::set<const Element*> told_timecode_;
 };
 
 std::string Builder::FromFileDir(const std::string& found) const
@@ -234,12 +241,10 @@ void Builder::CheckAgainstMedia(const Element& clip, const MediaFacts& facts,
                     " ms after the end of its media: the item is that much shorter");
 }
 
-void Builder::AddClip(const Segment& segment, int64_t record_ms, int64_t length_ms)
+Rational Builder::SourceTime(const Segment& segment)
 {
     const Element& clip = *segment.clip;
-    const ResolvedMedia& media = Resolve(clip);
-    const MediaFacts* facts = Facts(media);
-
+    const MediaFacts* facts = Facts(Resolve(clip));
     // Source times count from the media's start timecode: the available range's start, or the
     // one the media file carries.
     Rational origin;
@@ -248,8 +253,9 @@ void Builder::AddClip(const Segment& segment, int64_t record_ms, int64_t length_
     else if (facts && facts->has_timecode)
     {
         origin = facts->timecode_start;
-        notes_.Info(clip.label + ": its media starts at timecode " + facts->timecode +
-                    ", counted from there");
+        if (told_timecode_.insert(&clip).second)
+            notes_.Info(clip.label + ": its media starts at timecode " + facts->timecode +
+                        ", counted from there");
     }
     Rational relative = segment.source_start - origin;
     if (relative.IsNegative())
@@ -258,6 +264,15 @@ void Builder::AddClip(const Segment& segment, int64_t record_ms, int64_t length_
                     " before its media: read from the media's start");
         relative = Rational();
     }
+    return relative;
+}
+
+void Builder::AddClip(const Segment& segment, const Rational& relative, int64_t record_ms,
+                      int64_t length_ms)
+{
+    const Element& clip = *segment.clip;
+    const ResolvedMedia& media = Resolve(clip);
+    const MediaFacts* facts = Facts(media);
     const int64_t trim_start = MsFloor(relative);
     if (trim_start > Zentro::kLongestTimeMs ||
         trim_start + length_ms > static_cast<int64_t>(Zentro::kLongestTimeMs))
@@ -353,11 +368,12 @@ void Builder::AddClip(const Segment& segment, int64_t record_ms, int64_t length_
     item->UpdatePlayDuration();
     result_.timeline->items.push_back(std::move(item));
     item_starts_.push_back(record_ms);
+    item_records_.push_back(segment.record_start);
     item_lengths_.push_back(length_ms);
     item_clips_.push_back(&clip);
 }
 
-void Builder::AddGap(const Segment& segment, int64_t length_ms)
+void Builder::AddGap(const Segment& segment, int64_t record_ms, int64_t length_ms)
 {
     const Element* gap = segment.gap_element;
     // crix's attributes of a gap it wrote (watermarks, ...) while the gap keeps its length.
@@ -381,7 +397,8 @@ void Builder::AddGap(const Segment& segment, int64_t length_ms)
                 DescribeLength(segment.duration, model_.rate) + ")");
     result_.gap_items.push_back(static_cast<size_t>(index));
     result_.timeline->items.push_back(std::move(item));
-    item_starts_.push_back(MsRound(segment.record_start));
+    item_starts_.push_back(record_ms);
+    item_records_.push_back(segment.record_start);
     item_lengths_.push_back(length_ms);
     item_clips_.push_back(nullptr);
 }
@@ -412,15 +429,15 @@ void Builder::AddMarkers(const FlatCut& cut)
                         (record < m.owner_start ? "start" : "end"));
             record = clamped;
         }
-        const int64_t at = MsRound(record);
         size_t index = 0;
-        while (index + 1 < items.size() && item_starts_[index + 1] <= at)
+        while (index + 1 < items.size() && item_records_[index + 1] <= record)
             ++index;
         Zentro::ItemMarker marker;
         marker.name = m.marker.name;
         marker.color = m.marker.color;
         marker.comment = m.marker.comment;
-        const int64_t offset = at - item_starts_[index];
+        // From the item's first frame, exactly: its share may begin a millisecond earlier.
+        const int64_t offset = MsRound(record - item_records_[index]);
         marker.start = static_cast<int32_t>(offset < 0                      ? 0
                                             : offset > item_lengths_[index] ? item_lengths_[index]
                                                                             : offset);
@@ -547,21 +564,44 @@ void Builder::Build()
                           "): crix plays gaps as a black picture, which an audio-only "
                           "timeline does not play");
 
-    // Lengths add up to the record times: each item ends where the next one starts, both
-    // rounded to the millisecond from the exact record time.
-    for (const Segment& s : cut.segments)
+    // Where each item's share begins. The player times pictures in whole milliseconds, from
+    // the first picture's truncated time: a clip whose first picture starts a fraction f of a
+    // millisecond past a whole one has every picture up to 1 ms late against the exact record
+    // time. Its share begins at the whole millisecond at or before the exact record start less
+    // f, so that every picture still lands on its own grid slot (each slot keeps its item:
+    // shares move by less than a frame). The timeline's first item begins at 0 whatever its f,
+    // and shows a picture a slot late where its pictures are that late (a limit of time trims
+    // in the player). Lengths so add up to the record times: the last item ends at the whole
+    // millisecond at or before the exact end, where a clip that ends with its media ends.
+    std::vector<Rational> source_times(cut.segments.size());
+    std::vector<int64_t> starts(cut.segments.size() + 1);
+    for (size_t i = 0; i < cut.segments.size(); ++i)
     {
-        const int64_t start = MsRound(s.record_start);
-        const int64_t end = MsRound(s.record_start + s.duration);
-        if (end > static_cast<int64_t>(Zentro::kLongestTimeMs))
-            Raise(kErrTimelineFile, "the timeline lasts longer than a project holds (" +
-                                        std::to_string(end) + " ms)");
+        const Segment& s = cut.segments[i];
+        Rational fraction;
+        if (!s.gap)
+        {
+            source_times[i] = SourceTime(s);
+            const Rational ms = source_times[i] * kThousand;
+            fraction = ms - Rational(ms.Floor());
+        }
+        starts[i] = i == 0 ? 0 : (s.record_start * kThousand - fraction).Floor();
+    }
+    if (!cut.segments.empty())
+        starts.back() = MsFloor(cut.segments.back().record_start + cut.segments.back().duration);
+    if (starts.back() > static_cast<int64_t>(Zentro::kLongestTimeMs))
+        Raise(kErrTimelineFile, "the timeline lasts longer than a project holds (" +
+                                    std::to_string(starts.back()) + " ms)");
+    for (size_t i = 0; i < cut.segments.size(); ++i)
+    {
+        const int64_t start = starts[i];
+        const int64_t end = std::max(start, starts[i + 1]);
         if (end <= start)
             continue;
-        if (s.gap)
-            AddGap(s, end - start);
+        if (cut.segments[i].gap)
+            AddGap(cut.segments[i], start, end - start);
         else
-            AddClip(s, start, end - start);
+            AddClip(cut.segments[i], source_times[i], start, end - start);
     }
     AddMarkers(cut);
     ChooseFormat(cut);

@@ -69,7 +69,8 @@ TEST_P(InterchangeSample, ImportsAsAnEditorShowsIt)
 const std::string kMedia = "--media";
 
 // Expected values: frames of each sample at its rate, as milliseconds (frame n of a clip at
-// 24 fps starts at floor(n x 1000 / 24) ms; lengths follow the record times).
+// 24 fps starts at floor(n x 1000 / 24) ms); lengths follow the record times, every share
+// beginning within a millisecond before its exact record time (see the unit tests).
 INSTANTIATE_TEST_SUITE_P(
     Samples, InterchangeSample,
     ::testing::Values(
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    4,
                    0,
                    0,
-                   792,
-                   {"125..250", "83..333", "0..167", "0..250"},
+                   791,
+                   {"125..249", "83..334", "0..166", "0..250"},
                    {"saved"}},
         // Clip-003's media starts at frame 1; the 2+3 frame dissolve's middle is its edit point.
         SampleCase{"otio/transition.otio",
@@ -89,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    4,
                    0,
                    0,
-                   792,
-                   {"125..250", "83..333", "83..250", "0..250"},
+                   791,
+                   {"125..249", "83..333", "83..250", "0..250"},
                    {"SMPTE_Dissolve) of 5 frames: a cut at its middle, at the edit point"}},
         SampleCase{"otio/nested_example.otio",
                    {},
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    7,
                    26500,
-                   {"5625..15542", "15541..16832", "4208..5583", "17875..18875", "0..209",
-                    "7458..10083", "19625..19666", "0..125", "5625..15542"},
+                   {"5625..15541", "15541..16833", "4208..5583", "17875..18875", "0..208",
+                    "7458..10083", "19625..19667", "0..125", "5625..15542"},
                    {"stack 2 'Nested Stack 1': nested stack flattened", "MissingReference",
                     "ignored: plays at normal speed"}},
         SampleCase{
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             5,
             136750,
-            {"0..20083", "0..20000", "6625..16459", "0..26666", "0..4959", "0..30000", "0..25208"},
+            {"0..20083", "0..20000", "6625..16458", "0..26667", "0..4958", "0..30000", "0..25209"},
             {"3 video tracks flattened top-down"}},
         // The sample OpenTimelineIO flattens multitrack.otio into: the same cut.
         SampleCase{
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             5,
             136750,
-            {"0..20083", "0..20000", "6625..16459", "0..26666", "0..4959", "0..30000", "0..25208"},
+            {"0..20083", "0..20000", "6625..16458", "0..26667", "0..4958", "0..30000", "0..25209"},
             {}},
         // Four video tracks: a slug on the third hides what lies below it from frame 15 on.
         SampleCase{"otio/premiere_example.otio",
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    0,
                    41533,
-                   {"0..433", "0..67", "0..31367", "1133..8066", "600..3333"},
+                   {"0..433", "0..67", "0..31366", "1133..8067", "600..3333"},
                    {"4 video tracks flattened", "a generator (Slug)", "(audio) not played",
                     "'Cross Dissolve' (SMPTE_Dissolve) of 25 frames: a cut at its middle",
                     "marker 'My MArker 1' (RED)"}},
@@ -195,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    43708,
-                   {"208..1500", "2541..4624", "4375..5542", "6041..10832", "10708..14917",
-                    "208..6916", "5500..12583", "9416..15083", "208..10916"},
+                   {"208..1499", "2541..4625", "4375..5541", "6041..10833", "10708..14916",
+                    "208..6917", "5500..12582", "9416..15083", "208..10917"},
                    {"the record starts at 00:59:53:11", "starts at timecode 01:00:04:00",
                     "marker 'ANIM FIX NEEDED' (PINK)", "remark 'AVX2 EFFECT, RESIZE' not played"}},
         SampleCase{"edl/dissolve_test.edl",
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    833,
-                   {"208..791", "541..750", "750..791"},
+                   {"208..790", "541..750", "750..792"},
                    {"dissolve) of 10 frames: a cut at its middle, 5 frames after"}},
         SampleCase{"edl/gap_test.edl",
                    {"--rate", "24", kMedia, SampleMedia()},
@@ -215,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    0,
                    5250,
-                   {"0..1000", "0..667", "0..1000", "0..1583", "0..1000"},
-                   {"the record gap before event 002: black and silence for 667 ms"}},
+                   {"0..1000", "0..666", "0..1000", "0..1584", "0..1000"},
+                   {"the record gap before event 002: black and silence for 666 ms"}},
         SampleCase{"edl/speed_effects_small.edl",
                    {"--rate", "24"},
                    10041002,
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    7,
                    2,
                    5,
-                   693167,
+                   693166,
                    {},
                    {"record gap before event 002"}},
         SampleCase{"edl/multi_audio.edl",
@@ -242,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    0,
                    0,
-                   3415917,
-                   {"0..3415917"},
+                   3415916,
+                   {"0..3415916"},
                    {"an audio-only timeline", "audio channels AA 3"}},
         // Generators only: black for each, 856 frames at 23.976 in a 1920x1080 sequence.
         SampleCase{"fcp7/premiere_generators.xml",

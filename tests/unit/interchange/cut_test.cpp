@@ -26,10 +26,10 @@ TEST(InterchangeCut, TrimsNameTheFramesOfTheSourceRange)
         const char* trims;
     } cases[] = {
         {3, 3, 24, 0, "125..250"},           // frame 3 starts at 125 ms
-        {1, 1, 23.976, 0, "41..83"},         // 23.976 is 24000/1001: frame 1 at 41.708 ms
+        {1, 1, 23.976, 0, "41..82"},         // 23.976 is 24000/1001: frame 1 at 41.708 ms
         {1858, 1, 29.97, 0, "61995..62028"}, // 1857.99 frames would lose one
         {103, 3, 24, 100, "125..250"},       // the available range's start is the timecode
-        {86501, 31, 24, 86400, "4208..5500"},
+        {86501, 31, 24, 86400, "4208..5499"},
     };
     for (const auto& c : cases)
     {
@@ -40,12 +40,13 @@ TEST(InterchangeCut, TrimsNameTheFramesOfTheSourceRange)
     }
     // A source range before the media's start reads from the start, and says so.
     const auto early = ImportOtio(Timeline({Track({Clip("c", "a.mov", 98, 4, 24, 100, 50)})}));
-    EXPECT_EQ(std::vector<std::string>{"0..167"}, Trims(early));
+    EXPECT_EQ(std::vector<std::string>{"0..166"}, Trims(early));
     EXPECT_TRUE(early.notes.Mentions("starts 2 frames before its media"));
 }
 
-// Each item ends where the next begins, both rounded from the exact record time: a hundred
-// one-frame clips at 23.976 last what a hundred frames last.
+// Each item ends where the next begins, within a millisecond of the exact record time (where
+// its first picture's whole-millisecond time puts it, so that the player's frame times land on
+// their slots): a hundred one-frame clips at 23.976 last what a hundred frames last.
 TEST(InterchangeCut, LengthsAddUpToTheRecordTime)
 {
     std::vector<std::string> clips;
@@ -56,10 +57,10 @@ TEST(InterchangeCut, LengthsAddUpToTheRecordTime)
     uint32_t at = 0;
     for (int i = 0; i < 100; ++i)
     {
-        EXPECT_EQ(static_cast<uint32_t>(std::llround(i * 1001.0 / 24.0)), at) << i;
+        EXPECT_EQ(static_cast<uint32_t>(i * 1001 / 24), at) << i; // frame i's time, truncated
         at += result.timeline->items[i]->play_duration;
     }
-    EXPECT_EQ(4171u, at); // 100 x 1001/24 = 4170.83 ms
+    EXPECT_EQ(4170u, at); // 100 x 1001/24 = 4170.83 ms
 }
 
 TEST(InterchangeCut, GapPlaysTheGapPictureForItsLength)
@@ -85,14 +86,14 @@ TEST(InterchangeCut, TransitionBecomesACutAtItsMiddle)
     {
         double in, out;
         const char* first;  // the clip before: 10 frames from frame 20 of a long media
-        const char* second; // the clip after: 10 frames from frame 20 (ending where the record
-                            // does: lengths follow the record time)
+        const char* second; // the clip after: 10 frames from frame 20 (lengths follow the record
+                            // time, see LengthsAddUpToTheRecordTime)
         const char* says;
     } cases[] = {
-        {2, 3, "833..1250", "833..1249", "at the edit point"},
-        {0, 10, "833..1458", "1041..1249", "5 frames after the edit point"},
+        {2, 3, "833..1249", "833..1250", "at the edit point"},
+        {0, 10, "833..1457", "1041..1250", "5 frames after the edit point"},
         {19, 0, "833..833", "416..1249", "10 frames before the edit point"},
-        {12, 13, "833..1250", "833..1249", "at the edit point"},
+        {12, 13, "833..1249", "833..1250", "at the edit point"},
     };
     for (const auto& c : cases)
     {
@@ -110,7 +111,7 @@ TEST(InterchangeCut, TransitionBecomesACutAtItsMiddle)
     const auto short_media =
         ImportOtio(Timeline({Track({Clip("a", "a.mov", 20, 10, 24, 0, 30), Transition(0, 10),
                                     Clip("b", "b.mov", 20, 10, 24, 0, 100)})}));
-    EXPECT_EQ((std::vector<std::string>{"833..1250", "833..1249"}), Trims(short_media));
+    EXPECT_EQ((std::vector<std::string>{"833..1249", "833..1250"}), Trims(short_media));
     EXPECT_TRUE(short_media.notes.Mentions("as far as the media before lasts"));
 }
 
@@ -122,7 +123,7 @@ TEST(InterchangeCut, TracksFlattenTopDown)
         Track({Clip("A", "A.mov", 0, 10), Gap(10), Clip("B", "B.mov", 0, 10)}, "low");
     const std::string top = Track({Gap(5), Clip("C", "C.mov", 100, 20)}, "high");
     const auto result = ImportOtio(Timeline({bottom, top}));
-    EXPECT_EQ((std::vector<std::string>{"0..208", "4166..5000", "208..416"}), Trims(result));
+    EXPECT_EQ((std::vector<std::string>{"0..207", "4166..5000", "208..417"}), Trims(result));
     EXPECT_EQ("B.mov", result.timeline->items[2]->source); // B's last 5 frames, from its frame 5
     EXPECT_TRUE(result.notes.Mentions("2 video tracks flattened top-down"));
 
@@ -132,7 +133,7 @@ TEST(InterchangeCut, TracksFlattenTopDown)
                            Range(0, 20, 24) + "}"},
               "high");
     const auto shown = ImportOtio(Timeline({bottom, disabled}));
-    EXPECT_EQ((std::vector<std::string>{"0..417", "0..416", "0..417"}), Trims(shown));
+    EXPECT_EQ((std::vector<std::string>{"0..416", "0..417", "0..417"}), Trims(shown));
     EXPECT_EQ(std::vector<size_t>{1}, shown.gap_items);
     const std::string generator =
         Track({Gap(5), "{\"OTIO_SCHEMA\": \"Clip.2\", \"name\": \"slug\", \"source_range\": " +
@@ -141,7 +142,7 @@ TEST(InterchangeCut, TracksFlattenTopDown)
                            "\"GeneratorReference.1\", \"generator_kind\": \"Slug\"}}}"},
               "high");
     const auto black = ImportOtio(Timeline({bottom, generator}));
-    EXPECT_EQ((std::vector<std::string>{"0..208", "0..834", "208..416"}), Trims(black));
+    EXPECT_EQ((std::vector<std::string>{"0..208", "0..833", "208..417"}), Trims(black));
     EXPECT_EQ(std::vector<size_t>{1}, black.gap_items);
 
     std::string message;
@@ -165,7 +166,7 @@ TEST(InterchangeCut, NestedCompositionsFlattenTrimmedByTheirRanges)
     const auto result = ImportOtio(
         Timeline({Track({Stack({Clip("in1", "a.mov", 373, 37)}, "one", Range(0, 31, 24)),
                          Stack({Clip("in2", "b.mov", 429, 24)}, "two", Range(0, 29, 24))})}));
-    EXPECT_EQ((std::vector<std::string>{"15541..16833", "17875..18875", "0..208"}), Trims(result));
+    EXPECT_EQ((std::vector<std::string>{"15541..16832", "17875..18875", "0..209"}), Trims(result));
     EXPECT_TRUE(result.notes.Mentions("stack 2 'one': nested stack flattened"));
     EXPECT_TRUE(result.notes.Mentions("its range reaches 5 frames past its content"));
     // A record start written as a negative start of the track's range: the content plays.
@@ -193,7 +194,7 @@ TEST(InterchangeCut, SpeedChangesAreRefusedOrPlayedAtNormalSpeed)
     ignore.flatten.ignore_speed = true;
     const auto result = ImportOtio(text, ignore);
     // The record length stays: 3 frames of the fast clip, the held frame and 3 frames of black.
-    EXPECT_EQ((std::vector<std::string>{"0..125", "19625..19667", "0..125"}), Trims(result));
+    EXPECT_EQ((std::vector<std::string>{"0..125", "19625..19666", "0..125"}), Trims(result));
     EXPECT_TRUE(result.notes.Mentions("clip 1 'fast': speed change x2 (LinearTimeWarp.1) ignored"));
     // A warp at normal speed changes nothing.
     const std::string none = "\"effects\": [{\"OTIO_SCHEMA\": \"LinearTimeWarp.1\", "

@@ -58,7 +58,7 @@ TEST(EdlReader, DissolveIsACutAtItsMiddleAndGapsAreBlack)
     const auto result = ImportEdl(edl);
     // clip_A plays on 5 frames into the dissolve, clip_B from 5 frames into it; then 12 frames
     // of black, 16 of record gap, clip_C.
-    EXPECT_EQ((std::vector<std::string>{"4208..4791", "8541..8750", "8750..8791", "0..500",
+    EXPECT_EQ((std::vector<std::string>{"4208..4790", "8541..8750", "8750..8792", "0..500",
                                         "0..667", "1000..2000"}),
               Trims(result));
     EXPECT_EQ((std::vector<size_t>{3, 4}), result.gap_items);
@@ -112,7 +112,7 @@ TEST(EdlReader, LocatorsAudioEventsAndSourceFiles)
     const auto sound = ImportEdl("001  AX       AA    C        00:00:00:00 00:56:55:22 "
                                  "00:00:00:00 00:56:55:22\r\nAUD  3    \r\n");
     EXPECT_EQ(Zentro::kModeAudioOnly, sound.timeline->mode);
-    EXPECT_EQ(std::vector<std::string>{"0..3415917"}, Trims(sound));
+    EXPECT_EQ(std::vector<std::string>{"0..3415916"}, Trims(sound));
 }
 
 TEST(EdlReader, BrokenListsAreErrorsNamingTheLine)

@@ -54,7 +54,7 @@ TEST(Fcp7Reader, ClipItemsTransitionsAndGapsOfASequence)
         ClipItem("clipitem-3", 60, 72, 0, 12, "<file id=\"file-1\"/>") + "</track>";
     const auto result = ImportFcp7(Sequence(track));
     // The cut lies in the middle of the transition (frame 25); 12 frames of gap before the last.
-    EXPECT_EQ((std::vector<std::string>{"4170..5213", "8341..9300", "0..501", "0..500"}),
+    EXPECT_EQ((std::vector<std::string>{"4170..5212", "8341..9301", "0..500", "0..501"}),
               Trims(result));
     EXPECT_EQ("/media/a b.mov", result.timeline->items[1]->source);
     EXPECT_EQ((std::vector<size_t>{2}), result.gap_items);
