@@ -87,7 +87,7 @@ private:
                          size_t next_index);
     Rational RateOf(const Element& e) const { return e.rate.IsPositive() ? e.rate : rate_; }
 
-    const FlattenOptions& options_;
+    const FlattenOptions options_;
     Rational rate_;
     Notes& notes_;
     std::vector<std::string> refused_speed_;

@@ -15,6 +15,17 @@ namespace
 constexpr size_t kMaxEvents = 999;
 constexpr int64_t kRecordStartSeconds = 3600; // 01:00:00:00
 
+// A name on one line of a remark: line breaks and other control characters of a name would
+// start lines of their own (events even).
+std::string OneLine(const std::string& text)
+{
+    std::string line = text;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return line;
+}
+
 } // namespace
 
 std::string ReelOf(const std::string& name)
@@ -42,7 +53,8 @@ std::string WriteEdl(const ExportPlan& plan, Notes& notes)
                                   " items; a CMX 3600 EDL holds at most 999 events");
     const int64_t day =
         24 * 3600 * format.base - (format.drop ? 24 * 6 * 18 * format.base / 30 : 0);
-    std::string text = "TITLE: " + (plan.name.empty() ? std::string("cliprow") : plan.name) + "\n";
+    std::string text =
+        "TITLE: " + (plan.name.empty() ? std::string("cliprow") : OneLine(plan.name)) + "\n";
     text += format.drop ? "FCM: DROP FRAME\n" : "FCM: NON-DROP FRAME\n";
     const char* channels = plan.mode == Zentro::kModeVideoOnly   ? "V"
                            : plan.mode == Zentro::kModeAudioOnly ? "AA"
@@ -74,9 +86,9 @@ std::string WriteEdl(const ExportPlan& plan, Notes& notes)
         text += line;
         if (!clip.gap)
         {
-            text += "* FROM CLIP NAME: " + clip.name + "\n";
+            text += "* FROM CLIP NAME: " + OneLine(clip.name) + "\n";
             if (!clip.missing)
-                text += "* SOURCE FILE: " + clip.written_path + "\n";
+                text += "* SOURCE FILE: " + OneLine(clip.written_path) + "\n";
             if (reel != clip.name)
                 notes.Info("item " + std::to_string(clip.index) + ": reel " + reel + " for " +
                            clip.name + " (its full name in the remarks)");
@@ -85,7 +97,8 @@ std::string WriteEdl(const ExportPlan& plan, Notes& notes)
         {
             const int64_t at = record + (Rational(marker.start) * rate / Rational(1000)).Round();
             text += "* LOC: " + FormatTimecode(at, format) + " " +
-                    (marker.color.empty() ? "WHITE" : marker.color) + " " + marker.name + "\n";
+                    (marker.color.empty() ? "WHITE" : OneLine(marker.color)) + " " +
+                    OneLine(marker.name) + "\n";
         }
         const std::string left_out = AttributesBeyondTheCut(item);
         if (!left_out.empty())

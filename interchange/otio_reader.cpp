@@ -349,8 +349,11 @@ EditTimeline OtioReader::Read(const std::string& text)
 {
     rapidjson::Document doc;
     const std::string tamed = QuoteHugeNumbers(text);
-    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag |
-              rapidjson::kParseIterativeFlag>(tamed.c_str(), tamed.size());
+    // The iterative parser keeps nesting off the stack. Numbers are read at rapidjson's normal
+    // precision: its full-precision path reaches undefined behaviour on a zero with a large
+    // exponent ("0e40"), and the times of a timeline are whole frames or rates that are snapped.
+    doc.Parse<rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag>(tamed.c_str(),
+                                                                               tamed.size());
     if (doc.HasParseError())
         Raise(kErrTimelineFile, label_ + ": line " +
                                     std::to_string(LineOfOffset(tamed, doc.GetErrorOffset())) +
