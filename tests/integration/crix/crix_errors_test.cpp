@@ -320,7 +320,7 @@ TEST(CrixHelp, EveryCommandHasHelpAndIsListedAlike)
     for (std::string line; std::getline(lines, line) && !line.empty();)
         commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     for (const char* command : {"info", "render", "plan", "join", "frames", "feature", "thumbs",
-                                "edit", "effects", "probe"})
+                                "edit", "effects", "probe", "import", "export"})
         EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), command))
             << command << " is not in crix --help:\n"
             << usage.out;
