@@ -14,7 +14,7 @@ namespace Interchange
 struct MediaFacts
 {
     bool has_video = false;
-    bool is_still = false; // a picture file (PNG, JPEG, BMP) the host plays as a still
+    bool is_still = false; // a picture file the host plays as a still (by content: PNG, TIFF, ...)
     uint32_t width = 0;
     uint32_t height = 0;
     Rational rate;     // 0: not known

@@ -1,7 +1,8 @@
 #include "tools/crix/interchange_media.h"
 
-#include <cstring>
+#include <exception>
 
+#include "host/services/importer_probe.h"
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/media_input.h"
@@ -54,10 +55,16 @@ bool InterchangeMediaProbe::Probe(const std::string& path, Interchange::MediaFac
     Zentro::InputPtr input(raw);
     if (Zentro::FindStreamInfoWithinLimits(input.get()) < 0)
         return false;
-    // The host plays these with its ImageImporter, as a still of any length.
-    const char* format = input->iformat ? input->iformat->name : "";
-    facts->is_still = std::strcmp(format, "png_pipe") == 0 ||
-                      std::strcmp(format, "jpeg_pipe") == 0 || std::strcmp(format, "bmp_pipe") == 0;
+    // A file the host plays with its ImageImporter, chosen by its content: a still of any
+    // length.
+    try
+    {
+        facts->is_still = HostServices::ChooseImporterForFile(path) == "ImageImporter";
+    }
+    catch (const std::exception&)
+    {
+        facts->is_still = false;
+    }
     const AVStream* video = nullptr;
     for (unsigned i = 0; i < input->nb_streams; ++i)
     {

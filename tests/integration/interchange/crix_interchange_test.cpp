@@ -127,6 +127,43 @@ TEST(CrixInterchange, EditorsChangeWinsOverStaleMetadata)
     EXPECT_NE(std::string::npos, saved.find("trim_start_feture=\"0\"")) << saved;
 }
 
+// A still has no length of its own: a picture a timeline names lasts as long as its clip,
+// whatever picture format the host plays as a still (by its content, not its name).
+TEST(CrixInterchange, StillsLastAsLongAsTheirClips)
+{
+    TempDir dir;
+    const char* const stills[] = {TestMedia::kStillPng,  TestMedia::kStillJpeg,
+                                  TestMedia::kStillBmp,  TestMedia::kStillTiff,
+                                  TestMedia::kStillWebp, TestMedia::kPngNamedJpg};
+    std::string clips;
+    for (const char* still : stills)
+        clips += std::string(clips.empty() ? "" : ", ") +
+                 "{\"OTIO_SCHEMA\": \"Clip.2\", \"name\": \"" + still +
+                 "\", \"source_range\": {\"start_time\": {\"value\": 0, \"rate\": 25}, "
+                 "\"duration\": {\"value\": 30, \"rate\": 25}}, \"media_references\": "
+                 "{\"DEFAULT_MEDIA\": {\"OTIO_SCHEMA\": \"ExternalReference.1\", "
+                 "\"target_url\": \"" +
+                 MediaFile(still) + "\"}}, \"active_media_reference_key\": \"DEFAULT_MEDIA\"}";
+    const std::string otio = dir.File("stills.otio");
+    WriteFile(otio, "{\"OTIO_SCHEMA\": \"Timeline.1\", \"tracks\": {\"OTIO_SCHEMA\": "
+                    "\"Stack.1\", \"children\": [{\"OTIO_SCHEMA\": \"Track.1\", \"kind\": "
+                    "\"Video\", \"children\": [" +
+                        clips + "]}]}}");
+    const CrixTest::CrixRun run = Crix({"import", otio, "-o", dir.File("stills.crix")});
+    EXPECT_EQ(std::string::npos, run.out.find("warning:")) << run.out;
+    const Info info = InfoOf(dir.File("stills.crix"));
+    ASSERT_EQ(std::size(stills), info.items.size()) << run.out;
+    for (size_t i = 0; i < info.items.size(); ++i)
+    {
+        const std::string note = "clip " + std::to_string(i + 1) + " '" + stills[i] +
+                                 "': a still picture, shown for 1200 ms";
+        EXPECT_NE(std::string::npos, run.out.find(note)) << run.out;
+        EXPECT_FALSE(info.items[i].missing) << stills[i];
+        EXPECT_EQ(1200, info.items[i].play) << stills[i] << "\n" << run.out;
+    }
+    EXPECT_EQ(7200, info.duration_ms);
+}
+
 TEST(CrixInterchange, RefusalsAndBadFilesAreErrorsWithTheirCodes)
 {
     TempDir dir;
