@@ -7,6 +7,7 @@
 
 #include "crix_listing.h"
 #include "interchange_fixture.h"
+#include "support/loopback_listener.h"
 #include "tests/media/test_media.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,6 +163,39 @@ TEST(CrixInterchange, StillsLastAsLongAsTheirClips)
         EXPECT_EQ(1200, info.items[i].play) << stills[i] << "\n" << run.out;
     }
     EXPECT_EQ(7200, info.duration_ms);
+}
+
+// A timeline is hostile input as a project is: network media it names are kept as names, and
+// neither the import, nor playing the timeline, nor an export of it connects anywhere unless
+// --allow-network says so.
+TEST(CrixInterchange, NetworkMediaAreNotOpenedUnlessAllowed)
+{
+    TempDir dir;
+    IntegrationSupport::CLoopbackListener listener;
+    const std::string url = listener.Url("http", "cut.mov");
+    const std::string otio = dir.File("net.otio");
+    WriteFile(otio, "{\"OTIO_SCHEMA\": \"Timeline.1\", \"tracks\": {\"OTIO_SCHEMA\": "
+                    "\"Stack.1\", \"children\": [{\"OTIO_SCHEMA\": \"Track.1\", \"kind\": "
+                    "\"Video\", \"children\": [{\"OTIO_SCHEMA\": \"Clip.2\", \"name\": "
+                    "\"cut\", \"source_range\": {\"start_time\": {\"value\": 0, \"rate\": "
+                    "25}, \"duration\": {\"value\": 25, \"rate\": 25}}, "
+                    "\"media_references\": {\"DEFAULT_MEDIA\": {\"OTIO_SCHEMA\": "
+                    "\"ExternalReference.1\", \"target_url\": \"" +
+                        url + "\"}}, \"active_media_reference_key\": \"DEFAULT_MEDIA\"}]}]}}");
+    const std::string project = dir.File("net.crix");
+    Crix({"import", otio, "-o", project});
+    const Info info = InfoOf(project);
+    ASSERT_EQ(1u, info.items.size());
+    EXPECT_EQ(url, info.items[0].source);
+    EXPECT_TRUE(info.items[0].missing);
+    RunCrix({"info", otio});
+    RunCrix({"frames", otio});
+    RunCrix({"export", otio, dir.File("net.edl")});
+    RunCrix({"export", project, dir.File("back.otio")});
+    EXPECT_EQ(0, listener.Connections());
+    // Allowed, the host does reach it (and gives up on a server that never answers).
+    RunCrix({"info", otio, "--allow-network", "--set", "networkTimeout=300"});
+    EXPECT_GE(listener.Connections(), 1);
 }
 
 TEST(CrixInterchange, RefusalsAndBadFilesAreErrorsWithTheirCodes)
