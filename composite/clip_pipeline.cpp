@@ -11,7 +11,6 @@
 #include "composite/clip_decorations.h"
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
-#include "utils/item_length.h"
 #include "utils/source_url.h"
 #include "zentro/zentro.h"
 
@@ -105,20 +104,6 @@ void CClipPipeline::OpenClip(CCliprowTimeLine& timeline, TimeLineItem& item,
     CreateCropPan(timeline, item);
 }
 
-std::string CClipPipeline::SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
-                                        const std::string& source)
-{
-    const int32_t mode = timeline.mode;
-    CSourceUrl url(timeline.ResolveSource(source));
-    if (mode == kModeAudioOnly)
-        url.SetVideoStreamId(kStreamOff);
-    else if (mode == kModeVideoOnly)
-        url.SetAudioStreamId(kStreamOff);
-    else if (!timeline.replace_audio_source.empty() || !item.replace_audio_source.empty())
-        url.SetAudioStreamId(kStreamOff);
-    return url.Compose();
-}
-
 void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& item,
                               bool multithread)
 {
@@ -132,7 +117,7 @@ void CClipPipeline::OpenAhead(const CCliprowTimeLine& timeline, TimeLineItem& it
     std::string source = item.source;
     if (multithread)
         AppendMultithreadPair(source);
-    ahead.url = SourceUrlFor(timeline, item, source);
+    ahead.url = timeline.PlayedSourceUrl(item, source);
     ahead.read_from = static_cast<int32_t>(item.trim_start);
     {
         // What the host records here belongs to the item's turn, not to the current one.
@@ -171,7 +156,7 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
     const int32_t mode = timeline.mode;
     if (request.multithread)
         AppendMultithreadPair(item.source);
-    const std::string url = SourceUrlFor(timeline, item, item.source);
+    const std::string url = timeline.PlayedSourceUrl(item, item.source);
     const int32_t read_from = std::max(0, request.source_pos - request.lead);
 
     int32_t first = 0;
@@ -211,13 +196,6 @@ void CClipPipeline::OpenSource(CCliprowTimeLine& timeline, TimeLineItem& item,
 
     if (read_from != 0 && !positioned)
         item.opened_clip->Seek(static_cast<uint32_t>(read_from));
-
-    // The source's length settles an item that plays to its media's end when the probe did
-    // not know it; a known one stands, as the timeline's duration counts it (the opened
-    // source knows only the streams this mode plays).
-    if (item.trim_end == kTrimToEnd && item.info.org_duration == 0)
-        item.play_duration =
-            ItemShareLength(item.trim_start, kTrimToEnd, item.opened_clip->GetDuration(), 0);
 
     LoadSubtitles(timeline.ResolveSource(item.extern_subtitle_path));
     AttachWatermarks(host_, timeline, item, WantsVideo(mode), false);
@@ -280,19 +258,15 @@ void CClipPipeline::CreateReader(const CCliprowTimeLine& timeline, TimeLineItem&
     const int32_t replace_trim_start = shared ? 0 : item.replace_audio_trim_start;
     const int32_t replace_trim_end = shared ? -1 : item.replace_audio_trim_end;
     const int32_t trim_start = static_cast<int32_t>(item.trim_start);
-    int32_t trim_end = static_cast<int32_t>(item.trim_end);
     // Every clip reader ends exactly where the item's share of the timeline ends: its trim end
-    // or the media's end, whichever comes first (play_duration, which counts a frame-accurate
-    // end frame's own duration), so that no trim end past the media is filled with silence and
-    // every item plays what the timeline reports. Only a clip of unknown length (neither the
-    // project nor its source knows it) without a trim end plays until its source runs dry.
-    const bool bounded = item.trim_end != kTrimToEnd || item.info.org_duration != 0 ||
-                         item.opened_clip->GetDuration() != 0;
-    const int32_t length =
-        bounded ? static_cast<int32_t>(std::min<uint32_t>(INT32_MAX, item.play_duration)) : -1;
-    if (bounded)
-        trim_end = static_cast<int32_t>(
-            std::min<int64_t>(INT32_MAX, static_cast<int64_t>(item.trim_start) + length));
+    // or the media's end, whichever comes first (play_duration, as the timeline counted it when
+    // the project was read, which counts a frame-accurate end frame's own duration), so that no
+    // trim end past the media is filled with silence and every item plays what the timeline
+    // reports, whatever its opened source now says it lasts (a still's source goes on for as
+    // long as it is read).
+    const int32_t length = static_cast<int32_t>(std::min<uint32_t>(INT32_MAX, item.play_duration));
+    const int32_t trim_end = static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, static_cast<int64_t>(item.trim_start) + length));
     // Where the replacement sound goes on from: the place in the item where this reading
     // begins, or for the timeline-wide track the timeline time.
     const int32_t replace_start =

@@ -95,9 +95,6 @@ private:
     // The host's source for url; raises the host's error (or 10021008) when it gives none.
     IAVSource* OpenHostSource(const std::string& url, const std::string& importer, int32_t* first,
                               int32_t* video_id, int32_t* audio_id);
-    // The description the host opens for item whose source text is source.
-    static std::string SourceUrlFor(const CCliprowTimeLine& timeline, const TimeLineItem& item,
-                                    const std::string& source);
 
     IAVHost* host_;
     Ahead ahead_;

@@ -264,8 +264,9 @@ void CCliprowAVSource::FindItem()
     {
         int32_t index = -1;
         int32_t source_pos = 0;
+        // An item that holds no share of the timeline plays nothing: it is not opened.
         TimeLineItem* item =
-            timeline_.FindItemAt(static_cast<uint32_t>(position_), &index, &source_pos);
+            timeline_.FindItemWithShareAt(static_cast<uint32_t>(position_), &index, &source_pos);
         if (!item)
             EndOfTimeline();
         clip_base_ = position_;
@@ -285,7 +286,7 @@ void CCliprowAVSource::FindItem()
 void CCliprowAVSource::OpenNextAhead()
 {
     int32_t index = -1;
-    if (TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index))
+    if (TimeLineItem* next = timeline_.NextItemWithShare(current_item_, &index))
         pipeline_.OpenAhead(timeline_, *next, multithread_decode_);
 }
 
@@ -309,7 +310,7 @@ void CCliprowAVSource::OpenNextAfter(TimeLineItem* after)
     for (;;)
     {
         int32_t index = -1;
-        TimeLineItem* next = timeline_.NextPlayableItem(after, &index);
+        TimeLineItem* next = timeline_.NextItemWithShare(after, &index);
         if (!next)
             EndOfTimeline();
         current_item_ = next;
@@ -347,7 +348,6 @@ void CCliprowAVSource::OpenCurrent(int32_t source_pos, int32_t lead)
         current_item_->source_missing = false;
         pipeline_.OpenFiller(timeline_, *current_item_, request);
     }
-    // Opening settles the length of an item that plays to its media's end.
     grid_.SetShareEnd(static_cast<int64_t>(item_start_) + current_item_->play_duration);
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/guard.h"
-#include "utils/item_length.h"
 #include "zentro/pixel_formats.h"
 
 namespace Zentro
@@ -86,7 +85,8 @@ void CCliprowAVSource2::SelectFirstItem()
         stream_flags_ = 0xFFFFFFFFu;
         int32_t index = -1;
         int32_t source_pos = 0;
-        TimeLineItem* item = timeline_.FindItemAt(position_, &index, &source_pos);
+        // An item that holds no share of the timeline plays nothing: it is not opened.
+        TimeLineItem* item = timeline_.FindItemWithShareAt(position_, &index, &source_pos);
         if (!item)
         {
             end_reached_ = true;
@@ -107,7 +107,7 @@ void CCliprowAVSource2::AdvanceToNextItem()
     {
         current_item_->opened_clip_ext.reset();
         int32_t index = -1;
-        TimeLineItem* next = timeline_.NextPlayableItem(current_item_, &index);
+        TimeLineItem* next = timeline_.NextItemWithShare(current_item_, &index);
         if (!next)
         {
             end_reached_ = true;
@@ -135,7 +135,7 @@ bool CCliprowAVSource2::Read(AVReadResult* result, int32_t wanted_kind, int32_t 
         // A source that writes no stream index leaves -1: its frames count as stream 0.
         const int32_t index = static_cast<int32_t>(result->stream_index & 0xFFFFFFFF);
         const uint32_t stream = index < 0 ? 0 : static_cast<uint32_t>(index);
-        if (ok && current_item_->trim_end != kTrimToEnd)
+        if (ok)
             ok = !PassesTrimEnd(*result, stream);
         result->start_marks = stream_flags_;
         if (ok)
@@ -153,7 +153,7 @@ bool CCliprowAVSource2::PassesTrimEnd(const AVReadResult& result, uint32_t strea
     if (!result.frame)
         return false;
     const int64_t time = FrameTimeMs(result);
-    const bool past = time != kNoTimestamp && time >= static_cast<int64_t>(current_item_->trim_end);
+    const bool past = time != kNoTimestamp && time >= ClipEnd(*current_item_);
     if (past)
     {
         if (stream >= passed_trim_end_.size())
@@ -175,20 +175,19 @@ bool CCliprowAVSource2::PassesTrimEnd(const AVReadResult& result, uint32_t strea
     return any;
 }
 
-int64_t CCliprowAVSource2::AxisLength(const TimeLineItem& item)
+int64_t CCliprowAVSource2::ClipEnd(const TimeLineItem& item)
 {
-    // The clip is cut at its trim end whatever the media's length: no media end is given.
     if (item.trim_end != kTrimToEnd)
-        return ItemShareLength(item.trim_start, item.trim_end, 0, 0);
-    return item.play_duration;
+        return item.trim_end;
+    return static_cast<int64_t>(item.trim_start) + item.play_duration;
 }
 
 bool CCliprowAVSource2::Retime(AVReadResult* result, uint32_t stream)
 {
     TimeLineItem& item = *current_item_;
     // Source time trim_start lands where the item starts on the timeline.
-    const int64_t shift =
-        (timeline_end_ - AxisLength(item)) - static_cast<int64_t>(item.trim_start);
+    const int64_t shift = (timeline_end_ - static_cast<int64_t>(item.play_duration)) -
+                          static_cast<int64_t>(item.trim_start);
     if (!result->frame)
         return true;
     if (result->data_flag)

@@ -71,12 +71,13 @@ private:
     void OpenExtSource(int32_t source_pos);
     IAVSource* CreateClipSource();
     bool SettingIsTrue(const char* name);
-    // Whether the frame in result ends the clip at the item's trim end.
+    // Whether the frame in result ends the clip at the item's end (ClipEnd).
     bool PassesTrimEnd(const AVReadResult& result, uint32_t stream);
-    // The length item takes on this source's time axis: what lies between its trims (the clip
-    // is cut at its trim end), or for an item to its end, what its opened source holds after
-    // trim_start (play_duration, set when it is opened).
-    static int64_t AxisLength(const TimeLineItem& item);
+    // Where item's clip is cut, in source time: its trim end, or for an item to its end the end
+    // of its share (a still's source goes on for as long as it is read). Each item takes its
+    // share on this source's time axis, play_duration as the timeline counts it, so that every
+    // item plays where the timeline says.
+    static int64_t ClipEnd(const TimeLineItem& item);
     // Moves the frame in result onto the timeline; false when a video frame was dropped.
     bool Retime(AVReadResult* result, uint32_t stream);
     // The current clip's IAVSourceExt, or null (10021003 "Bad pointer" for a clip without it).

@@ -5,7 +5,6 @@
 #include "base/guard.h"
 #include "composite/clip_decorations.h"
 #include "composite/cliprow_av_source2.h"
-#include "utils/item_length.h"
 #include "utils/source_url.h"
 #include "zentro/zentro.h"
 
@@ -104,10 +103,7 @@ void CCliprowAVSource2::OpenExtSource(int32_t source_pos)
                          "Can't create IAVSource from file");
     if (source_pos != 0)
         item.opened_clip_ext->Seek(static_cast<uint32_t>(source_pos));
-    if (item.trim_end == kTrimToEnd)
-        item.play_duration =
-            ItemShareLength(item.trim_start, kTrimToEnd, item.opened_clip_ext->GetDuration(), 0);
-    timeline_end_ += AxisLength(item);
+    timeline_end_ += item.play_duration;
     passed_trim_end_.assign(passed_trim_end_.size(), false);
     item.source_missing = false;
 }

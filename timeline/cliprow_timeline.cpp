@@ -2,6 +2,7 @@
 
 #include "base/base_exception.h"
 #include "utils/source_path.h"
+#include "utils/source_url.h"
 #include "zentro/error_codes.h"
 
 namespace Zentro
@@ -173,6 +174,28 @@ TimeLineItem* CCliprowTimeLine::NextPlayableItem(const TimeLineItem* item, int32
     return nullptr;
 }
 
+TimeLineItem* CCliprowTimeLine::NextItemWithShare(const TimeLineItem* item, int32_t* index) const
+{
+    TimeLineItem* next = NextPlayableItem(item, index);
+    while (next && next->play_duration == 0)
+        next = NextPlayableItem(next, index);
+    return next;
+}
+
+TimeLineItem* CCliprowTimeLine::FindItemWithShareAt(uint32_t position, int32_t* index,
+                                                    int32_t* source_position) const
+{
+    TimeLineItem* item = FindItemAt(position, index, source_position);
+    if (!item || item->play_duration != 0)
+        return item;
+    // Only the start of the timeline finds an item without a share (any later position has an
+    // item with one ending there): the next one that holds a share starts there too.
+    item = NextItemWithShare(item, index);
+    if (item && source_position)
+        *source_position = static_cast<int32_t>(item->trim_start);
+    return item;
+}
+
 bool CCliprowTimeLine::SetClipFlag(int32_t index, bool flag)
 {
     if (index < -1 || static_cast<int64_t>(index) >= static_cast<int64_t>(items.size()))
@@ -190,6 +213,19 @@ bool CCliprowTimeLine::SetClipFlag(int32_t index, bool flag)
 std::string CCliprowTimeLine::ResolveSource(const std::string& source) const
 {
     return KeltoBased::ResolveSourcePath(source, source_dir);
+}
+
+std::string CCliprowTimeLine::PlayedSourceUrl(const TimeLineItem& item,
+                                              const std::string& source) const
+{
+    CSourceUrl url(ResolveSource(source));
+    if (mode == kModeAudioOnly)
+        url.SetVideoStreamId(kStreamOff);
+    else if (mode == kModeVideoOnly)
+        url.SetAudioStreamId(kStreamOff);
+    else if (!replace_audio_source.empty() || !item.replace_audio_source.empty())
+        url.SetAudioStreamId(kStreamOff);
+    return url.Compose();
 }
 
 TimeLineItem* CCliprowTimeLine::ItemAt(int32_t index) const

@@ -126,6 +126,13 @@ public:
     TimeLineItem* FindItemAt(uint32_t position, int32_t* index, int32_t* source_position) const;
     // The first playable item after item, with its index; null when none.
     TimeLineItem* NextPlayableItem(const TimeLineItem* item, int32_t* index) const;
+    // The first playable item after item that holds a share of the timeline (play_duration
+    // not 0), with its index; null when none. An item without a share plays nothing.
+    TimeLineItem* NextItemWithShare(const TimeLineItem* item, int32_t* index) const;
+    // The item FindItemAt gives, or when that one holds no share the next one that does (at
+    // its trim start); null when none.
+    TimeLineItem* FindItemWithShareAt(uint32_t position, int32_t* index,
+                                      int32_t* source_position) const;
     // Where item's share of the timeline begins: the sum of play_duration over the playable
     // items before it.
     uint32_t ShareStart(const TimeLineItem* item) const;
@@ -136,7 +143,8 @@ public:
     // ---- project file (project_reader.cpp) -------------------------------------------------
     // The reader proper: raises on failure (Load runs it in the guard).
     void ReadProject(const char* path);
-    // Completes the items' SourceInfo through the host and computes play_duration.
+    // Completes the items' SourceInfo through the host and computes play_duration (for an
+    // item to its end whose media has no length of its own, from its opened source's length).
     void ProbeSources();
     // Opens shared_replace_audio from replace_audio_source (no error when it cannot be opened).
     void OpenSharedReplaceAudio();
@@ -146,6 +154,10 @@ public:
     // A source, watermark, subtitle or replacement path of this project as the host must open
     // it: a relative path is taken from source_dir (see KeltoBased::ResolveSourcePath).
     std::string ResolveSource(const std::string& source) const;
+    // The description item's source (its text, or one made from it) is opened with to play:
+    // resolved, the streams this timeline's mode does not play switched off, and in mode 0
+    // the clip's own sound where replacement audio takes its place.
+    std::string PlayedSourceUrl(const TimeLineItem& item, const std::string& source) const;
 
     // Item at index or null.
     TimeLineItem* ItemAt(int32_t index) const;

@@ -1,5 +1,6 @@
 // Completing a loaded timeline through the host: the sources' own properties for items whose
 // file does not give them, replacement audio formats, and the shared replacement audio.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -174,6 +175,21 @@ bool StoredSourcePlays(IAVHost* host, ProbedFiles& files, int32_t mode, const st
     return OpenProbed(host, files, path).Opened();
 }
 
+// The length the item's source answers when it is opened as playing opens it: for an item to
+// its end whose media has no length of its own (a still, whose host source goes on for as long
+// as it is read and answers a default length), so that the timeline counts what plays. At most
+// the longest time an item keeps; 0 when it does not open (the item then holds no share).
+uint32_t OpenedLength(IAVHost* host, const CCliprowTimeLine& timeline, const TimeLineItem& item)
+{
+    // The host's reason is not the project's: nothing of the item plays.
+    const CThreadErrorKeeper keeper;
+    int32_t first = -1, video_id = -1, audio_id = -1;
+    SourcePtr opened(host->OpenSource(timeline.PlayedSourceUrl(item, item.source).c_str(),
+                                      item.source_importer.c_str(), &first, &video_id, &audio_id,
+                                      nullptr));
+    return opened ? std::min(opened->GetDuration(), kLongestTimeMs) : 0;
+}
+
 int32_t ChooseStream(int32_t named, const AVMovieInfo* movie, uint32_t kind)
 {
     return named == kStreamNotChosen ? FindFirstStreamOfKind(movie, nullptr, kind) : named;
@@ -286,6 +302,9 @@ void CCliprowTimeLine::ProbeSources()
             item->source_missing = true;
             continue;
         }
+        item->open_length = item->trim_end == kTrimToEnd && item->info.org_duration == 0
+                                ? OpenedLength(host, *this, *item)
+                                : 0;
         item->UpdatePlayDuration();
 
         if (!use_shared_audio && mode == kModeVideoAudio && !item->replace_audio_source.empty())

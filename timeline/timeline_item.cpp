@@ -106,7 +106,9 @@ void TimeLineItem::ReleaseAttachments()
 
 void TimeLineItem::UpdatePlayDuration()
 {
-    play_duration = ItemShareLength(trim_start, trim_end, info.org_duration, EndFrameDuration());
+    const uint32_t media_end =
+        trim_end == kTrimToEnd && info.org_duration == 0 ? open_length : info.org_duration;
+    play_duration = ItemShareLength(trim_start, trim_end, media_end, EndFrameDuration());
 }
 
 uint32_t TimeLineItem::EndFrameDuration() const

@@ -107,7 +107,8 @@ struct TimeLineItem
 
     // play_duration: what lies between trim_start and the earlier of the trim end and the
     // media's end (org_duration, when known); the trim end of an item with an end fingerprint
-    // counts its end frame's duration.
+    // counts its end frame's duration. An item to its end whose media has no length of its own
+    // (a still) ends where its opened source says (open_length).
     void UpdatePlayDuration();
     // The duration of the end frame of an item with an end fingerprint and a trim end, from
     // the source's frame rate; 0 otherwise (or when the rate is unknown).
@@ -136,6 +137,10 @@ struct TimeLineItem
     uint32_t trim_end = kTrimToEnd;
     uint32_t trim_end_feture = 0;
     uint32_t play_duration = 0;
+    // What the item's source answers as its length once opened for playing (GetDuration),
+    // asked when the project is read for an item to its end whose media has no length of its
+    // own (org_duration 0): a still's default length. 0: not asked, or none. Never saved.
+    uint32_t open_length = 0;
     SourceInfo info = {};
     int32_t audio_fadein = 0;
     int32_t audio_fadeout = 0;

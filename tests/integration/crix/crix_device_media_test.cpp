@@ -10,6 +10,7 @@
 #include "crix_fixture.h"
 #include "crix_listing.h"
 #include "crix_process.h"
+#include "media_readback.h"
 #include "tests/media/test_media.h"
 
 namespace CrixTest
@@ -158,6 +159,57 @@ TEST(CrixDeviceMedia, StillsPlayTheirTrimAndHaveFingerprints)
         EXPECT_NE(0, first.value);
         EXPECT_EQ(first.value, late.value);
         EXPECT_EQ(6000, late.time);
+    }
+}
+
+// A still without a trim end in a project written by hand (or saved again by crix edit, its
+// size stored and no length): info counts the length the host gives a still, 5 s, and places
+// the next item after it; frames and render play exactly that.
+TEST(CrixDeviceMedia, StillWithoutATrimEndPlaysWhatInfoCounts)
+{
+    for (const bool saved_again : {false, true})
+    {
+        SCOPED_TRACE(saved_again ? "saved again" : "written by hand");
+        TempDir dir;
+        const std::string project = dir.File("p.crix");
+        {
+            std::ofstream out(project);
+            out << "<crix><timeline mode=\"0\" width=\"320\" height=\"240\" fps=\"25\" "
+                   "pix_fmt=\"0\" samplerate=\"48000\" channels=\"2\" sampleformat=\"3\">"
+                << "<item source=\"" << Media(TestMedia::kPcmPositionMov.file)
+                << "\" trim_start=\"0\" trim_end=\"1000\"/>"
+                << "<item source=\"" << Media(TestMedia::kStillJpeg) << "\"/>"
+                << "<item source=\"" << Media(TestMedia::kPcmPositionMov.file)
+                << "\" trim_start=\"1000\" trim_end=\"2000\"/></timeline></crix>";
+        }
+        if (saved_again)
+        {
+            Crix({"edit", project, "set", "--fps", "25"});
+            ASSERT_NE(std::string::npos, ReadFile(project).find("org_width=\"320\""));
+        }
+        CrixRun info = RunCrix({"info", project, "--json"});
+        ASSERT_EQ(0, info.exit_code) << info.err;
+        EXPECT_EQ(7000.0, JsonNumber(info.out, "duration_ms"));
+        EXPECT_EQ(5000.0, JsonNumber(info.out, "play_duration_ms", JsonItem(info.out, 1)));
+        EXPECT_EQ(1000.0, JsonNumber(info.out, "timeline_start_ms", JsonItem(info.out, 1)));
+        EXPECT_EQ(6000.0, JsonNumber(info.out, "timeline_start_ms", JsonItem(info.out, 2)));
+
+        CrixRun frames = RunCrix({"frames", project});
+        ASSERT_EQ(0, frames.exit_code) << frames.err;
+        uint32_t slots = 0;
+        uint64_t samples = 0;
+        for (const ListedFrame& f : ParseListing(frames.out))
+            f.video ? slots += f.repeat : samples += f.samples;
+        EXPECT_EQ(175u, slots);
+        EXPECT_EQ(336000u, samples);
+
+        // PCM audio decodes to exactly the samples written.
+        const std::string out = dir.File("out.mkv");
+        Crix({"render", project, out, "--acodec", "pcm_s16le"});
+        const ReadBack rendered = ReadMedia(out);
+        ASSERT_TRUE(rendered.opened) << rendered.error;
+        EXPECT_EQ(175, rendered.video_frames);
+        EXPECT_EQ(336000, rendered.audio_samples);
     }
 }
 

@@ -206,5 +206,121 @@ TEST(SavedProject, ClipRemovedFromDiskIsMissingOrKeepsItsShareAsBlackAndSilence)
         }
 }
 
+// A still between two seconds of the position clip, as projects written by hand have it: one
+// without a trim end plays the length the host gives a still (5 s, less its trim start), one
+// with a trim plays its trim however long, one whose trim holds nothing plays nothing. The
+// movie, every slot and every sample agree with that, written fresh or saved again by the
+// editing interface (the still's size stored, no length), through either composite source.
+struct StillCase
+{
+    const char* still;
+    const char* trim; // the still item's trim attributes
+    uint32_t length;  // what it plays
+};
+
+void PlayStillBetweenClips(const StillCase& c, bool saved_again, bool pass_through)
+{
+    // The pass-through source opens each clip with the streams its source names.
+    const std::string query = pass_through ? "?vstreamid=0&amp;astreamid=1" : "";
+    TestSupport::TempDir dir;
+    std::string project =
+        Project(Timeline(0), Item("source=\"@MEDIA@/pcm_position.mov" + query +
+                                  "\" trim_start=\"0\" trim_end=\"1000\"") +
+                                 Item("source=\"@MEDIA@/" + std::string(c.still) +
+                                      (pass_through ? "?vstreamid=0" : "") + "\" " + c.trim) +
+                                 Item("source=\"@MEDIA@/pcm_position.mov" + query +
+                                      "\" trim_start=\"1000\" trim_end=\"2000\""));
+    if (saved_again)
+    {
+        project = SavedAgain(project, dir);
+        ASSERT_NE(project.find("org_width=\"320\""), std::string::npos) << project;
+    }
+    CPlayer player;
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(player.Open(project)) << IntegrationSupport::ErrorMessage();
+    const uint32_t total = 2000 + c.length;
+    const Zentro::AVMovieInfo* movie = player.importer()->GetMovieInfo(0);
+    ASSERT_TRUE(movie && movie->stream_count == 2);
+    for (uint32_t s = 0; s < movie->stream_count; ++s)
+        EXPECT_DOUBLE_EQ(movie->streams[s].duration * 1000.0, total) << "stream " << s;
+    auto source = pass_through ? player.CreateSourceExt() : player.CreateSource();
+    ASSERT_NE(source, nullptr) << IntegrationSupport::ErrorMessage();
+    EXPECT_EQ(source->GetDuration(), total);
+    // Far more than the movie holds: a still that never ends shows here.
+    const std::vector<Played> frames = PlayAll(source.get(), 4 * total);
+    EXPECT_EQ(IntegrationSupport::ErrorCode(), Zentro::kErrEndOfTimeline);
+
+    std::vector<int64_t> positions;
+    if (!pass_through)
+    {
+        // What each slot shows: the first second, the still, the second second.
+        std::vector<int32_t> expected;
+        for (int32_t k = 0; k < 25; ++k)
+            expected.push_back(k);
+        expected.insert(expected.end(), c.length / 40, TestMedia::kStillFrameNumber);
+        for (int32_t k = 25; k < 50; ++k)
+            expected.push_back(k);
+        const Seen seen = Watch(frames);
+        EXPECT_EQ(seen.slots, expected);
+        positions = seen.first_positions;
+    }
+    else
+    {
+        // This source passes each clip's pictures on as they come (a clip ends once all its
+        // streams passed its trim end) and puts them on the grid: the still's pictures are
+        // counted (the clip's own picture 42 comes 680 ms into the second item), the sound's
+        // place is checked below.
+        size_t stills = 0;
+        for (const Played& p : OfKind(frames, Zentro::kStreamVideo))
+            stills += p.number == TestMedia::kStillFrameNumber &&
+                      p.time < static_cast<int32_t>(1000 + c.length + 320);
+        EXPECT_EQ(stills, c.length / 40);
+        uint64_t samples = 0;
+        for (const Played& p : OfKind(frames, Zentro::kStreamAudio))
+        {
+            for (uint64_t s = samples; s < samples + p.samples; ++s)
+                if (s % 48 == 0)
+                    positions.push_back(p.first_position + static_cast<int64_t>(s - samples));
+            // The second clip's sound lands where the timeline puts that item.
+            if (p.first_position == 48000)
+            {
+                EXPECT_EQ(p.timestamp, int64_t{1000 + c.length} * 10000);
+            }
+            samples += p.samples;
+        }
+    }
+
+    // Sound: the first second's samples, silence for the still (the sequential source fills
+    // it; the pass-through source has none), the second second's.
+    const int64_t silent = pass_through ? 0 : c.length;
+    ASSERT_EQ(static_cast<int64_t>(positions.size()), 2000 + silent);
+    for (int64_t ms = 0; ms < 2000 + silent; ++ms)
+    {
+        const int64_t position = ms < 1000 ? ms * 48 : ms < 1000 + silent ? -1 : (ms - silent) * 48;
+        ASSERT_EQ(positions[static_cast<size_t>(ms)], position) << ms << " ms";
+    }
+}
+
+TEST(SavedProject, StillBetweenClipsPlaysTheLengthTheTimelineCounts)
+{
+    const StillCase cases[] = {
+        {TestMedia::kStillPng, "trim_start=\"0\" trim_end=\"-1\"", 5000},
+        {TestMedia::kStillJpeg, "", 5000},
+        {TestMedia::kStillJpeg, "trim_start=\"1000\" trim_end=\"-1\"", 4000},
+        {TestMedia::kStillPng, "trim_start=\"0\" trim_end=\"7000\"", 7000},
+        {TestMedia::kStillPng, "trim_start=\"6000\" trim_end=\"-1\"", 0},
+        {TestMedia::kStillJpeg, "trim_start=\"500\" trim_end=\"500\"", 0},
+    };
+    for (const StillCase& c : cases)
+        for (const bool saved_again : {false, true})
+            for (const bool pass_through : {false, true})
+            {
+                SCOPED_TRACE(std::string(c.still) + " " + c.trim +
+                             (saved_again ? ", saved again" : ", fresh") +
+                             (pass_through ? ", pass-through source" : ", sequential source"));
+                PlayStillBetweenClips(c, saved_again, pass_through);
+            }
+}
+
 } // namespace
 } // namespace PlaybackTest

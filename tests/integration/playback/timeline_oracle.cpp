@@ -136,8 +136,10 @@ void Timeline::Lay()
         if (s.still)
         {
             // No length of its own: the trim's (every picture is the same one), with a
-            // frame-accurate end picture's own 40 ms.
-            item.length = item.trim_end > item.trim_start ? item.trim_end - item.trim_start : 0;
+            // frame-accurate end picture's own 40 ms; to its end, the length the host gives a
+            // still.
+            const int32_t end = item.trim_end < 0 ? kStillLengthMs : item.trim_end;
+            item.length = end > item.trim_start ? end - item.trim_start : 0;
             if (item.trim == TrimKind::kAccurate)
                 item.length += FrameDuration(s, item.accurate_last);
             item.first_frame = item.last_frame = 0;

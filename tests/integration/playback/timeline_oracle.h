@@ -21,11 +21,12 @@
 namespace PlaybackOracle
 {
 
-constexpr int64_t kRate = 48000;        // samples per second of every position track
-constexpr int64_t kBlock = kRate / 200; // one 5 ms block: the tolerance at a cut
-constexpr int64_t kSilence = 0;         // what a silent sample reads as
-constexpr int64_t kUnknown = -1;        // content not checked (lossy tone tracks)
-constexpr int32_t kBlackPicture = -2;   // a slot showing black (the share of a failed item)
+constexpr int64_t kRate = 48000;         // samples per second of every position track
+constexpr int64_t kBlock = kRate / 200;  // one 5 ms block: the tolerance at a cut
+constexpr int64_t kSilence = 0;          // what a silent sample reads as
+constexpr int64_t kUnknown = -1;         // content not checked (lossy tone tracks)
+constexpr int32_t kBlackPicture = -2;    // a slot showing black (the share of a failed item)
+constexpr int32_t kStillLengthMs = 5000; // what a still to its end plays: the host's length
 
 struct Source
 {
@@ -37,7 +38,8 @@ struct Source
     int32_t audio_ms; // end of the sound
     int32_t end_ms;   // end of the media where pictures play: its video's (else its sound's)
     int32_t audio_start_ms = 0; // where the sound starts (silence before)
-    // A still: every picture shows TestMedia::kStillFrameNumber, for as long as the trim says.
+    // A still: every picture shows TestMedia::kStillFrameNumber, for as long as the trim says
+    // (to its end: kStillLengthMs).
     bool still = false;
 };
 

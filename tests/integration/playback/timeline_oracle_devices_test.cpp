@@ -332,15 +332,20 @@ Findings RunDeviceOracle(Timeline t, std::mt19937& random, Totals* totals, bool 
 
 // ---- random families ---------------------------------------------------------------------
 
-// A random timeline of the family's sources, with what these media do not take: a still has a
-// trim (no length of its own), frame-accurate trims name pictures of lossless clips only (lossy
+// A random timeline of the family's sources, with what these media do not take: a still has no
+// length of its own (trimmed, any length, or to its end: the host's length, which one starting
+// past it does not reach), frame-accurate trims name pictures of lossless clips only (lossy
 // coding leaves many neighbouring pictures with one fingerprint).
 Timeline DeviceTimeline(std::mt19937& random, const Mix& mix)
 {
     Timeline t = RandomTimeline(random, mix);
     for (Item& item : t.items)
     {
-        if (item.source->still)
+        if (item.source->still && item.trim == TrimKind::kUntrimmed)
+        {
+            item.trim_start = random() % 2 ? 0 : static_cast<int32_t>(random() % 6000);
+        }
+        else if (item.source->still)
         {
             item.trim = TrimKind::kTime;
             item.trim_start = static_cast<int32_t>(random() % 3000);
@@ -473,7 +478,8 @@ Item Accurate(const char* file, uint32_t first, uint32_t last)
 }
 
 // One fixed timeline, played straight and after seeks from a fixed seed.
-void ExpectDevicePlay(const char* name, const std::vector<Item>& items, int mode)
+void ExpectDevicePlay(const char* name, const std::vector<Item>& items, int mode,
+                      Form form = Form::kFresh)
 {
     Timeline t;
     t.mode = mode;
@@ -481,8 +487,9 @@ void ExpectDevicePlay(const char* name, const std::vector<Item>& items, int mode
     t.Lay();
     std::mt19937 random(5);
     Totals totals;
-    const Findings f = RunDeviceOracle(t, random, &totals, false);
-    EXPECT_TRUE(f.Empty()) << name << ": " << t.Describe() << f.Summary();
+    const Findings f = RunDeviceOracle(t, random, &totals, false, form);
+    EXPECT_TRUE(f.Empty()) << name << (form == Form::kSavedAgain ? ", saved again" : "") << ": "
+                           << t.Describe() << f.Summary();
 }
 
 TEST(DeviceCutOracle, ItemsPlayWhatTheMediaHold)
@@ -528,6 +535,21 @@ TEST(DeviceCutOracle, ItemsPlayWhatTheMediaHold)
     };
     for (const Case& c : cases)
         ExpectDevicePlay(c.name, c.items, 0);
+}
+
+// A still to its end (a project written by hand, or saved again with the still's size and no
+// length) plays the length the host gives a still, less its trim start, and the timeline counts
+// exactly that; one starting past that length holds no share and plays nothing.
+TEST(DeviceCutOracle, StillsToTheirEndPlayTheHostsLengthOfAStill)
+{
+    for (const Form form : {Form::kFresh, Form::kSavedAgain})
+        ExpectDevicePlay(
+            "stills to their end between clips",
+            {Trimmed(TestMedia::kStart10sMkv.file, 0, 500), Trimmed(TestMedia::kStillJpeg, 0, -1),
+             Trimmed(TestMedia::kStillBmp, 1500, -1), Trimmed(TestMedia::kStillWebp, 6000, -1),
+             Trimmed(TestMedia::kPngNamedJpg, 0, -1),
+             Trimmed(TestMedia::kLateAudioMov.file, 0, 1000)},
+            0, form);
 }
 
 // An item whose sound starts after its share does delivers silence first and its whole share:

@@ -199,6 +199,36 @@ TEST_F(ExtendedSourceTest, ItemEndingBeforeItStartsTakesNoTime)
     EXPECT_EQ(ReadAllGot(source.get()), expected);
 }
 
+// A still between two clips, as the host gives one: pictures for as long as it is read (8 s
+// here), GetDuration answering the default length of a still (5 s). An item to its end plays
+// the share the timeline counted (which the source reports) and no more, whatever its source
+// says or delivers; one that holds no share plays nothing. The next item meets it.
+TEST_F(ExtendedSourceTest, ItemToItsEndPlaysTheShareTheTimelineCounted)
+{
+    std::vector<ExtEvent> still;
+    for (int64_t t = 0; t < 8000; t += 40)
+        still.push_back(V(0, t));
+    for (const uint32_t share : {5000u, 2000u, 0u})
+    {
+        SCOPED_TRACE("share " + std::to_string(share));
+        ResetPlaybackWorld();
+        timeline.items.clear();
+        AddItem("a.mkv?vstreamid=0", 0, 1000, Clip({V(0, 0), V(0, 960)}), 1000);
+        AddItem("still.png?vstreamid=0", 0, 0xFFFFFFFFu, Clip(still, 5000), share);
+        timeline.items.back()->info.org_duration = 0; // a still has no length of its own
+        AddItem("b.mkv?vstreamid=0", 0, 1000, Clip({V(0, 0), V(0, 960)}), 1000);
+        SourcePtr source(new CCliprowAVSource2(&host, timeline));
+        EXPECT_EQ(source->GetDuration(), 2000 + share);
+        std::vector<Got> expected = {{1, false, 0, 1}, {1, false, 960, 1}};
+        for (uint32_t t = 0; t < share; t += 40)
+            expected.push_back({1, false, 1000 + t, 1});
+        expected.push_back({1, false, 1000 + share, 1});
+        expected.push_back({1, false, 1960 + share, 1});
+        EXPECT_EQ(ReadAllGot(source.get()), expected);
+        EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+    }
+}
+
 TEST_F(ExtendedSourceTest, VideoIsPlacedOnItsStreamsGrid)
 {
     timeline.fps = 25.0;

@@ -262,6 +262,90 @@ TEST_F(SequentialSourceTest, ItemsThatFailToOpenKeepTheirSharesAsBlackAndSilence
         EXPECT_FALSE(item->source_missing) << item->source;
 }
 
+// A still as the host gives one: the same picture every 40 ms for as long as it is read (8 s
+// here), GetDuration answering the host's default length of a still (5 s).
+SourceScript EndlessStill()
+{
+    SourceScript script;
+    for (int32_t t = 0; t < 8000; t += 40)
+        script.AddVideo(t, 500);
+    script.duration = 5000;
+    return script;
+}
+
+struct ShareCase
+{
+    const char* name;
+    uint32_t trim_start;
+    uint32_t trim_end;
+    uint32_t org_duration; // what the middle item's media is known to last (0: unknown)
+    uint32_t share;        // what the timeline counted for it
+};
+
+class ItemShares : public SequentialSourceTest, public ::testing::WithParamInterface<ShareCase>
+{
+};
+
+// The middle item plays exactly the share the timeline counted, which the source reports as
+// part of its length: not what its opened source says it lasts, and nothing at all when it
+// holds no share. The next item plays where the timeline puts it, sample for sample.
+TEST_P(ItemShares, MiddleItemPlaysTheShareTheTimelineCounted)
+{
+    const ShareCase& c = GetParam();
+    AddTwoItems();
+    host.AddSource("still.png", EndlessStill());
+    auto middle = MakeItem("still.png", c.trim_start, c.trim_end, c.share);
+    middle->info.org_duration = c.org_duration;
+    timeline.items.insert(timeline.items.begin() + 1, std::move(middle));
+    // As probed: the clips' sound is 48 kHz, and so is the silence of the still's share.
+    timeline.items[0]->info.org_samplerate = timeline.items[2]->info.org_samplerate = 48000;
+    SourcePtr source(Make());
+    EXPECT_EQ(source->GetDuration(), 2000 + c.share);
+    const std::vector<Delivered> frames = ReadAll(source.get());
+    EXPECT_EQ(ThreadErrorCode(), Zentro::kErrEndOfTimeline);
+
+    std::vector<int32_t> slots;
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamVideo))
+        slots.insert(slots.end(), d.repeat, d.feature);
+    std::vector<int32_t> expected = Range(1, 25);
+    expected.insert(expected.end(), c.share / 40, 500);
+    const std::vector<int32_t> second = Range(101, 25);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(slots, expected);
+
+    // The still's share is silence; the second item's sound starts where its pictures do.
+    uint64_t samples = 0;
+    bool second_heard = false;
+    for (const Delivered& d : OfKind(frames, Zentro::kStreamAudio))
+    {
+        if (!second_heard && samples >= 48000u + c.share * 48u)
+        {
+            second_heard = true;
+            EXPECT_EQ(d.first_position, 0u) << "the second item's first sample";
+            EXPECT_EQ(d.timestamp, int64_t{1000 + c.share} * 10000);
+        }
+        samples += d.samples;
+    }
+    EXPECT_TRUE(second_heard);
+    EXPECT_EQ(samples, 96000u + c.share * 48u);
+    ExpectContinuousSound(frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SequentialSource, ItemShares,
+    ::testing::Values(
+        // Counted at load from the still's source; its pictures would go on for 8 s.
+        ShareCase{"StillToItsEnd", 0, 0xFFFFFFFFu, 0, 5000},
+        ShareCase{"StillTrimmedPastItsDefaultLength", 0, 7000, 0, 7000},
+        // Counted once, while the source now answers another length: the count stands.
+        ShareCase{"ShareCountedBeforeTheSourceChanged", 0, 0xFFFFFFFFu, 0, 2000},
+        // No share: an item to its end whose length nothing knew, one whose trim ends at its
+        // start, one starting past its media's end.
+        ShareCase{"ToItsEndOfUnknownLength", 0, 0xFFFFFFFFu, 0, 0},
+        ShareCase{"TrimEndAtItsStart", 500, 500, 0, 0},
+        ShareCase{"StartingPastItsMediasEnd", 6000, 0xFFFFFFFFu, 5000, 0}),
+    [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
 // The next item's source is opened while the current one plays, positioned at the next item's
 // start, and taken over in its turn: every source is opened once, none is positioned twice.
 TEST_F(SequentialSourceTest, NextItemIsOpenedAheadAndTakenOverInItsTurn)

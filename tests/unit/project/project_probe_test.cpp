@@ -314,6 +314,79 @@ TEST_F(ProjectProbe, ItemWithStoredPropertiesIsMissingWhereItCannotPlay)
     }
 }
 
+// A still has no length of its own (its movie says 0); the host's source of one goes on for as
+// long as it is read and answers a default length. An item of it to its end counts what its
+// source answers once opened as playing opens it (so it plays what the timeline counts),
+// whether the file gives its properties or not; a trimmed one counts its trim, however long.
+TEST_F(ProjectProbe, ItemToItsEndOfMediaWithoutALengthCountsWhatItsSourceAnswers)
+{
+    MovieScript picture;
+    picture.streams = {StreamScript::Video(0, 320, 240, 40, 1000, 0.0)};
+    host_.AddImporterForFile("still.png", Importer({picture}));
+    SourceScript still;
+    still.AddVideoRun(0, 200);
+    still.duration = 5000;
+    host_.AddSource("still.png", still);
+    host_.AddSource("voice.wav", AudioTrack());
+    const std::string stored = " org_width=\"320\" org_height=\"240\"";
+    struct Case
+    {
+        const char* what;
+        std::string timeline;
+        std::string item;
+        uint32_t length;
+        const char* opened; // the description the length was asked with ("": not opened)
+        const char* importer;
+    };
+    const Case cases[] = {
+        {"to its end", "", "source=\"still.png\"", 5000, "still.png", ""},
+        {"to its end, saved again", "", "source=\"still.png\"" + stored, 5000, "still.png", ""},
+        {"from 1000 to its end", "", "source=\"still.png\" trim_start=\"1000\"", 4000, "still.png",
+         ""},
+        {"starting past that length", "", "source=\"still.png\" trim_start=\"6000\"" + stored, 0,
+         "still.png", ""},
+        {"with the still importer", "", "source=\"still.png\" source_importer=\"ImageImporter\"",
+         5000, "still.png", "ImageImporter"},
+        {"its own sound replaced", "",
+         "source=\"still.png\" replace_audio_source=\"voice.wav\"" + stored, 5000,
+         "still.png?astreamid=-1", ""},
+        {"in pictures-only play", "mode=\"1\"", "source=\"still.png\"", 5000,
+         "still.png?astreamid=-1", ""},
+        {"trimmed past that length", "", "source=\"still.png\" trim_end=\"7000\"" + stored, 7000,
+         "", ""},
+        // The host's reason is left for the item's turn, not recorded by the load.
+        {"a source that does not open", "", "source=\"broken.png\"", 0, "broken.png", ""},
+    };
+    host_.AddImporterForFile("broken.png", Importer({picture}));
+    host_.unknown_source_code = 10021008;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host_.open_calls.clear();
+        LoadProject(c.timeline, "<item " + c.item + "/>");
+        EXPECT_FALSE(Item(0).source_missing);
+        EXPECT_EQ(0u, Item(0).info.org_duration) << "nothing is saved of it";
+        EXPECT_EQ(c.length, Item(0).play_duration);
+        EXPECT_EQ(c.length, timeline_.GetPlayableDuration());
+        std::vector<std::string> opened;
+        for (const cliprow_test::OpenSourceCall& call : host_.open_calls)
+            if (call.description.find(".png") != std::string::npos)
+            {
+                opened.push_back(call.description);
+                EXPECT_EQ(c.importer, call.importer);
+            }
+        EXPECT_EQ(*c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{},
+                  opened);
+    }
+
+    // Trimmed through the editing interface and back to its end, it counts the same again.
+    LoadProject("", "<item source=\"still.png\"/>");
+    ASSERT_TRUE(timeline_.SetItemTrim(0, 0, 7000, 0, 0));
+    EXPECT_EQ(7000u, Item(0).play_duration);
+    ASSERT_TRUE(timeline_.SetItemTrim(0, 500, kTrimToEnd, 0, 0));
+    EXPECT_EQ(4500u, Item(0).play_duration);
+}
+
 TEST_F(ProjectProbe, ModeSwitchesAKindOff)
 {
     host_.AddImporterForFile("a.mp4", Importer({AvMovie(0, 320, 240, 22050, 1, 2.0)}));
@@ -337,7 +410,8 @@ TEST_F(ProjectProbe, SharedReplacementAudioGivesSampleRateAndChannels)
     host_.AddSource("voice.wav", AudioTrack());
     LoadProject("replace_audio_source=\"music.wav\" replace_audio_importer=\"Wav\"",
                 "<item source=\"a.mp4\" replace_audio_source=\"voice.wav\"/>"
-                "<item source=\"a.mp4\" org_width=\"1\" org_height=\"1\"/>");
+                "<item source=\"a.mp4\" org_width=\"1\" org_height=\"1\" "
+                "org_duration=\"2000\"/>");
     ASSERT_EQ(1u, host_.open_calls.size()) << "item replacement audio is not probed then";
     EXPECT_EQ("music.wav?vstreamid=-1", host_.open_calls[0].description);
     EXPECT_EQ("Wav", host_.open_calls[0].importer);
@@ -381,7 +455,7 @@ TEST_F(ProjectProbe, ItemReplacementAudio)
     LoadProject("", "<item source=\"a.mp4\" replace_audio_source=\"voice.wav?movieid=2\" "
                     "replace_audio_importer=\"Wav\"/>"
                     "<item source=\"a.mp4\" org_width=\"9\" org_height=\"9\" "
-                    "replace_audio_source=\"voice.wav\"/>"
+                    "org_duration=\"2000\" replace_audio_source=\"voice.wav\"/>"
                     "<item source=\"a.mp4\" replace_audio_source=\"lost.wav\"/>"
                     "<item source=\"a.mp4\" replace_audio_source=\"picture.mp4\"/>"
                     "<item source=\"gone.mp4\" replace_audio_source=\"voice.wav\"/>");
