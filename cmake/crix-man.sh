@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the crix man page with help2man from crix's own help, so the two say the same: the
 # overview from "crix --help", a section with the help of every command it lists (and of
-# every edit action), and the help topics: the environment, examples and the project file.
+# every edit action), and the help topics: the environment, examples, the project file and the
+# host's settings.
 # usage: crix-man.sh CRIX VERSION OUTPUT
 set -eu
 crix=$1
@@ -34,6 +35,8 @@ actions=$("$crix" edit --help | sed -n 's/^  crix edit PROJECT \([a-z-]*\).*/\1/
     "$crix" help examples | verbatim
     echo "[PROJECT FILE]"
     "$crix" help project | verbatim
+    echo "[HOST SETTINGS]"
+    "$crix" help settings | verbatim
 } >"$include"
 help2man --no-info --version-string="$version" --include="$include" \
     --name="play, render and edit timeline projects" --output="$output" "$crix"

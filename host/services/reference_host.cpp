@@ -2,13 +2,11 @@
 #include "host/services/reference_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "host/services/ffmpeg_importer.h"
 #include "host/services/image_importer.h"
 #include "host/services/importer_probe.h"
-#include "host/services/input_rules.h"
 #include "host/services/nested_project_importer.h"
 #include "host/services/nested_project_source.h"
 #include "host/services/processing/processing_factory.h"
@@ -29,15 +27,10 @@ constexpr const char* kCliprowImporter = "CliprowImporter";
 
 void CReferenceHost::SetSetting(const std::string& name, const char* value)
 {
-    if (value)
-        settings_[name] = value;
-    else
-        settings_.erase(name);
-    if (name == kShelvedDecodersSetting)
-    {
-        const int kept = CountSetting(kShelvedDecodersSetting, 0, kMaxShelvedDecoders);
-        shelf_->SetCapacity(static_cast<size_t>(kept >= 0 ? kept : kDefaultShelvedDecoders));
-    }
+    const int kept = settings_.kept_decoders;
+    SetHostSetting(&settings_, name, value);
+    if (settings_.kept_decoders != kept)
+        shelf_->SetCapacity(static_cast<size_t>(settings_.kept_decoders));
 }
 
 size_t CReferenceHost::PrefetchProbes(const std::vector<std::string>& paths, int threads)
@@ -52,43 +45,22 @@ void* CReferenceHost::Unsupported(int slot)
     return nullptr;
 }
 
-int CReferenceHost::CountSetting(const char* name, long least, long most) const
-{
-    const auto it = settings_.find(name);
-    if (it == settings_.end())
-        return -1;
-    char* end = nullptr;
-    const long count = std::strtol(it->second.c_str(), &end, 10);
-    return end != it->second.c_str() && *end == '\0' && count >= least && count <= most
-               ? static_cast<int>(count)
-               : -1;
-}
-
-int CReferenceHost::DecodeThreads() const
-{
-    // A setting that is not a count keeps the machine's choice.
-    return std::max(CountSetting(kDecodeThreadsSetting, 1, kMaxDecodeThreads), 0);
-}
-
 std::unique_ptr<CHostImporter> CReferenceHost::MakeHostImporter(const std::string& name)
 {
     if (name == CFFmpegImporter::kName)
     {
         DecodeOptions decode;
-        decode.threads = DecodeThreads();
-        const auto skip = settings_.find(kCheapPrerollSetting);
-        decode.cheap_preroll = skip == settings_.end() || skip->second != "0";
-        const int ahead = CountSetting(kDecodeAheadSetting, 0, kMaxDecodeAhead);
-        decode.ahead = ahead >= 0 ? ahead : kDefaultDecodeAhead;
-        const auto convert = settings_.find(kConvertAheadSetting);
-        if (convert == settings_.end() || convert->second != "0")
+        decode.threads = settings_.decode_threads;
+        decode.cheap_preroll = settings_.cheap_preroll;
+        decode.ahead = settings_.decode_ahead;
+        if (settings_.convert_ahead)
             decode.conversion = conversion_;
         decode.shelf = shelf_;
         decode.step_threads = step_threads_;
-        return std::make_unique<CFFmpegImporter>(decode, InputRulesOf(this));
+        return std::make_unique<CFFmpegImporter>(decode, InputRulesOf(&settings_));
     }
     if (name == CImageImporter::kName)
-        return std::make_unique<CImageImporter>(InputRulesOf(this));
+        return std::make_unique<CImageImporter>(InputRulesOf(&settings_));
     return nullptr;
 }
 
@@ -234,7 +206,7 @@ Zentro::IAVVideoObject* CReferenceHost::CreateObject(const char* name)
         {
             if (!name)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
-            return CreateProcessingObject(name, this);
+            return CreateProcessingObject(name, &settings_);
         });
 }
 
@@ -242,14 +214,13 @@ bool CReferenceHost::GetSetting(const char* name, char* buffer, uint32_t* length
 {
     if (!name || !length)
         return false;
-    const auto it = settings_.find(name);
-    if (it == settings_.end())
+    std::string value;
+    if (!HostSettingText(settings_, name, &value))
     {
         if (!buffer)
             *length = 0;
         return false;
     }
-    const std::string& value = it->second;
     if (!buffer)
     {
         *length = static_cast<uint32_t>(value.size() + 1);

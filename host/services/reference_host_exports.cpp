@@ -1,6 +1,7 @@
 // The exports of libcliprowhost.
 #include "host/services/reference_host.h"
 #include "host/zentro/host_error.h"
+#include "zentro/error_codes.h"
 #include "zentro/reference_host.h"
 
 extern "C"
@@ -19,15 +20,15 @@ extern "C"
     __attribute__((visibility("default"))) bool
     SetReferenceHostSetting(Zentro::IAVHost* host, const char* name, const char* value)
     {
-        if (!host || !name)
-            return false;
-        return Zentro::HostGuarded(false, "ReferenceHost",
-                                   [&]
-                                   {
-                                       static_cast<HostServices::CReferenceHost*>(host)->SetSetting(
-                                           name, value);
-                                       return true;
-                                   });
+        return Zentro::HostGuarded(
+            false, "ReferenceHost",
+            [&]
+            {
+                if (!host || !name)
+                    Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
+                static_cast<HostServices::CReferenceHost*>(host)->SetSetting(name, value);
+                return true;
+            });
     }
 
     __attribute__((visibility("default"))) void DestroyReferenceHost(Zentro::IAVHost* host)

@@ -52,10 +52,6 @@ struct DecodeOptions
     std::shared_ptr<CStepThreads> step_threads;
 };
 
-// Frames decoded ahead when the host is not told otherwise, and the most it may be told.
-constexpr int kDefaultDecodeAhead = 4;
-constexpr int kMaxDecodeAhead = 64;
-
 class CStreamDecoder
 {
 public:

@@ -1,10 +1,11 @@
 // crix help [TOPIC]: the overview, a command's help, or one of the topics the manual page is
-// made of besides the commands (environment, examples, the project file).
+// made of besides the commands (environment, examples, the project file, the host's settings).
 #include <cstdio>
 #include <cstring>
 
 #include "tools/crix/commands.h"
 #include "tools/crix/crix_error.h"
+#include "tools/crix/host_session.h"
 
 namespace Crix
 {
@@ -86,13 +87,15 @@ struct Topic
 {
     const char* name;
     const char* summary;
-    const char* text;
+    std::string (*text)();
 };
 
 const Topic kTopics[] = {
-    {"environment", "the environment variables crix reads", kEnvironment},
-    {"examples", "command lines to start from", kExamples},
-    {"project", "the project file's elements and attributes", kProject},
+    {"environment", "the environment variables crix reads",
+     [] { return std::string(kEnvironment); }},
+    {"examples", "command lines to start from", [] { return std::string(kExamples); }},
+    {"project", "the project file's elements and attributes", [] { return std::string(kProject); }},
+    {"settings", "the host's settings (also crix --set help)", HostSettingsHelp},
 };
 
 } // namespace
@@ -112,11 +115,11 @@ std::string HelpTopicList()
 int RunHelp(const Arguments& args)
 {
     if (args.size() != 1)
-        throw UsageError("usage: crix help [COMMAND|environment|examples|project]");
+        throw UsageError("usage: crix help [COMMAND|environment|examples|project|settings]");
     for (const Topic& topic : kTopics)
         if (args[0] == topic.name)
         {
-            std::fputs(topic.text, stdout);
+            std::fputs(topic.text().c_str(), stdout);
             return kExitOk;
         }
     return RunCommandHelp(args[0]);

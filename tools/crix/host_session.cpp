@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/kglobal/kelto_logger.h"
+#include "host/services/reference_host.h"
 #include "host/zentro/usable_cores.h"
 #include "tools/crix/crix_error.h"
 #include "tools/crix/option_parser.h"
@@ -19,8 +20,8 @@ namespace Crix
 namespace
 {
 
-constexpr char kDecodeThreadsSetting[] = "decodeThreads"; // the reference host's own
-constexpr int64_t kMaxDecodeThreads = 64;
+using HostServices::HostSettingOf;
+using HostServices::HostSettings;
 
 } // namespace
 
@@ -35,17 +36,26 @@ HostSession::~HostSession()
     DestroyReferenceHost(host_);
 }
 
+const HostServices::HostSettings& HostSession::Settings() const
+{
+    // crix links the host itself: the host CreateReferenceHost made is a CReferenceHost.
+    return static_cast<const HostServices::CReferenceHost*>(host_)->Settings();
+}
+
 void HostSession::SetSetting(const std::string& name, const std::string& value)
 {
+    // A refusal is crix's usage error; the host's notice of it would say it twice.
+    const QuietHost quiet;
     if (!SetReferenceHostSetting(host_, name.c_str(), value.c_str()))
-        throw UsageError("cannot set host setting '" + name + "'");
+        throw UsageError("--set " + name + "=" + value + ": " + ErrorObjectMessage() +
+                         " (crix --set help lists the settings)");
 }
 
 void HostSession::SetDecodeThreads(int threads)
 {
     decode_threads_ = threads;
     if (threads > 1)
-        SetSetting(kDecodeThreadsSetting, std::to_string(threads));
+        SetSetting(HostSettingOf(&HostSettings::decode_threads).name, std::to_string(threads));
 }
 
 bool HostSession::ThreadedDecoding() const
@@ -64,8 +74,8 @@ Zentro::BoundaryPtr<Zentro::IAVImporter> HostSession::CreateImporter()
 void AddHostOptions(OptionParser& parser)
 {
     parser.Add("set", "NAME=VALUE",
-               "host setting read by the plug-in (repeatable); mkvFontConfigPath defaults to "
-               "/etc/fonts/fonts.conf");
+               "a host setting (repeatable; crix --set help lists them); mkvFontConfigPath "
+               "defaults to /etc/fonts/fonts.conf");
     parser.Add("log-level", "LEVEL", "quiet error warning notice info verbose debug, 0-5 (-v)");
     parser.AddShort('v', "log-level");
     parser.Add("threads", "N",
@@ -80,7 +90,6 @@ namespace
 {
 
 constexpr int32_t kDefaultLogLevel = 3;
-constexpr char kFontConfigSetting[] = "mkvFontConfigPath";
 constexpr char kSystemFontConfig[] = "/etc/fonts/fonts.conf";
 
 int32_t LogLevelOption(const std::string& text)
@@ -122,27 +131,55 @@ void ApplyHostOptions(const OptionParser& parser, HostSession& session)
         logger->SetLevel(kDefaultLogLevel);
     if (parser.Has("threads"))
     {
+        // --threads 0 is refused: the machine's choice is what no --threads gives.
+        const int64_t most = HostSettingOf(&HostSettings::decode_threads).most;
         const int64_t threads = parser.GetInt("threads", 0);
-        if (threads < 1 || threads > kMaxDecodeThreads)
-            throw UsageError("--threads: must be between 1 and " +
-                             std::to_string(kMaxDecodeThreads));
+        if (threads < 1 || threads > most)
+            throw UsageError("--threads: must be between 1 and " + std::to_string(most));
         session.SetDecodeThreads(static_cast<int>(threads));
     }
     if (parser.Has("allow-network"))
-        session.SetSetting("allowNetwork", "1");
-    bool font_config_given = false;
+        session.SetSetting(HostSettingOf(&HostSettings::allow_network).name, "1");
     for (const std::string& setting : parser.GetAll("set"))
     {
         size_t eq = setting.find('=');
         if (eq == std::string::npos || eq == 0)
-            throw UsageError("--set: '" + setting + "' is not NAME=VALUE");
+            throw UsageError("--set: '" + setting +
+                             "' is not NAME=VALUE (crix --set help lists the settings)");
         session.SetSetting(setting.substr(0, eq), setting.substr(eq + 1));
-        font_config_given |= setting.compare(0, eq, kFontConfigSetting) == 0;
     }
     // The plug-in draws external subtitles only when the host names a font configuration;
     // crix names the system's unless told otherwise.
-    if (!font_config_given && access(kSystemFontConfig, R_OK) == 0)
-        session.SetSetting(kFontConfigSetting, kSystemFontConfig);
+    const char* font_config = HostSettingOf(&HostSettings::font_config).name;
+    if (!session.Settings().font_config && access(kSystemFontConfig, R_OK) == 0)
+        session.SetSetting(font_config, kSystemFontConfig);
+}
+
+std::string HostSettingsHelp()
+{
+    std::string help =
+        "The host's settings, given as --set NAME=VALUE (repeatable) to every command that runs\n"
+        "the host; a program embedding the host sets them with SetReferenceHostSetting. A name\n"
+        "the host does not know or a value outside a setting's range is wrong usage. The output\n"
+        "is the same for every value of the decoding settings.\n\n";
+    auto row = [&help](std::string name, std::string type, std::string fallback, std::string values,
+                       const std::string& meaning)
+    {
+        name.resize(20, ' ');
+        type.resize(8, ' ');
+        fallback.resize(9, ' ');
+        values.resize(15, ' ');
+        help += name + type + fallback + values + meaning + "\n";
+    };
+    row("setting", "type", "default", "values", "meaning");
+    for (const HostServices::HostSettingInfo& info : HostServices::HostSettingTable())
+        row(info.name, SettingTypeName(info), SettingDefaultText(info), SettingValuesText(info),
+            info.help);
+    help += std::string("\n--threads N sets ") + HostSettingOf(&HostSettings::decode_threads).name +
+            ", --allow-network " + HostSettingOf(&HostSettings::allow_network).name +
+            "=1;\ncrix sets " + HostSettingOf(&HostSettings::font_config).name + " to " +
+            kSystemFontConfig + " unless it is given.\n";
+    return help;
 }
 
 } // namespace Crix

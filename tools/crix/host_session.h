@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/services/host_settings.h"
 #include "host/zentro/boundary_ptr.h"
 #include "tools/crix/plugin_library.h"
 #include "zentro/host.h"
@@ -23,8 +24,11 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     Zentro::IAVHost* Host() const { return host_; }
+    // The host's settings as it works with them.
+    const HostServices::HostSettings& Settings() const;
 
-    // A host setting as the plug-in reads it through GetSetting ("mkvFontConfigPath", ...).
+    // Sets a host setting (host/services/host_settings.h); throws UsageError with the host's
+    // reason, which names the setting and the values it takes, when the host refuses it.
     void SetSetting(const std::string& name, const std::string& value);
 
     // Decoding threads per clip: 0 lets the host choose (one per core the process may use,
@@ -65,7 +69,10 @@ private:
 // --log-level LEVEL, --threads N and --allow-network (the setting allowNetwork=1).
 void AddHostOptions(OptionParser& parser);
 // Applies them: the logger's threshold and the host settings. Throws UsageError for a bad
-// level or a --set without "=".
+// level, a --set without "=" and a setting the host refuses.
 void ApplyHostOptions(const OptionParser& parser, HostSession& session);
+
+// The host's settings table as crix --set help (crix help settings) prints it.
+std::string HostSettingsHelp();
 
 } // namespace Crix

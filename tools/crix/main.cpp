@@ -85,6 +85,8 @@ int main(int argc, char** argv)
         std::fputs(Usage().c_str(), stdout);
         return kExitOk;
     }
+    if (name == "--set" && argc == 3 && std::strcmp(argv[2], "help") == 0)
+        return RunHelp({"settings"});
     if (name == "--version" || name == "version")
         return RunVersion(Arguments(argv + 2, argv + argc));
     Command run = name == "help" ? RunHelp : nullptr;

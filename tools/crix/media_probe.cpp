@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "host/services/input_rules.h"
+#include "host/services/host_settings.h"
 #include "host/zentro/av_handles.h"
 #include "host/zentro/host_error.h"
 #include "host/zentro/media_input.h"
@@ -202,7 +202,8 @@ MediaProbe ProbeMedia(HostSession& session, const std::string& path)
     int opened = 0;
     try
     {
-        opened = Zentro::OpenMediaInput(&raw, path, HostServices::InputRulesOf(session.Host()));
+        opened =
+            Zentro::OpenMediaInput(&raw, path, HostServices::InputRulesOf(&session.Settings()));
     }
     catch (const Zentro::CHostError& error)
     {

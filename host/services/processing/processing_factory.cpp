@@ -93,7 +93,7 @@ std::vector<VideoEffectInfo> VideoEffects()
     return infos;
 }
 
-Zentro::IAVVideoObject* CreateProcessingObject(const char* name, Zentro::IAVHost* host)
+Zentro::IAVVideoObject* CreateProcessingObject(const char* name, const HostSettings* settings)
 {
     return Zentro::HostGuarded<Zentro::IAVVideoObject*>(
         nullptr, "CreateObject",
@@ -103,7 +103,7 @@ Zentro::IAVVideoObject* CreateProcessingObject(const char* name, Zentro::IAVHost
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
             const std::string n = name;
             if (n == "VideoComposite")
-                return static_cast<Zentro::IAVVideoObject*>(new CVideoCompositor(host));
+                return static_cast<Zentro::IAVVideoObject*>(new CVideoCompositor(settings));
             for (const EffectEntry& entry : kEffects)
                 if (n == entry.info.name)
                     return entry.create();

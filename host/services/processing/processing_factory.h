@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "host/services/host_settings.h"
 #include "zentro/host.h"
 
 namespace HostServices
 {
 
-// The object of that name, owned by the caller (Release); null for an unknown name.
-Zentro::IAVVideoObject* CreateProcessingObject(const char* name, Zentro::IAVHost* host);
+// The object of that name, owned by the caller (Release); null for an unknown name. The
+// compositor reads settings (null: the defaults), which must outlive it.
+Zentro::IAVVideoObject* CreateProcessingObject(const char* name, const HostSettings* settings);
 
 // A video effect the host has: its name, its parameters besides "duration" and "start" ("-":
 // none) and what it does.

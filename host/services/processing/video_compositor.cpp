@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/overlay/frame_planes.h"
-#include "host/services/input_rules.h"
 #include "host/services/processing/clip_content.h"
 #include "host/services/processing/still_content.h"
 #include "host/services/processing/text_content.h"
@@ -76,7 +75,10 @@ std::string FieldText(const char* field, size_t size)
 
 } // namespace
 
-CVideoCompositor::CVideoCompositor(Zentro::IAVHost* host) : CVideoObjectBase(false), host_(host) {}
+CVideoCompositor::CVideoCompositor(const HostSettings* settings)
+    : CVideoObjectBase(false), settings_(settings)
+{
+}
 
 CVideoCompositor::~CVideoCompositor() = default;
 
@@ -95,15 +97,9 @@ std::shared_ptr<Tevlin::CAssRenderer> CVideoCompositor::TextRenderer()
 {
     if (!text_renderer_)
     {
-        std::string font_config;
-        uint32_t length = 0;
-        if (host_ && host_->GetSetting("mkvFontConfigPath", nullptr, &length) && length > 0)
-        {
-            std::vector<char> buffer(length + 1, '\0');
-            if (host_->GetSetting("mkvFontConfigPath", buffer.data(), &length))
-                font_config = buffer.data();
-        }
-        text_renderer_ = std::make_shared<Tevlin::CAssRenderer>(font_config);
+        const bool chosen = settings_ && settings_->font_config;
+        text_renderer_ =
+            std::make_shared<Tevlin::CAssRenderer>(chosen ? *settings_->font_config : "");
     }
     return text_renderer_;
 }
@@ -119,7 +115,7 @@ std::unique_ptr<IWatermarkContent> CVideoCompositor::OpenContent(const std::stri
             text->SetParam(pair.first.c_str(), pair.second.c_str());
         return text;
     }
-    const Zentro::MediaInputRules rules = InputRulesOf(host_);
+    const Zentro::MediaInputRules rules = InputRulesOf(settings_);
     bool still = false;
     {
         CMediaDecoder probe(parts.path, rules);
@@ -145,7 +141,7 @@ int32_t CVideoCompositor::AddWatermark(const char* source, const Zentro::Waterma
             {
                 const std::string mask = FieldText(path, Zentro::kWatermarkPathSize);
                 if (!mask.empty())
-                    masks.push_back(CMediaDecoder::LoadMask(mask, InputRulesOf(host_)));
+                    masks.push_back(CMediaDecoder::LoadMask(mask, InputRulesOf(settings_)));
             }
             watermarks_.push_back(
                 std::make_unique<CWatermark>(*desc, std::move(content), std::move(masks)));

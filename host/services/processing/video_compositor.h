@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/overlay/ass_renderer.h"
+#include "host/services/host_settings.h"
 #include "host/services/processing/owned_frame.h"
 #include "host/services/processing/video_object_base.h"
 #include "host/services/processing/watermark.h"
@@ -37,8 +38,9 @@ class CVideoCompositor : public CVideoObjectBase,
                          public Zentro::IAVCompositeClipEffect
 {
 public:
-    // host may be null; when it has "mkvFontConfigPath" set, texts use that fontconfig file.
-    explicit CVideoCompositor(Zentro::IAVHost* host);
+    // The host's settings, which outlive it (null: the defaults): texts are drawn with the
+    // fontconfig file of mkvFontConfigPath when it is set, media open under InputRulesOf them.
+    explicit CVideoCompositor(const HostSettings* settings);
     ~CVideoCompositor() override;
 
     // IAVVideoObject
@@ -76,7 +78,7 @@ private:
     void Draw(const Zentro::PlacementBlock* block, int32_t time_ms, Zentro::IRawVideoFrame* frame);
     CWatermark* Find(int32_t index) const;
 
-    Zentro::IAVHost* host_;
+    const HostSettings* settings_;
     std::vector<std::unique_ptr<CWatermark>> watermarks_;
     std::vector<CWatermark*> draw_order_;
     std::shared_ptr<Tevlin::CAssRenderer> text_renderer_;
