@@ -1,5 +1,6 @@
 #include "host/services/host_settings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -40,9 +41,12 @@ const HostSettingInfo& RowOf(Field HostSettings::*HostSettingInfo::*slot,
     throw std::logic_error("a field of HostSettings without a row in the settings table");
 }
 
-// The count text holds, when it is a decimal integer and nothing else.
+// The count text holds, when it is a decimal integer and nothing else (no blanks, no sign but
+// a minus).
 bool ParseCount(const char* text, long* count)
 {
+    if (!std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != '-')
+        return false;
     char* end = nullptr;
     errno = 0;
     *count = std::strtol(text, &end, 10);
@@ -153,16 +157,9 @@ const HostSettingInfo& HostSettingOf(std::optional<std::string> HostSettings::*f
 
 const char* SettingTypeName(const HostSettingInfo& info)
 {
-    switch (info.type)
-    {
-    case SettingType::kCount:
+    if (info.type == SettingType::kCount)
         return "count";
-    case SettingType::kSwitch:
-        return "switch";
-    case SettingType::kText:
-        break;
-    }
-    return "text";
+    return info.type == SettingType::kSwitch ? "switch" : "text";
 }
 
 std::string SettingDefaultText(const HostSettingInfo& info)

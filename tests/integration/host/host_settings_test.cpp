@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"decodeAhead", "2", "four", false, "a count from 0 to 64"},
         SetCase{"decodeAhead", "2", "4x", false, "a count from 0 to 64"},
         SetCase{"decodeAhead", "2", "", false, "a count from 0 to 64"},
+        SetCase{"decodeAhead", "2", " 8", false, "a count from 0 to 64"},
         SetCase{"decodeAhead", "2", "99999999999999999999", false, "a count from 0 to 64"},
         SetCase{"decodeThreads", nullptr, "64", true, "64"},
         SetCase{"decodeThreads", "3", "65", false, "a count from 0 to 64"},

@@ -22,7 +22,9 @@ HostPtr MakeHostWith(const HostSettings& settings)
     HostPtr host = MakeHost();
     if (host)
         for (const auto& setting : settings)
-            SetReferenceHostSetting(host.get(), setting.first, setting.second);
+            if (!SetReferenceHostSetting(host.get(), setting.first, setting.second))
+                ADD_FAILURE() << "the host refuses " << setting.first << "=" << setting.second
+                              << ": " << ErrorMessage();
     return host;
 }
 

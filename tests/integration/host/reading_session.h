@@ -16,7 +16,7 @@ namespace HostTests
 // The query that asks the reference host for multithreaded decoding (and decoding ahead).
 constexpr const char* kThreaded = "usemultithreaddecode=1";
 
-// Reference host settings by name, applied in order to a new host.
+// Reference host settings by name, applied in order to a new host; one it refuses fails the test.
 using HostSettings = std::vector<std::pair<const char*, const char*>>;
 IntegrationSupport::HostPtr MakeHostWith(const HostSettings& settings);
 
