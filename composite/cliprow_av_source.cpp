@@ -19,13 +19,15 @@ constexpr int32_t kPictureLeadMs = 320;
 
 CCliprowAVSource::CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeline,
                                    OverlayLoader overlay_loader)
-    : timeline_(timeline), duration_(static_cast<int32_t>(timeline_.GetPlayableDuration())),
-      grid_(CFrameRate::FromFps(timeline_.fps)),
+    : timeline_(timeline), duration_(0), grid_(CFrameRate::FromFps(timeline_.fps)),
       video_(CVideoChain::Variant::Sequential, timeline_.pix_fmt, timeline_.width,
              timeline_.height),
       audio_(timeline_), pipeline_(host, overlay_loader)
 {
     timeline_.host = host;
+    // Items edited since the project was read play, and take, the length their sources give.
+    timeline_.CountEditedLengths();
+    duration_ = static_cast<int32_t>(timeline_.GetPlayableDuration());
     if (timeline_.mode == kModeVideoAudio && !timeline_.replace_audio_source.empty())
         timeline_.OpenSharedReplaceAudio();
 }

@@ -26,9 +26,11 @@ namespace Zentro
 class CCliprowAVSource : public IAVSource, public IAVSourcePropertySet
 {
 public:
-    // Copies timeline (without its run-time attachments) and makes the objects that outlive
-    // the clips; opens the timeline-wide replacement audio in mode 0. Raises when a converter
-    // or resampler the timeline's output format needs cannot be made. host is not owned.
+    // Copies timeline (without its run-time attachments), counts the lengths of its items
+    // edited since they were last counted (CCliprowTimeLine::CountEditedLengths) and makes the
+    // objects that outlive the clips; opens the timeline-wide replacement audio in mode 0.
+    // Raises when a converter or resampler the timeline's output format needs cannot be made.
+    // host is not owned.
     CCliprowAVSource(IAVHost* host, const CCliprowTimeLine& timeline,
                      OverlayLoader overlay_loader = &LoadOverlayLibrary);
     CCliprowAVSource(const CCliprowAVSource&) = delete;
@@ -45,7 +47,7 @@ public:
     bool Seek(uint32_t ms) override;
     bool IsSeekable() override { return true; }
     bool QueryFeature() override { return false; }
-    // The playable length of the timeline when the source was made.
+    // The playable length of the timeline when the source was made, as it counted it.
     uint32_t GetDuration() override { return static_cast<uint32_t>(duration_); }
     // Time of the last delivered video frame (audio frame in audio-only mode).
     uint32_t GetPosition() override { return static_cast<uint32_t>(position_); }

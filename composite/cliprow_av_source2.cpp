@@ -35,11 +35,13 @@ int64_t FrameTimeMs(const AVReadResult& result)
 } // namespace
 
 CCliprowAVSource2::CCliprowAVSource2(IAVHost* host, const CCliprowTimeLine& timeline)
-    : timeline_(timeline), duration_(timeline_.GetPlayableDuration()), host_(host),
-      grid_(CFrameRate::FromFps(timeline_.fps)), passed_trim_end_(100, false),
-      video_(CVideoChain::Variant::PassThrough, kPixNone, 0, 0)
+    : timeline_(timeline), duration_(0), host_(host), grid_(CFrameRate::FromFps(timeline_.fps)),
+      passed_trim_end_(100, false), video_(CVideoChain::Variant::PassThrough, kPixNone, 0, 0)
 {
     timeline_.host = host;
+    // Items edited since the project was read play, and take, the length their sources give.
+    timeline_.CountEditedLengths();
+    duration_ = timeline_.GetPlayableDuration();
     SelectFirstItem();
 }
 

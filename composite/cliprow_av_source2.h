@@ -23,9 +23,10 @@ namespace Zentro
 class CCliprowAVSource2 : public IAVSource, public IAVSourceExt
 {
 public:
-    // Copies timeline and opens the first playable item's clip; items whose clip cannot be
-    // opened are skipped (their errors recorded). Raises 10021016 "End of timeline" when no
-    // item can be opened. host is not owned.
+    // Copies timeline, counts the lengths of its items edited since they were last counted
+    // (CCliprowTimeLine::CountEditedLengths) and opens the first playable item's clip; items
+    // whose clip cannot be opened are skipped (their errors recorded). Raises 10021016 "End of
+    // timeline" when no item can be opened. host is not owned.
     CCliprowAVSource2(IAVHost* host, const CCliprowTimeLine& timeline);
     CCliprowAVSource2(const CCliprowAVSource2&) = delete;
     CCliprowAVSource2& operator=(const CCliprowAVSource2&) = delete;

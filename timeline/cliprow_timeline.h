@@ -146,6 +146,11 @@ public:
     // Completes the items' SourceInfo through the host and computes play_duration (for an
     // item to its end whose media has no length of its own, from its opened source's length).
     void ProbeSources();
+    // Counts through the host, as ProbeSources does, the length of every item edited since it
+    // was last counted (length_uncounted) that runs to its end with no length of its own; a
+    // composite source calls it on its copy, so that it plays and reports what it counts. The
+    // thread's error object stays as it was: an item whose source does not open holds no share.
+    void CountEditedLengths();
     // Opens shared_replace_audio from replace_audio_source (no error when it cannot be opened).
     void OpenSharedReplaceAudio();
     // The writer proper: raises on failure (Save runs it in the guard).

@@ -1,5 +1,7 @@
-// Completing a loaded timeline through the host: the sources' own properties for items whose
-// file does not give them, replacement audio formats, and the shared replacement audio.
+// Completing a timeline through the host: the sources' own properties for items whose file
+// does not give them, replacement audio formats, the lengths of items to their end without one
+// of their own (when the project is read, and for items edited since), and the shared
+// replacement audio.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -302,9 +304,7 @@ void CCliprowTimeLine::ProbeSources()
             item->source_missing = true;
             continue;
         }
-        item->open_length = item->trim_end == kTrimToEnd && item->info.org_duration == 0
-                                ? OpenedLength(host, *this, *item)
-                                : 0;
+        item->open_length = item->EndsWhereItsSourceSays() ? OpenedLength(host, *this, *item) : 0;
         item->UpdatePlayDuration();
 
         if (!use_shared_audio && mode == kModeVideoAudio && !item->replace_audio_source.empty())
@@ -321,6 +321,21 @@ void CCliprowTimeLine::ProbeSources()
                 item->replace_audio_missing = true;
             }
         }
+    }
+}
+
+void CCliprowTimeLine::CountEditedLengths()
+{
+    for (const auto& item : items)
+    {
+        if (!item->length_uncounted)
+            continue;
+        item->length_uncounted = false;
+        // A missing item holds no share; any other length is the model's alone.
+        if (item->source_missing || !item->EndsWhereItsSourceSays())
+            continue;
+        item->open_length = host ? OpenedLength(host, *this, *item) : 0;
+        item->UpdatePlayDuration();
     }
 }
 

@@ -70,8 +70,10 @@ int32_t InsertFromDesc(ItemList& items, int32_t index, const TimeLineItemDesc* d
     item->pad_right = static_cast<uint16_t>(desc->pad_right);
     item->pad_bottom = static_cast<uint16_t>(desc->pad_bottom);
     // Without a length an item built here would add nothing to the movie until it is played;
-    // the trims alone already give it one.
+    // the trims alone already give it one. One to its end is counted by the source made from
+    // the timeline.
     item->UpdatePlayDuration();
+    item->length_uncounted = true;
     return PlaceItem(items, index, std::move(item));
 }
 
@@ -135,6 +137,8 @@ bool CCliprowTimeLine::SetItemReplaceAudio(int32_t index, const char* source, co
                              item.replace_audio_source = source ? source : "";
                              item.replace_audio_importer = importer ? importer : "";
                              item.replace_audio_loop = loop != 0;
+                             // The clip's own sound no longer plays: its source opens otherwise.
+                             item.length_uncounted = true;
                              return true;
                          });
 }
@@ -152,6 +156,7 @@ bool CCliprowTimeLine::SetItemTrim(int32_t index, uint32_t trim_start, uint32_t 
                              item.trim_start_feture = trim_start_feture;
                              item.trim_end_feture = trim_end_feture;
                              item.UpdatePlayDuration();
+                             item.length_uncounted = true;
                              return true;
                          });
 }
@@ -304,6 +309,7 @@ bool CCliprowTimeLine::SetItemSourceInfo(int32_t index, const SourceInfo* info)
                                  CLIPROW_RAISE(kErrBadValue, "Bad source duration");
                              item.info = *info;
                              item.UpdatePlayDuration();
+                             item.length_uncounted = true;
                              return true;
                          });
 }

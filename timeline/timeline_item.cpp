@@ -106,8 +106,7 @@ void TimeLineItem::ReleaseAttachments()
 
 void TimeLineItem::UpdatePlayDuration()
 {
-    const uint32_t media_end =
-        trim_end == kTrimToEnd && info.org_duration == 0 ? open_length : info.org_duration;
+    const uint32_t media_end = EndsWhereItsSourceSays() ? open_length : info.org_duration;
     play_duration = ItemShareLength(trim_start, trim_end, media_end, EndFrameDuration());
 }
 

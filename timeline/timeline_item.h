@@ -110,6 +110,9 @@ struct TimeLineItem
     // counts its end frame's duration. An item to its end whose media has no length of its own
     // (a still) ends where its opened source says (open_length).
     void UpdatePlayDuration();
+    // An item to its end whose media has no length of its own: its length is what its source
+    // answers once opened (open_length), which only the host can tell.
+    bool EndsWhereItsSourceSays() const { return trim_end == kTrimToEnd && info.org_duration == 0; }
     // The duration of the end frame of an item with an end fingerprint and a trim end, from
     // the source's frame rate; 0 otherwise (or when the rate is unknown).
     uint32_t EndFrameDuration() const;
@@ -141,6 +144,12 @@ struct TimeLineItem
     // asked when the project is read for an item to its end whose media has no length of its
     // own (org_duration 0): a still's default length. 0: not asked, or none. Never saved.
     uint32_t open_length = 0;
+    // The item's length was not counted through the host since the editing interface made the
+    // item or changed what it plays (its trims, source properties or replacement sound): an item
+    // to its end of unknown length then holds no share until it is counted. Editing operations
+    // set it and count nothing; a composite source counts such items on its own copy of the
+    // timeline (CountEditedLengths), as reading the project counts them. Never saved.
+    bool length_uncounted = false;
     SourceInfo info = {};
     int32_t audio_fadein = 0;
     int32_t audio_fadeout = 0;
