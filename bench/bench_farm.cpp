@@ -78,7 +78,8 @@ std::string Project(const std::string& a, const std::string& b, int cuts)
 }
 
 // Runs the programs at once, their output thrown away: the wall time until the last ends, the
-// CPU time of all, count 0 when every one exited with status 0 (else -1).
+// CPU time, context switches and page faults of all, the largest peak memory of one, count 0
+// when every one exited with status 0 (else -1).
 BenchSupport::Run RunTogether(const std::vector<std::vector<std::string>>& programs)
 {
     std::fflush(nullptr);
@@ -111,6 +112,10 @@ BenchSupport::Run RunTogether(const std::vector<std::vector<std::string>>& progr
         run.cpu_s += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
         run.peak_kib = std::max(run.peak_kib, usage.ru_maxrss);
+        run.voluntary_switches += usage.ru_nvcsw;
+        run.involuntary_switches += usage.ru_nivcsw;
+        run.minor_faults += usage.ru_minflt;
+        run.major_faults += usage.ru_majflt;
     }
     run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
     return run;
@@ -189,6 +194,11 @@ int main(int argc, char** argv)
                 join_wall.push_back(joining.wall_s);
                 farm.wall_s += joining.wall_s;
                 farm.cpu_s += joining.cpu_s;
+                farm.peak_kib = std::max(farm.peak_kib, joining.peak_kib);
+                farm.voluntary_switches += joining.voluntary_switches;
+                farm.involuntary_switches += joining.involuntary_switches;
+                farm.minor_faults += joining.minor_faults;
+                farm.major_faults += joining.major_faults;
                 farm.count = farm.count < 0 || joining.count < 0 ? -1 : 0;
                 return farm;
             });
