@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and uses it as an outsider would: checks what was
 # installed (sonames, crix on the prefix's bin, headers, man page, bash completion), builds the
-# README's embedding example from the README's own text with pkg-config and again with
+# embedding example from the text of docs/embedding.md with pkg-config and again with
 # find_package(Cliprow), and runs both on the demo project (with its media generated beside
 # it, played from another directory).
 #   scripts/check-install.sh BUILD_DIR
@@ -37,10 +37,9 @@ mkdir -p "$work/demo"
 cp "$source_dir/examples/demo.crix" "$work/demo/"
 "$build/bin/cliprow-testmedia" "$work/demo/media" >/dev/null
 
-# The example exactly as the README shows it: the C++ block of "Embedding the plug-in".
-sed -n '/^## Embedding the plug-in in a host/,/^## /p' "$source_dir/README.md" |
-    sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$work/play.cpp"
-grep -q 'int main' "$work/play.cpp" || fail "no example program in the README"
+# The example exactly as docs/embedding.md shows it: its C++ block.
+sed -n '/^```cpp$/,/^```$/p' "$source_dir/docs/embedding.md" | sed '1d;$d' >"$work/play.cpp"
+grep -q 'int main' "$work/play.cpp" || fail "no example program in docs/embedding.md"
 
 # A sanitized build's libraries need the runtime in the program too. Its dlopen interceptor
 # calls the loader from the sanitizer's library, which has no rpath, so the example's

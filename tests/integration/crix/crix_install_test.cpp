@@ -1,6 +1,7 @@
 // cmake --install of this build into a temporary prefix, used as an outsider would: what is
-// installed, the README's embedding example built with pkg-config and with find_package and
-// run on the demo project (scripts/check-install.sh does the work and names what fails).
+// installed, the embedding example of docs/embedding.md built with pkg-config and with
+// find_package and run on the demo project (scripts/check-install.sh does the work and names
+// what fails).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,7 @@ namespace CrixTest
 namespace
 {
 
-TEST(CrixInstall, InstalledTreeBuildsAndRunsTheReadmeExample)
+TEST(CrixInstall, InstalledTreeBuildsAndRunsTheEmbeddingExample)
 {
     const std::string command = std::string(CLIPROW_SOURCE_DIR) + "/scripts/check-install.sh " +
                                 CLIPROW_BIN_DIR + "/.. 2>&1";

@@ -1,5 +1,5 @@
 // The host's settings table as people read it: crix --set help (and crix help settings) print
-// every row of it, and the README's table of settings is that table, row for row.
+// every row of it, and the table of docs/host-settings.md is that table, row for row.
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -14,25 +14,25 @@ namespace
 
 using HostServices::HostSettingInfo;
 
-// The row of a setting as the README writes it.
+// The row of a setting as docs/host-settings.md writes it.
 std::string MarkdownRow(const HostSettingInfo& info)
 {
     return std::string("| `") + info.name + "` | " + SettingTypeName(info) + " | " +
            SettingDefaultText(info) + " | " + SettingValuesText(info) + " | " + info.help + " |";
 }
 
-// The rows of the README's table of settings, after its header and separator.
-std::vector<std::string> ReadmeRows()
+// The rows of the table of settings in docs/host-settings.md, after its header and separator.
+std::vector<std::string> DocRows()
 {
-    std::istringstream readme(ReadFile(std::string(CLIPROW_SOURCE_DIR) + "/README.md"));
+    std::istringstream doc(ReadFile(std::string(CLIPROW_SOURCE_DIR) + "/docs/host-settings.md"));
     std::vector<std::string> rows;
     bool in_table = false;
-    for (std::string line; std::getline(readme, line);)
+    for (std::string line; std::getline(doc, line);)
     {
         if (line == "| setting | type | default | values | meaning |")
         {
             in_table = true;
-            std::getline(readme, line); // the separator
+            std::getline(doc, line); // the separator
             continue;
         }
         if (in_table && line.compare(0, 1, "|") != 0)
@@ -43,16 +43,16 @@ std::vector<std::string> ReadmeRows()
     return rows;
 }
 
-TEST(CrixSettings, ReadmeTableIsTheHostsTable)
+TEST(CrixSettings, DocTableIsTheHostsTable)
 {
     std::vector<std::string> expected;
     for (const HostSettingInfo& info : HostServices::HostSettingTable())
         expected.push_back(MarkdownRow(info));
-    const std::vector<std::string> rows = ReadmeRows();
+    const std::vector<std::string> rows = DocRows();
     std::string wanted;
     for (const std::string& row : expected)
         wanted += row + "\n";
-    EXPECT_EQ(expected, rows) << "the README's table of settings should read:\n" << wanted;
+    EXPECT_EQ(expected, rows) << "the table of docs/host-settings.md should read:\n" << wanted;
 }
 
 TEST(CrixSettings, SetHelpPrintsEveryRow)
