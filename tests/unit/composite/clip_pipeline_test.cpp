@@ -10,7 +10,7 @@
 #include "trim/accurate_trimmed_av_source.h"
 #include "trim/trimmed_av_source.h"
 #include "unit/composite/composite_test_support.h"
-#include "unit/plugin/log_capture.h"
+#include "unit/support/log_capture.h"
 
 namespace cliprow_test
 {

@@ -7,7 +7,7 @@
 
 #include "plugin/cliprow_importer.h"
 #include "unit/plugin/host_double.h"
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 
 namespace cliprow_test
 {

@@ -13,7 +13,7 @@
 
 #include "plugin/cliprow_importer.h"
 #include "unit/plugin/host_double.h"
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 
 #if defined(_WIN32) && defined(__i386__)
 #define TABLE_CALL __attribute__((thiscall))

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "timeline/cliprow_timeline.h"
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 
 namespace cliprow_test
 {

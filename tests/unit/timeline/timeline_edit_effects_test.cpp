@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
-#include "unit/plugin/log_capture.h"
+#include "unit/support/log_capture.h"
 #include "unit/timeline/edit_fixture.h"
 
 namespace cliprow_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "trim/accurate_trimmed_av_source.h"
-#include "unit/plugin/log_capture.h"
+#include "unit/support/log_capture.h"
 #include "unit/trim/reader_drain.h"
 #include "unit/trim/trim_fixture.h"
 #include "utils/frame_fingerprint.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 #include "unit/support/wide_files_win32.h"
 #include "utils/atomic_file.h"
 #include "utils/code_page.h"

@@ -2,7 +2,7 @@
 
 #include <sys/resource.h>
 
-#include "unit/plugin/allocation_ceiling.h"
+#include "unit/base/allocation_ceiling.h"
 
 namespace cliprow_test
 {

@@ -8,8 +8,8 @@
 #include "base/base_exception.h"
 #include "base/log_message.h"
 #include "base/res_keeper.h"
-#include "unit/plugin/allocation_ceiling.h"
-#include "unit/plugin/log_capture.h"
+#include "unit/base/allocation_ceiling.h"
+#include "unit/support/log_capture.h"
 
 #if defined(CLIPROW_TEST_UNDER_ASAN)
 // Under ASan an allocation above this size fails as it would on a full heap instead of

@@ -1,4 +1,4 @@
-#include "unit/plugin/allocation_ceiling.h"
+#include "unit/base/allocation_ceiling.h"
 
 namespace cliprow_test
 {

@@ -6,7 +6,7 @@
 
 #include "base/base_exception.h"
 #include "base/guard.h"
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 
 namespace cliprow_test
 {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
-#include "unit/plugin/thread_error_probe.h"
+#include "unit/support/thread_error_probe.h"
 #include "utils/code_page.h"
 #include "utils/file_test.h"
 
