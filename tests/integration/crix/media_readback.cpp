@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "support/media_reader.h"
 #include "tests/media/test_media.h"
-#include "tests/support/media/media_reader.h"
 
 extern "C"
 {

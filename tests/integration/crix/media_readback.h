@@ -1,5 +1,5 @@
-// Reads a rendered file back (tests/support/media): its streams and how many frames and samples
-// really decode from it.
+// Reads a rendered file back (support/media_reader.h): its streams and how many frames and
+// samples really decode from it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reads a media file back with libavformat/libavcodec, straight through: the check of what crix
-// rendered and the benchmarks' baseline of bare decoding.
+// rendered.
 #pragma once
 
 #include <functional>

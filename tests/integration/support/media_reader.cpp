@@ -1,4 +1,4 @@
-#include "tests/support/media/media_reader.h"
+#include "support/media_reader.h"
 
 #include "host/zentro/host_error.h"
 #include "zentro/error_codes.h"
