@@ -45,7 +45,7 @@ IRawVideoFrame* CImageConverter::ConvertFrame(IRawVideoFrame* frame)
 
     // A picture its source had converted ahead is taken as it is.
     AVFramePtr picture;
-    auto* own = dynamic_cast<CAVVideoFrame*>(frame);
+    CAVVideoFrame* own = CAVVideoFrame::Own(frame);
     if (CPreparedPicture* prepared = own ? own->Prepared() : nullptr)
         picture = prepared->Take(input.get(), ConversionTarget{format, width, height});
     if (!picture)

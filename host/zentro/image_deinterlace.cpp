@@ -72,7 +72,7 @@ IRawVideoFrame* CImageDeinterlace::DeinterlaceFrame(IRawVideoFrame* frame)
 void CImageDeinterlace::WriteInto(IRawVideoFrame* frame)
 {
     AVFramePtr result = Process(frame);
-    if (auto* own = dynamic_cast<CAVVideoFrame*>(frame))
+    if (CAVVideoFrame* own = CAVVideoFrame::Own(frame))
     {
         own->MakeWritable();
         FFCheck(av_frame_copy(own->av(), result.get()), "av_frame_copy");

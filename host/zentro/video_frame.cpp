@@ -181,11 +181,16 @@ AVFramePtr CAVVideoFrame::AllocateAV(AVPixelFormat format, int width, int height
     return frame;
 }
 
+CAVVideoFrame* CAVVideoFrame::Own(IRawVideoFrame* frame)
+{
+    return dynamic_cast<CAVVideoFrame*>(frame);
+}
+
 AVFramePtr CAVVideoFrame::ReferencePixels(IRawVideoFrame* frame)
 {
     if (!frame)
         throw CHostError(kErrBadPointer, "Bad pointer");
-    if (auto* own = dynamic_cast<CAVVideoFrame*>(frame))
+    if (CAVVideoFrame* own = Own(frame))
         return RefAVFrame(own->av());
     uint32_t width = 0;
     uint32_t height = 0;

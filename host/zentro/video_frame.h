@@ -79,6 +79,14 @@ public:
     // odd height keeps its last row.
     static int PlaneRows(const AVFrame* frame, int plane);
 
+    // The host's own frame behind a boundary frame; null for another implementation's (a
+    // plug-in's, a test's). This is the one place the host tells its own frames from others,
+    // by their dynamic type: the boundary's frame table has no slot that could say who made a
+    // frame, and its order is frozen. Those who ask only skip work that any frame allows:
+    // referencing the pixels instead of copying them, taking the picture its source converted
+    // ahead (CPreparedPicture), writing the pixels in place.
+    static CAVVideoFrame* Own(IRawVideoFrame* frame);
+
     // A reference to the pixels of any IRawVideoFrame: a new reference when it is a
     // CAVVideoFrame, else a copy made through its plane table. Throws on a frame without
     // picture or with a format that has no FFmpeg equivalent.
