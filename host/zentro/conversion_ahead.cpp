@@ -43,7 +43,7 @@ public:
             g_pool_closed.store(true);
             quit_ = true;
             for (CPreparedPicture* job : waiting_)
-                job->state_ = CPreparedPicture::State::kIdle;
+                job->SetState(CPreparedPicture::State::kIdle);
             waiting_.clear();
         }
         work_.notify_all();
@@ -55,31 +55,22 @@ public:
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            job->state_ = CPreparedPicture::State::kWaiting;
+            job->SetState(CPreparedPicture::State::kWaiting);
             waiting_.push_back(job);
         }
         work_.notify_one();
-    }
-
-    bool Done(const CPreparedPicture* job)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return job->state_ == CPreparedPicture::State::kDone;
     }
 
     // Whether the job's picture is done (waiting while a thread converts it); a job that no
     // thread took yet is withdrawn. Afterwards no pool thread touches the job.
     bool Settle(CPreparedPicture* job)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        using State = CPreparedPicture::State;
-        if (job->state_ == State::kWaiting)
         {
-            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), job));
-            job->state_ = State::kIdle;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (job->Withdraw())
+                waiting_.erase(std::find(waiting_.begin(), waiting_.end(), job));
         }
-        done_.wait(lock, [job] { return job->state_ != State::kRunning; });
-        return job->state_ == State::kDone;
+        return job->AwaitConversion();
     }
 
 private:
@@ -102,7 +93,7 @@ private:
                 return;
             CPreparedPicture* job = waiting_.front();
             waiting_.pop_front();
-            job->state_ = CPreparedPicture::State::kRunning;
+            job->SetState(CPreparedPicture::State::kRunning);
             lock.unlock();
             bool done = true;
             try
@@ -113,15 +104,14 @@ private:
             {
                 done = false; // the converter meets the failure when it converts itself
             }
+            // The job's owner may free it as soon as it sees this.
+            job->SetState(done ? CPreparedPicture::State::kDone : CPreparedPicture::State::kFailed);
             lock.lock();
-            job->state_ = done ? CPreparedPicture::State::kDone : CPreparedPicture::State::kFailed;
-            done_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable work_;
-    std::condition_variable done_;
     std::deque<CPreparedPicture*> waiting_;
     bool quit_ = false;
     std::vector<std::thread> threads_; // last: they start once everything above is set
@@ -202,8 +192,31 @@ CPreparedPicture::~CPreparedPicture()
 
 bool CPreparedPicture::Converted() const
 {
-    CConversionPool* pool = CConversionPool::Live();
-    return source_ && pool && pool->Done(this);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_ == State::kDone;
+}
+
+void CPreparedPicture::SetState(State state)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+    settled_.notify_all(); // under the lock: a waiter that wakes may free this at once
+}
+
+bool CPreparedPicture::Withdraw()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != State::kWaiting)
+        return false;
+    state_ = State::kIdle;
+    return true;
+}
+
+bool CPreparedPicture::AwaitConversion()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    settled_.wait(lock, [this] { return state_ != State::kRunning; });
+    return state_ == State::kDone;
 }
 
 bool CPreparedPicture::SamePixels(const AVFrame* picture) const

@@ -18,6 +18,7 @@
 // asks for (clips that need no conversion), converting ahead stops until a converter asks again.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -101,13 +102,23 @@ private:
 
     explicit CPreparedPicture(CConversionAhead* link) : link_(link) {}
     bool SamePixels(const AVFrame* picture) const;
+    // The pool's calls; it may hold its own lock meanwhile (this picture's is never held while
+    // taking the pool's).
+    void SetState(State state);
+    // From waiting to withdrawn; false when it was not waiting.
+    bool Withdraw();
+    // Waits while a thread converts it; whether it was converted.
+    bool AwaitConversion();
 
     CConversionAhead* const link_;
     bool asked_ = false; // a converter asked for it
     // Set by Start, before the pool sees the picture.
     AVFramePtr source_; // null until converted ahead
     ConversionTarget target_;
-    State state_ = State::kIdle; // guarded by the pool's lock
+    // Where the pool has got with it, written by the pool: this picture's own, under its lock.
+    mutable std::mutex mutex_;
+    std::condition_variable settled_;
+    State state_ = State::kIdle;
     // Allocated by Start; its pixels are written by the pool thread while kRunning.
     AVFramePtr result_;
 };
