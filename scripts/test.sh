@@ -57,21 +57,25 @@ echo "== 32-bit Windows DLL (MinGW-w64, tests under Wine)"
 CLIPROW_JOBS="$jobs" scripts/build-windows.sh --test
 
 echo "== ThreadSanitizer: one project played from 8 threads, decoding ahead on a thread"
-# Only the tests of threads run here (one project played from eight threads; sources released
-# while they decode ahead, on sound, whose decoder has no threads of its own; the stepping
-# thread itself; pictures converted ahead by the pool, and their source released meanwhile); the
-# rest of the suite runs under ASan above.
+# Only the tests of threads run here (one project played from eight threads; sources that
+# decode ahead, read, sought and released meanwhile, on sound, whose decoder has no threads of
+# its own; the stepping thread itself and the pool of such threads; pictures converted ahead by
+# the pool, released while waiting or being converted, and their source released meanwhile);
+# the rest of the suite runs under ASan above. Parameterised suites are named with their
+# prefix ("Threads/BackgroundStepsTest"), hence the leading '*'.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCLIPROW_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="-O1 -fsanitize=thread" -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     >/dev/null
-cmake --build build/tsan -j"$jobs" --target integration_host cliprow-testmedia
+cmake --build build/tsan -j"$jobs" --target integration_host integration_zentro cliprow-testmedia
 build/tsan/bin/cliprow-testmedia build/tsan/testmedia >/dev/null
 # No suppressions: none of the system libraries it reaches (FFmpeg, libass, fontconfig) has
 # given a report here; add one only for a report that lies wholly inside such a library.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     build/tsan/bin/integration_host \
-    --gtest_filter='ThreadedPlayback.*:*DecodeAheadReleaseTest.*SoundOnly:BackgroundStepsTest.*:ConvertedAhead.*'
+    --gtest_filter='ThreadedPlayback.*:*DecodeAheadReleaseTest.*SoundOnly:*DecodeAheadTest.*AudioOnlyClip:*DecodeAheadTest.*AudioSelectionOfAacClip:*BackgroundStepsTest.*:StepThreadsTest.*:ConvertedAhead.*'
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    build/tsan/bin/integration_zentro --gtest_filter='ConversionAhead.*'
 
 echo "== fuzzing (${fuzz_seconds}s per target, seed ${fuzz_seed})"
 # The whole project, host included: several targets play through the reference host.
