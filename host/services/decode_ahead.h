@@ -5,9 +5,9 @@
 //   that gives nothing while audio goes on), the input is done or a step failed; after each
 //   step it has the video frames next in line converted ahead. After a seek that is the
 //   pre-roll to the target.
-// - What its thread touches, and all it touches: the CSourceDecoding it drives (through the
-//   calls above), and failure_. count_ and kind_ are set before the thread starts and only read
-//   afterwards. Nothing else of the source is reached from it.
+// - What its thread touches, and all it touches: the CSourceDecoding it drives, through Pump,
+//   Ready, Waiting and StartConversions, and failure_; count_ and kind_ are set before the
+//   thread starts and only read afterwards. Nothing else of the source is reached from it.
 // - The owner (the source's calls, one thread at a time) holds a Pause over every call that
 //   touches the decoding: the thread finishes the packet it is on, and no step starts until
 //   the Pause ends, so only one thread at a time works on the decoding, and what the calls

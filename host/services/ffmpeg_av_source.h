@@ -97,7 +97,9 @@ private:
     // GetSelectionPosition read the owner's members below and decoding_'s seek target and
     // selection positions, which the owner's calls alone write (the thread only reads them);
     // GetDuration, GetStreams and the other selection queries read what is fixed at
-    // construction. The destructor stops the thread before anything else goes.
+    // construction. The destructor stops the thread before anything else goes. (The threads
+    // that convert pictures ahead touch only what the prepared pictures hold for them, see
+    // conversion_ahead.h.)
     MovieInfoHolder movie_;
     uint32_t duration_ms_ = 0;
     CSourceDecoding decoding_;
