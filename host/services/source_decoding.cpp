@@ -78,9 +78,13 @@ CSourceDecoding::CSourceDecoding(InputPtr input, const CMovieCatalog& catalog, i
 
 CSourceDecoding::~CSourceDecoding()
 {
-    // Prepared pictures must not outlive the conversion that made them.
+    // Prepared pictures must not outlive the conversion that made them, nor the decoders the
+    // container whose streams they decode.
     order_.Clear();
+    set_aside_.Clear();
     conversion_.reset();
+    decoders_.clear();
+    reader_.reset();
 }
 
 void CSourceDecoding::ConvertAhead(std::shared_ptr<Zentro::CConversionAhead> conversion)

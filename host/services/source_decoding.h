@@ -42,7 +42,8 @@ public:
     CSourceDecoding(InputPtr input, const CMovieCatalog& catalog, int64_t origin_us,
                     const std::vector<Zentro::AVStreamSelection>& selections,
                     const DecodeOptions& decode);
-    // Drops the waiting frames before anything they refer to.
+    // Goes in the order of what refers to what: frames and packets, the conversion, the
+    // decoders, the reader.
     ~CSourceDecoding();
     CSourceDecoding(const CSourceDecoding&) = delete;
     CSourceDecoding& operator=(const CSourceDecoding&) = delete;
