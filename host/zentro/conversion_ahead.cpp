@@ -124,8 +124,9 @@ bool ConversionTarget::operator==(const ConversionTarget& other) const
 
 int CConversionAhead::PoolThreadsFor(unsigned cores)
 {
-    // The decoders' threads need the most; a quarter of the machine converts in time.
-    return static_cast<int>(std::clamp(cores / 4, 1u, 4u));
+    // One thread converts a 1080p picture to 720p in about the time four decoding threads take
+    // to decode it: with fewer, the timeline waits for its pictures.
+    return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
 }
 
 ConversionTarget CConversionAhead::Target()
