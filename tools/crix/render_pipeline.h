@@ -1,9 +1,10 @@
 // EncoderPipeline: the encoder and muxer of a render on a thread of their own, fed through a
 // small bounded queue, so that encoding overlaps the reading and converting on the caller's
 // thread (the plug-in's frames are valid only until its next read, so reading and converting
-// stay together; the frames queued are crix's own copies, shared with the queue, not copied
-// again). It has MediaEncoder's interface; frames are handed over in the order written
-// and the file is the same as MediaEncoder writes directly.
+// stay together; the frames queued are crix's own references to the pictures, which nobody
+// writes into while they are shared, not copied again). It has MediaEncoder's interface;
+// frames are handed over in the order written and the file is the same as MediaEncoder writes
+// directly.
 //
 // An encoder failure is raised by the next write or Finish (as the CommandError the encoder
 // threw). The destructor encodes what is still queued, then finalises the file as MediaEncoder's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/zentro/video_frame.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
 #include "zentro/pixel_formats.h"
@@ -51,6 +52,17 @@ AvFramePtr VideoFrameConverter::Convert(Zentro::IRawVideoFrame* frame)
                            "the image converter gave " + std::to_string(width) + "x" +
                                std::to_string(height) + " format " +
                                std::to_string(converted->GetPixelFormat()));
+    // The host's pictures are shared, not copied: their buffers are reference-counted and
+    // nobody writes into a shared one, so what the frame shows now it shows for as long as the
+    // reference is kept. Only the pixels go with it, none of the decoder's properties (its
+    // picture type would steer an encoder).
+    if (auto* own = dynamic_cast<Zentro::CAVVideoFrame*>(converted))
+    {
+        const AVFrame* av = own->av();
+        if (av->format == av_format_ && av->width == static_cast<int>(width_) &&
+            av->height == static_cast<int>(height_))
+            return Zentro::ShareVideoBuffers(av);
+    }
     AvFramePtr out = NewAVFrame();
     out->format = av_format_;
     out->width = static_cast<int>(width_);

@@ -1,5 +1,6 @@
 // Brings the video frames a source delivers to one pixel format and size (libzentro's
-// converter does the work) and copies the result into an FFmpeg frame the caller owns.
+// converter does the work) and hands the result out as an FFmpeg frame the caller owns: a new
+// reference to the host's picture (pixels only), or a copy of a picture of another kind.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,9 @@ public:
     // converter cannot be made.
     VideoFrameConverter(int32_t pix_fmt, uint32_t width, uint32_t height);
 
-    // A new frame of the target format and size holding the picture of `frame` (which stays
-    // the caller's). Throws CommandError when conversion fails.
+    // A frame of the target format and size holding the picture of `frame` (which stays the
+    // caller's), valid after the source's next read; its pixels are shared and must not be
+    // written. Throws CommandError when conversion fails.
     AvFramePtr Convert(Zentro::IRawVideoFrame* frame);
 
     AVPixelFormat Format() const { return av_format_; }
