@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
 
@@ -142,6 +146,20 @@ void RequireContainerHolds(const AVFormatContext* output, const AVCodec* codec, 
                                " chooses another encoder");
 }
 
+// Widens the pipe behind standard output to 1 MiB where the system lets it: a raw picture is
+// more than a whole pipe of the default 64 KiB, so the render and its reader would otherwise
+// take turns waking each other many times for every picture. Nothing changes where it cannot.
+void WidenOutputPipe()
+{
+#ifdef F_SETPIPE_SZ
+    struct stat info
+    {
+    };
+    if (fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode))
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+}
+
 } // namespace
 
 MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket())
@@ -165,6 +183,8 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket(
         OpenVideo(settings);
     if (settings.audio)
         OpenAudio(settings);
+    if (to_pipe)
+        WidenOutputPipe();
     if (!(output_->oformat->flags & AVFMT_NOFILE))
         FFCheck(avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE),
                 ("avio_open " + settings.path).c_str());

@@ -2,10 +2,13 @@
 // containers chosen as libavformat guesses them from the name (and refused when they cannot
 // hold the codecs), projects read from standard input, and progress for scripts.
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "crix_fixture.h"
 #include "crix_process.h"
@@ -128,6 +131,49 @@ TEST(CrixPipe, ProjectFromStandardInput)
     CrixRun run = RunCrix({"info", "-"}, broken);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_NE(std::string::npos, run.err.find("error 10021017: Bad crix file")) << run.err;
+}
+
+// A raw picture is larger than a pipe of the default size: crix widens the pipe it renders into,
+// and the output is what it writes into a file.
+TEST(CrixPipe, WidensThePipeItRendersInto)
+{
+    TempDir dir;
+    const std::string project = Fixture(dir, "two_clips.crix");
+    const std::string program = std::string(CLIPROW_BIN_DIR) + "/crix";
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(0, pipe(ends));
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl(program.c_str(), program.c_str(), "render", project.c_str(), "-", "-f", "nut",
+              "--log-level", "error", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    ASSERT_GT(pid, 0);
+    std::string piped;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        piped.append(buffer, static_cast<size_t>(n));
+    const int size = fcntl(ends[0], F_GETPIPE_SZ);
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // (Where the system allows no pipe that wide, crix leaves it as it is.)
+    long widest = 0;
+    std::ifstream("/proc/sys/fs/pipe-max-size") >> widest;
+    if (widest >= (1 << 20))
+    {
+        EXPECT_EQ(1 << 20, size);
+    }
+    const std::string file = dir.File("file.nut");
+    const CrixRun run = RunCrix({"render", project, file, "--log-level", "error"});
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    EXPECT_TRUE(piped == ReadFile(file));
 }
 
 // key=value lines of one block.
