@@ -161,6 +161,10 @@ void CPreparedPicture::Start(const AVFrame* picture)
     const ConversionTarget target = link_->Target();
     if (target.format == AV_PIX_FMT_NONE)
         return;
+    // A converter hands on a picture of its target as it is, without converting it.
+    if (picture->format == target.format && picture->width == target.width &&
+        picture->height == target.height)
+        return;
     // The picture is allocated here, by the thread that frees such pictures' sources, so that
     // the pool's threads keep no memory of their own.
     AVFramePtr result;

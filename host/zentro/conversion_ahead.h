@@ -76,8 +76,9 @@ public:
     CPreparedPicture& operator=(const CPreparedPicture&) = delete;
 
     // Has the pool convert `picture` (the one this was prepared for) to the target a reader
-    // asked for last, unless it was started before or no target is known yet (or there is no
-    // memory for the converted picture).
+    // asked for last, unless it was started before, no target is known yet, the picture is of
+    // the target's format and size already (a converter hands it on as it is) or there is no
+    // memory for the converted picture.
     void Start(const AVFrame* picture);
     // Whether Start handed the picture to the pool; whether the pool has converted it.
     bool Started() const { return source_ != nullptr; }

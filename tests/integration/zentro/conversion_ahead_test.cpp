@@ -2,7 +2,8 @@
 // slice threads or one thread give the same picture), and it is handed out only for the very
 // pixels and the very target it was made for; asking for another target makes that the target
 // of what is started next. Prepared pictures released while waiting or while being converted
-// leave nothing behind. Pictures converted for nobody stop it.
+// leave nothing behind. Pictures converted for nobody stop it; pictures already of the target
+// are not converted.
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -147,6 +148,28 @@ TEST(ConversionAhead, StopsWhenNobodyAsksForWhatItConverts)
     // Until a converter asks again.
     EXPECT_EQ(prepared->Take(picture.get(), kSmall), nullptr);
     EXPECT_TRUE(Converted(ahead, picture.get())->Take(picture.get(), kSmall) != nullptr);
+}
+
+TEST(ConversionAhead, PicturesAlreadyOfTheTargetAreLeftAsTheyAre)
+{
+    CConversionAhead ahead;
+    const AVFramePtr picture = DetailedPicture(6);
+    Teach(ahead, picture.get(), kSmall);
+    // A clip of the timeline's own size and format: the converter hands its pictures on, so
+    // converting them would be work for nobody; nor do they stop the conversions of the next
+    // clip that needs them.
+    const AVFramePtr small =
+        MakePicture(AV_PIX_FMT_YUV420P, 640, 360,
+                    [](int plane, int x, int y) { return static_cast<uint8_t>(plane + x + y); });
+    for (int i = 0; i < 2 * CConversionAhead::kUnusedLimit; ++i)
+    {
+        std::unique_ptr<CPreparedPicture> prepared = ahead.Prepare();
+        prepared->Start(small.get());
+        EXPECT_FALSE(prepared->Started()) << i;
+    }
+    EXPECT_EQ(av_buffer_get_ref_count(small->buf[0]), 1);
+    EXPECT_TRUE(ahead.Target() == kSmall);
+    EXPECT_NE(Converted(ahead, picture.get())->Take(picture.get(), kSmall), nullptr);
 }
 
 TEST(ConversionAhead, StartedPicturesAreNotWritableUntilReleased)
