@@ -1,8 +1,6 @@
 // Opened video decoders kept for the next source of the same description.
 #include "host/services/decoder_shelf.h"
 
-#include <cstdint>
-
 namespace HostServices
 {
 namespace
@@ -63,14 +61,7 @@ CodecContextPtr CDecoderShelf::Take(const std::string& key)
         }
     }
     if (decoder)
-    {
-        // What the decoder guessed about the timestamps of the clip it decoded before.
-        decoder->pts_correction_num_faulty_pts = 0;
-        decoder->pts_correction_num_faulty_dts = 0;
-        decoder->pts_correction_last_pts = INT64_MIN;
-        decoder->pts_correction_last_dts = INT64_MIN;
         decoder->skip_frame = AVDISCARD_DEFAULT;
-    }
     return decoder;
 }
 

@@ -2,8 +2,8 @@
 // decodes a stream of the same description. Opening a frame-threaded decoder starts its
 // threads and lets it fill a picture pool of its own; a timeline that opens a source for
 // every clip of the same file would otherwise do that, and tear it down, for every clip.
-// - A decoder is put on the shelf flushed, as a seek leaves it, and taken off with its
-//   timestamp guessing started afresh, so that it decodes what a newly opened one does.
+// - A decoder is put on the shelf flushed, as a seek leaves it, and taken off decoding every
+//   picture again; its user guesses timestamps itself (CStreamDecoder), afresh for each source.
 // - The key (KeyOf) holds every codec parameter the decoder was opened from, the stream's time
 //   base and the thread count: only a decoder opened from the same description is handed out.
 // - At most `capacity` decoders wait; putting one more closes the one that waited longest.

@@ -139,8 +139,32 @@ void CStreamDecoder::Decode(const AVPacket* packet, std::vector<FramePtr>* frame
             }
             continue;
         }
+        frame->best_effort_timestamp = guess_.Next(frame->pts, frame->pkt_dts);
         frames->push_back(std::move(frame));
     }
+}
+
+int64_t CStreamDecoder::TimestampGuess::Next(int64_t pts, int64_t dts)
+{
+    if (dts != AV_NOPTS_VALUE)
+    {
+        faulty_dts += dts <= last_dts;
+        last_dts = dts;
+    }
+    else if (pts != AV_NOPTS_VALUE)
+    {
+        last_dts = pts;
+    }
+    if (pts != AV_NOPTS_VALUE)
+    {
+        faulty_pts += pts <= last_pts;
+        last_pts = pts;
+    }
+    else if (dts != AV_NOPTS_VALUE)
+    {
+        last_pts = dts;
+    }
+    return (faulty_pts <= faulty_dts || dts == AV_NOPTS_VALUE) && pts != AV_NOPTS_VALUE ? pts : dts;
 }
 
 void CStreamDecoder::DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues)
@@ -192,6 +216,7 @@ bool CStreamDecoder::FrameThreaded() const
 void CStreamDecoder::Renew()
 {
     Open();
+    guess_ = TimestampGuess();
     drained_ = false;
 }
 
@@ -199,6 +224,7 @@ void CStreamDecoder::Flush()
 {
     if (Type() != AVMEDIA_TYPE_SUBTITLE)
         avcodec_flush_buffers(context_.get());
+    guess_.last_pts = guess_.last_dts = INT64_MIN;
     drained_ = false;
 }
 

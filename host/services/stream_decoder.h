@@ -73,7 +73,11 @@ public:
     int64_t AudioPrerollSamples() const;
 
     // Decodes a packet (null: drains the decoder) and appends what comes out. A packet the
-    // decoder refuses is dropped with a log line: damaged data does not end the stream.
+    // decoder refuses is dropped with a log line: damaged data does not end the stream. Each
+    // frame's best_effort_timestamp is this object's guess from the frame's pts and pkt_dts and
+    // those of the frames before it since the decoder was opened, taken from the shelf or renewed
+    // (a flush forgets the last pair, as libavcodec's own guess does, not the count of faults):
+    // a decoder from the shelf times its frames as a newly opened one does.
     void Decode(const AVPacket* packet, std::vector<FramePtr>* frames,
                 std::vector<SubtitleCueText>* cues);
     // Whether the decoder leaves out pictures that no other picture references (video only).
@@ -88,6 +92,18 @@ public:
     bool FrameThreaded() const;
 
 private:
+    // Which of a frame's two timestamps to believe: the one that went backwards less often so
+    // far (libavcodec makes the same guess, but keeps its record in the context, where it
+    // would outlive a clip whose decoder goes to the shelf).
+    struct TimestampGuess
+    {
+        int64_t faulty_pts = 0;
+        int64_t faulty_dts = 0;
+        int64_t last_pts = INT64_MIN;
+        int64_t last_dts = INT64_MIN;
+        int64_t Next(int64_t pts, int64_t dts);
+    };
+
     void Open();
     void DecodeSubtitle(const AVPacket* packet, std::vector<SubtitleCueText>* cues);
 
@@ -96,6 +112,7 @@ private:
     std::shared_ptr<CDecoderShelf> shelf_; // video decoders only
     std::string shelf_key_;
     CodecContextPtr context_;
+    TimestampGuess guess_;
     bool drained_ = false;
 };
 

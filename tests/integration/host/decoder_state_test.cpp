@@ -2,7 +2,8 @@
 // samples and pictures are those of a source that only sought there; a source that takes a
 // video decoder a released source left on the host's shelf delivers what a source with a newly
 // opened decoder delivers. And the shelf itself: it hands a decoder only to the same
-// description, keeps at most its capacity and closes the one that waited longest.
+// description, keeps at most its capacity and closes the one that waited longest. The stream
+// decoder guesses each frame's time as libavcodec does, and afresh for each source.
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ extern "C"
 }
 
 #include "host/services/decoder_shelf.h"
+#include "host/services/stream_decoder.h"
 #include "media_reading.h"
 #include "reading_session.h"
 
@@ -321,6 +323,112 @@ TEST_F(ShelfTest, KeepsItsCapacityClosingTheOldestFirst)
     shelf.Put("a", std::move(second));
     EXPECT_EQ(shelf.Take("a").get(), later);
     EXPECT_TRUE(shelf.Take("a"));
+}
+
+// Timestamps of packets of a raw video stream (pts, dts; kNo for none), decoded one by one.
+constexpr int64_t kNo = AV_NOPTS_VALUE;
+using Stamps = std::vector<std::pair<int64_t, int64_t>>;
+
+class TimestampGuessTest : public ShelfTest
+{
+protected:
+    HostServices::PacketPtr Packet(std::pair<int64_t, int64_t> stamps) const
+    {
+        HostServices::PacketPtr packet(av_packet_alloc());
+        EXPECT_TRUE(packet);
+        EXPECT_EQ(av_new_packet(packet.get(), 320 * 240 * 3 / 2), 0);
+        packet->pts = stamps.first;
+        packet->dts = stamps.second;
+        return packet;
+    }
+    // The best-effort times the stream decoder gives the packets' frames.
+    std::vector<int64_t> Guessed(HostServices::CStreamDecoder& decoder, const Stamps& stamps,
+                                 size_t flush_at = SIZE_MAX) const
+    {
+        std::vector<int64_t> times;
+        for (size_t i = 0; i < stamps.size(); ++i)
+        {
+            if (i == flush_at)
+                decoder.Flush();
+            std::vector<HostServices::FramePtr> frames;
+            std::vector<HostServices::SubtitleCueText> cues;
+            decoder.Decode(Packet(stamps[i]).get(), &frames, &cues);
+            for (const HostServices::FramePtr& frame : frames)
+                times.push_back(frame->best_effort_timestamp);
+        }
+        return times;
+    }
+    // What libavcodec's own guess gives them on a newly opened decoder.
+    std::vector<int64_t> LibavcodecGuessed(const Stamps& stamps, size_t flush_at = SIZE_MAX) const
+    {
+        HostServices::CodecContextPtr decoder = OpenedDecoder();
+        std::vector<int64_t> times;
+        HostServices::FramePtr frame(av_frame_alloc());
+        for (size_t i = 0; decoder && i < stamps.size(); ++i)
+        {
+            if (i == flush_at)
+                avcodec_flush_buffers(decoder.get());
+            EXPECT_EQ(avcodec_send_packet(decoder.get(), Packet(stamps[i]).get()), 0);
+            while (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+            {
+                times.push_back(frame->best_effort_timestamp);
+                av_frame_unref(frame.get());
+            }
+        }
+        return times;
+    }
+};
+
+TEST_F(TimestampGuessTest, FramesAreTimedAsLibavcodecTimesThem)
+{
+    const struct
+    {
+        const char* name;
+        Stamps stamps;
+        size_t flush_at;
+    } cases[] = {
+        {"both in order", {{0, 0}, {40, 40}, {80, 80}, {120, 120}}, SIZE_MAX},
+        {"pts go back: dts believed",
+         {{0, -40}, {80, 0}, {40, 40}, {160, 80}, {120, 120}, {200, 160}},
+         SIZE_MAX},
+        {"dts repeat: pts believed", {{0, 0}, {40, 0}, {80, 0}, {120, 0}}, SIZE_MAX},
+        {"no dts", {{0, kNo}, {40, kNo}, {20, kNo}, {80, kNo}}, SIZE_MAX},
+        {"no pts", {{kNo, 0}, {kNo, 40}, {kNo, 80}}, SIZE_MAX},
+        {"some missing", {{0, 0}, {kNo, 40}, {80, kNo}, {kNo, kNo}, {160, 160}}, SIZE_MAX},
+        // A flush forgets the last pair, not how often each went wrong.
+        {"pts went back, then a seek",
+         {{0, -40}, {80, 0}, {40, 40}, {160, 80}, {120, 120}, {400, 360}, {480, 400}, {440, 440}},
+         5},
+        {"dts went back, then a seek", {{0, 0}, {40, 0}, {80, 0}, {400, 400}, {440, 400}}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostServices::CStreamDecoder decoder(stream_, 1);
+        EXPECT_EQ(Guessed(decoder, c.stamps, c.flush_at), LibavcodecGuessed(c.stamps, c.flush_at));
+    }
+}
+
+TEST_F(TimestampGuessTest, ADecoderFromTheShelfGuessesAfresh)
+{
+    // The first source's presentation times go back twice: its frames are timed by dts.
+    const Stamps faulty_pts = {{0, -40}, {80, 0}, {40, 40}, {160, 80}, {120, 120}};
+    // The next source's times are right, its decoding times a frame behind them.
+    const Stamps next = {{40, 0}, {80, 40}, {120, 80}, {160, 120}};
+    auto shelf = std::make_shared<HostServices::CDecoderShelf>(1);
+    AVCodecContext* used = nullptr;
+    {
+        HostServices::CStreamDecoder first(stream_, 1, shelf);
+        used = first.Context();
+        EXPECT_EQ(Guessed(first, faulty_pts),
+                  (std::vector<int64_t>{0, 80, 40, 80, 120})); // the third on: dts
+    }
+    ASSERT_EQ(shelf->size(), 1u);
+    HostServices::CStreamDecoder second(stream_, 1, shelf);
+    ASSERT_EQ(second.Context(), used) << "the kept decoder";
+    const std::vector<int64_t> times = Guessed(second, next);
+    EXPECT_EQ(times, (std::vector<int64_t>{40, 80, 120, 160})) << "timed by dts as before";
+    EXPECT_EQ(times, LibavcodecGuessed(next));
 }
 
 TEST_F(ShelfTest, NoCapacityKeepsNothing)
