@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_buffers.h"
 #include "host/zentro/picture_limits.h"
 #include "host/zentro/usable_cores.h"
 #include "zentro/error_codes.h"
@@ -68,6 +69,18 @@ void CStreamDecoder::Open()
     Zentro::FFCheck(avcodec_parameters_to_context(context_.get(), stream->codecpar),
                     "avcodec_parameters_to_context");
     context_->pkt_timebase = stream->time_base;
+    if (Type() == AVMEDIA_TYPE_VIDEO)
+    {
+        // Pictures come from pools every decoder shares, which outlive it (picture_buffers.h).
+        context_->get_buffer2 = Zentro::PooledDecoderBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+        // Frame threads call it themselves instead of waiting for the user's thread to.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        context_->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    }
     Zentro::LimitDecoderPictures(context_.get());
     const int count = DecodeThreadCount(threads_);
     const int kinds = (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS ? FF_THREAD_FRAME : 0) |

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/zentro/host_error.h"
+#include "host/zentro/picture_buffers.h"
 #include "host/zentro/pixel_format_map.h"
 #include "zentro/error_codes.h"
 #include "zentro/pixel_formats.h"
@@ -173,12 +174,7 @@ AVFramePtr CAVVideoFrame::AllocateAV(AVPixelFormat format, int width, int height
     if (width <= 0 || height <= 0 ||
         av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
         RaiseHostError(kErrBadValue, "bad picture size %dx%d", width, height);
-    AVFramePtr frame = NewAVFrame();
-    frame->format = format;
-    frame->width = width;
-    frame->height = height;
-    FFCheck(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
-    return frame;
+    return PooledPicture(format, width, height);
 }
 
 CAVVideoFrame* CAVVideoFrame::Own(IRawVideoFrame* frame)

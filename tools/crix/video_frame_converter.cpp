@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/zentro/picture_buffers.h"
 #include "host/zentro/video_frame.h"
 #include "tools/crix/crix_error.h"
 #include "zentro/error_codes.h"
@@ -63,11 +64,8 @@ AvFramePtr VideoFrameConverter::Convert(Zentro::IRawVideoFrame* frame)
             av->height == static_cast<int>(height_))
             return Zentro::ShareVideoBuffers(av);
     }
-    AvFramePtr out = NewAVFrame();
-    out->format = av_format_;
-    out->width = static_cast<int>(width_);
-    out->height = static_cast<int>(height_);
-    FFCheck(av_frame_get_buffer(out.get(), 0), "av_frame_get_buffer");
+    AvFramePtr out =
+        Zentro::PooledPicture(av_format_, static_cast<int>(width_), static_cast<int>(height_));
     CopyPlanes(converted, out.get());
     return out;
 }
