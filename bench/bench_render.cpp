@@ -12,7 +12,8 @@
 //   input seeking, and the bare threaded decode of the cuts (render_sides.h says what each does).
 // - 300 items of 0.5-3 s cuts (fixed seed) from the same sources: crix against the bare
 //   threaded decode; the threads each side makes.
-// - memory: crix's peak memory on 3000 short cuts (0.2-0.6 s) against 300 of them.
+// - memory: crix's peak memory on 3000 short cuts (0.2-0.6 s) of three files of three sizes
+//   against 300 of them.
 // - crix info on 5000 items of three files, and on 5000 items of 5000 distinct files, whose
 //   properties the project does not give.
 // Run it with --help for the options; it prints the command that reruns it.
@@ -150,10 +151,13 @@ std::vector<Cut> CutsOf(const std::string& part, const std::string& dir)
         return {{long_gop, 2000, 7000}, {hd, 1000, 4000}, {long_gop, 10000, 12000}};
     if (part == "300")
         return RandomCuts({{long_gop, 14000}, {hd, 5000}}, 300, 500, 3000);
+    // Three sources of three sizes, one after the other: every item opens a decoder of another
+    // size than the one before, as a timeline cut from several cameras does.
+    const std::string small = TestMedia::MediaPath(dir, SmallClip().file);
     if (part == "300short")
-        return RandomCuts({{long_gop, 14000}, {hd, 5000}}, 300, 200, 600);
+        return RandomCuts({{long_gop, 14000}, {hd, 5000}, {small, 4000}}, 300, 200, 600);
     if (part == "3000short")
-        return RandomCuts({{long_gop, 14000}, {hd, 5000}}, 3000, 200, 600);
+        return RandomCuts({{long_gop, 14000}, {hd, 5000}, {small, 4000}}, 3000, 200, 600);
     throw std::runtime_error("no cuts named " + part);
 }
 
