@@ -29,10 +29,12 @@ void CFFmpegImporter::OpenFile(const std::string& target)
     target_ = target;
 }
 
-void CFFmpegImporter::OpenProbed(const std::string& target, const CMovieCatalog& catalog)
+void CFFmpegImporter::OpenProbed(const std::string& target, const CMovieCatalog& catalog,
+                                 std::shared_ptr<CProbeCache::CKeptInput> kept)
 {
     Close();
     catalog_ = std::make_unique<CMovieCatalog>(catalog);
+    kept_ = std::move(kept);
     target_ = target;
 }
 
@@ -67,6 +69,7 @@ void CFFmpegImporter::Close()
     Zentro::ResetMovieInfo(&movie_.info);
     catalog_.reset();
     input_.reset();
+    kept_.reset();
     target_.clear();
 }
 
@@ -109,6 +112,9 @@ CFFmpegAVSource* CFFmpegImporter::MakeSource(int32_t movie_id,
     // timeline item makes one source per importer: the first source takes over the container
     // the importer probed (nothing has read from it since, so it reads as a fresh handle would).
     // Every later source reads through a handle of its own, since sources outlive the importer.
+    if (!input_ && kept_)
+        input_ = kept_->Take();
+    kept_.reset();
     if (input_)
         return Build(std::move(input_), *catalog_, movie_id, wanted, decode, used);
     InputPtr input = OpenInput(target_, rules_);

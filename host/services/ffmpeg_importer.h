@@ -16,6 +16,7 @@
 
 #include "host/services/host_importer.h"
 #include "host/services/movie_catalog.h"
+#include "host/services/probe_cache.h"
 #include "host/services/stream_decoder.h"
 
 namespace HostServices
@@ -40,9 +41,11 @@ public:
                                        int32_t count) override;
 
     OpenedSource OpenDescribed(const CSourceDescription& description) override;
-    // Opens target as already probed: its movies are catalog's, and the first source opens the
-    // file itself.
-    void OpenProbed(const std::string& target, const CMovieCatalog& catalog);
+    // Opens target as already probed: its movies are catalog's, and the first source takes the
+    // container that probing kept (when it is still there: `kept` may be null) or opens the file
+    // itself.
+    void OpenProbed(const std::string& target, const CMovieCatalog& catalog,
+                    std::shared_ptr<CProbeCache::CKeptInput> kept);
 
 protected:
     void OpenFile(const std::string& target) override;
@@ -69,6 +72,7 @@ private:
     Zentro::MediaInputRules rules_;
     std::string target_;
     InputPtr input_; // the probed container until the first source takes it over
+    std::shared_ptr<CProbeCache::CKeptInput> kept_; // the same, kept by probing beforehand
     std::unique_ptr<CMovieCatalog> catalog_;
     MovieInfoHolder movie_;
 };

@@ -42,7 +42,29 @@ bool CProbeCache::IdentityOf(const std::string& path, Identity* identity)
     return true;
 }
 
-void CProbeCache::Probe(const std::string& path)
+bool CProbeCache::Unchanged(const std::string& path, const Identity& identity)
+{
+    Identity now;
+    return IdentityOf(path, &now) && now == identity;
+}
+
+CProbeCache::CKeptInput::CKeptInput(const std::string& path, const Identity& identity,
+                                    InputPtr input)
+    : path_(path), identity_(identity), input_(std::move(input))
+{
+}
+
+InputPtr CProbeCache::CKeptInput::Take()
+{
+    InputPtr input;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        input = std::move(input_);
+    }
+    return input && Unchanged(path_, identity_) ? std::move(input) : nullptr;
+}
+
+void CProbeCache::Probe(const std::string& path, bool keep_input)
 {
     Entry entry;
     if (!IdentityOf(path, &entry.identity))
@@ -51,8 +73,11 @@ void CProbeCache::Probe(const std::string& path)
     {
         if (ChooseImporterForFile(path) != "FFmpegImporter")
             return;
-        const InputPtr input = OpenInput(path);
-        entry.catalog = std::make_shared<const CMovieCatalog>(input.get());
+        InputPtr input = OpenInput(path);
+        entry.probed.catalog = std::make_shared<const CMovieCatalog>(input.get());
+        if (keep_input)
+            entry.probed.input =
+                std::make_shared<CKeptInput>(path, entry.identity, std::move(input));
     }
     catch (...)
     {
@@ -78,7 +103,7 @@ size_t CProbeCache::Prefetch(const std::vector<std::string>& paths, int threads)
     auto work = [&]
     {
         for (size_t i; (i = next++) < wanted.size();)
-            Probe(wanted[i]);
+            Probe(wanted[i], i < kKeptInputs);
     };
     const size_t count = std::min(wanted.size(), static_cast<size_t>(std::max(threads, 1)));
     std::vector<std::thread> workers;
@@ -100,20 +125,19 @@ size_t CProbeCache::Prefetch(const std::vector<std::string>& paths, int threads)
     return entries_.size();
 }
 
-std::shared_ptr<const CMovieCatalog> CProbeCache::Find(const std::string& path) const
+CProbeCache::Probed CProbeCache::Find(const std::string& path) const
 {
-    std::shared_ptr<const CMovieCatalog> catalog;
+    Probed probed;
     Identity identity;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         const auto it = entries_.find(path);
         if (it == entries_.end())
-            return nullptr;
-        catalog = it->second.catalog;
+            return Probed();
+        probed = it->second.probed;
         identity = it->second.identity;
     }
-    Identity now;
-    return IdentityOf(path, &now) && now == identity ? catalog : nullptr;
+    return Unchanged(path, identity) ? probed : Probed();
 }
 
 } // namespace HostServices

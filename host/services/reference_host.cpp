@@ -90,6 +90,15 @@ Zentro::IAVImporter* CReferenceHost::CreateImporterByName(const char* name)
         });
 }
 
+bool CReferenceHost::UseProbe(const std::string& path, CHostImporter* ffmpeg_importer)
+{
+    const CProbeCache::Probed probed = probes_.Find(path);
+    if (probed.catalog)
+        static_cast<CFFmpegImporter*>(ffmpeg_importer)
+            ->OpenProbed(path, *probed.catalog, probed.input);
+    return probed.catalog != nullptr;
+}
+
 Zentro::IAVImporter* CReferenceHost::CreateImporterByFile(const char* path)
 {
     return Zentro::HostGuarded<Zentro::IAVImporter*>(
@@ -98,12 +107,9 @@ Zentro::IAVImporter* CReferenceHost::CreateImporterByFile(const char* path)
         {
             if (!path)
                 Zentro::RaiseHostError(Zentro::kErrBadPointer, "Bad pointer");
-            if (const std::shared_ptr<const CMovieCatalog> probed = probes_.Find(path))
-            {
-                std::unique_ptr<CHostImporter> own = MakeHostImporter(CFFmpegImporter::kName);
-                static_cast<CFFmpegImporter*>(own.get())->OpenProbed(path, *probed);
-                return static_cast<Zentro::IAVImporter*>(own.release());
-            }
+            std::unique_ptr<CHostImporter> probed = MakeHostImporter(CFFmpegImporter::kName);
+            if (UseProbe(path, probed.get()))
+                return static_cast<Zentro::IAVImporter*>(probed.release());
             Zentro::IAVImporter* importer = MakeImporter(ChooseImporterForFile(path));
             // Open records its own failure in the error object.
             if (!importer->Open(path))
@@ -184,6 +190,8 @@ Zentro::IAVSource* CReferenceHost::OpenSource(const char* description, const cha
                 if (!host_importer)
                     Zentro::RaiseHostError(Zentro::kErrHostUnsupported, "no importer named %s",
                                            name.c_str());
+                if (name == CFFmpegImporter::kName)
+                    UseProbe(parsed.OpenTarget(), host_importer.get());
                 opened = host_importer->OpenDescribed(parsed);
             }
             if (first)

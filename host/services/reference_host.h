@@ -68,6 +68,9 @@ private:
     // A new, unopened importer of that name; raises kErrHostUnsupported for unknown names.
     Zentro::IAVImporter* MakeImporter(const std::string& name);
     std::unique_ptr<CHostImporter> MakeHostImporter(const std::string& name);
+    // Opens the FFmpeg importer as probed when path was prefetched and has not changed since
+    // (its first source then reads the container probing kept, if any); false when it was not.
+    bool UseProbe(const std::string& path, CHostImporter* ffmpeg_importer);
     OpenedSource OpenNestedProject(const CSourceDescription& description);
 
     HostSettings settings_;

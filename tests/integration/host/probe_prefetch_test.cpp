@@ -1,8 +1,10 @@
 // Probing many files side by side beforehand: an importer by file of a prefetched path describes
 // the file exactly as one that opens it, plays it, and opens the file again when it changed since;
-// files that fail, stills and projects are left to their importers, which report as before.
+// files that fail, stills and projects are left to their importers, which report as before. The
+// containers probing keeps open for first sources are few, and not read once their file changed.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,13 +51,18 @@ std::string Describe(Zentro::IAVHost* host, const std::string& path)
     return text;
 }
 
-// Frames a source of the importer's first movie delivers.
+int Frames(Zentro::IAVImporter* importer);
+
+// Frames a source of the first movie of path's importer by file delivers.
 int Frames(Zentro::IAVHost* host, const std::string& path)
 {
     ImporterPtr importer(host->CreateImporterByFile(path.c_str()));
-    if (!importer)
-        return -1;
-    SourcePtr source(importer->CreateSource(-2, -2, -2));
+    return importer ? Frames(importer.get()) : -1;
+}
+
+// Frames source delivers; -1 for none.
+int CountFrames(Zentro::IAVSource* source)
+{
     if (!source)
         return -1;
     int frames = 0;
@@ -64,6 +71,28 @@ int Frames(Zentro::IAVHost* host, const std::string& path)
          Zentro::InitReadResult(&result))
         ++frames;
     return frames;
+}
+
+// Frames a source of importer's first movie delivers.
+int Frames(Zentro::IAVImporter* importer)
+{
+    SourcePtr source(importer->CreateSource(-2, -2, -2));
+    return CountFrames(source.get());
+}
+
+// Frames the source the host opens for path delivers, as a timeline's item opens it.
+int OpenedFrames(Zentro::IAVHost* host, const std::string& path)
+{
+    int32_t first = -1, video = -1, audio = -1;
+    Zentro::AVMovieInfo* movie = nullptr;
+    SourcePtr source(host->OpenSource(path.c_str(), "", &first, &video, &audio, &movie));
+    return CountFrames(source.get());
+}
+
+// Descriptors this process has open.
+size_t OpenDescriptors()
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
 Zentro::IAVHost* Reference(const HostPtr& host)
@@ -132,6 +161,56 @@ TEST(ProbePrefetchTest, AFileChangedOrGoneSincePrefetchingIsOpenedAgain)
     EXPECT_NE(Describe(host.get(), changed).find(" 50/1 "), std::string::npos);
     EXPECT_EQ(Describe(host.get(), gone), Describe(plain.get(), gone));
     EXPECT_EQ(Describe(host.get(), gone).rfind("failed ", 0), 0u);
+}
+
+TEST(ProbePrefetchTest, AFileChangedAfterItsImporterWasMadeIsReadAsItIsNow)
+{
+    const TestSupport::TempDir dir;
+    const std::string changed = dir.File("changed.mp4");
+    const std::string before = dir.File("before.mp4");
+    const std::string after = dir.File("after.mkv");
+    fs::copy_file(MediaFile("rate_2997.mp4"), before);
+    fs::copy_file(MediaFile("rate_50.mkv"), after);
+    fs::copy_file(before, changed);
+    HostPtr host = MakeHost();
+    HostPtr plain = MakeHost();
+    ASSERT_TRUE(host && plain);
+    const int frames_after = Frames(plain.get(), after);
+    ASSERT_NE(Frames(plain.get(), before), frames_after);
+    auto* reference = static_cast<HostServices::CReferenceHost*>(Reference(host));
+    ASSERT_EQ(reference->PrefetchProbes({changed, after}, 2), 2u);
+
+    ImporterPtr importer(host->CreateImporterByFile(changed.c_str()));
+    ASSERT_TRUE(importer);
+    fs::remove(changed);
+    fs::copy_file(after, changed);
+    // Its source plays the file there now, not the container probed before.
+    EXPECT_EQ(Frames(importer.get()), frames_after);
+}
+
+TEST(ProbePrefetchTest, ContainersKeptForFirstSourcesAreFew)
+{
+    const TestSupport::TempDir dir;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 3 * HostServices::CProbeCache::kKeptInputs; ++i)
+    {
+        paths.push_back(dir.File(std::to_string(i) + ".mkv"));
+        fs::create_hard_link(MediaFile("long_gop.mkv"), paths.back());
+    }
+    HostPtr host = MakeHost();
+    HostPtr plain = MakeHost();
+    ASSERT_TRUE(host && plain);
+    auto* reference = static_cast<HostServices::CReferenceHost*>(Reference(host));
+    const size_t open_before = OpenDescriptors();
+    ASSERT_EQ(reference->PrefetchProbes(paths, 4), paths.size());
+    EXPECT_LE(OpenDescriptors(), open_before + HostServices::CProbeCache::kKeptInputs);
+    // Kept or not, and once taken, a first source plays the file as a fresh one does.
+    const int expected = Frames(plain.get(), paths[0]);
+    ASSERT_GT(expected, 0);
+    for (const std::string& path : {paths.front(), paths.front(), paths.back()})
+        EXPECT_EQ(Frames(host.get(), path), expected) << path;
+    for (const std::string& path : {paths[1], paths[1], paths[paths.size() - 2]})
+        EXPECT_EQ(OpenedFrames(host.get(), path), expected) << path;
 }
 
 } // namespace
