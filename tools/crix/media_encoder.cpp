@@ -214,8 +214,10 @@ MediaEncoder::~MediaEncoder()
     }
     catch (const std::exception&)
     {
-        // A failing drain leaves what was written; the trailer is what makes it readable.
-        av_write_trailer(output_.get());
+        // A failing drain leaves what was written; the trailer is what makes it readable. A
+        // trailer that failed (its reader went away) is not written again: the muxer is gone.
+        if (!trailer_attempted_)
+            av_write_trailer(output_.get());
     }
 }
 
@@ -414,6 +416,7 @@ void MediaEncoder::Finish()
         FFCheck(avcodec_send_frame(audio_.get(), nullptr), "avcodec_send_frame (audio flush)");
         Drain(audio_.get(), audio_stream_);
     }
+    trailer_attempted_ = true;
     FFCheck(av_write_trailer(output_.get()), "av_write_trailer");
     // A write that failed on the way (a full disk) is only recorded in the I/O context.
     if (output_->pb && !(output_->oformat->flags & AVFMT_NOFILE))

@@ -88,6 +88,7 @@ private:
     AvPacketPtr packet_;
     bool header_written_ = false;
     bool finished_ = false;
+    bool trailer_attempted_ = false; // av_write_trailer frees the muxer's state, failing or not
 };
 
 } // namespace Crix

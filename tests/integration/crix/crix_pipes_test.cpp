@@ -1,6 +1,7 @@
 // crix in pipelines: a render to standard output in the containers players read from a pipe,
 // containers chosen as libavformat guesses them from the name (and refused when they cannot
 // hold the codecs), projects read from standard input, and progress for scripts.
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,12 +24,13 @@ namespace
 constexpr int64_t kFrames = 40;
 constexpr double kSeconds = 1.6;
 
-// Runs "crix ARGS | cat > output" through the shell, so that crix writes into a real pipe;
+// Runs "crix ARGS | READER > output" through the shell, so that crix writes into a real pipe;
 // returns crix's exit status.
-int RenderIntoPipe(const std::string& args, const std::string& output, const std::string& err)
+int RenderIntoPipe(const std::string& args, const std::string& output, const std::string& err,
+                   const std::string& reader = "cat")
 {
     const std::string command = "set -o pipefail; '" + std::string(CLIPROW_BIN_DIR) + "/crix' " +
-                                args + " 2>'" + err + "' | cat >'" + output + "'";
+                                args + " 2>'" + err + "' | " + reader + " >'" + output + "'";
     const int status = std::system(("bash -c \"" + command + "\"").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -60,6 +62,27 @@ TEST(CrixPipe, RendersToStandardOutputInEachPipeContainer)
         {
             EXPECT_NEAR(kSeconds, static_cast<double>(file.audio_samples) / file.sample_rate, 0.05);
         }
+    }
+}
+
+// crix render long.crix - | head -c 1000000: the reader goes away in the middle of a picture.
+TEST(CrixPipe, ReaderOfTheRenderGoingAwayEndsItAsInterrupted)
+{
+    TempDir dir;
+    const std::string project = Fixture(dir, "long.crix"); // 40 s
+    for (const char* format : {"nut", "matroska"})
+    {
+        SCOPED_TRACE(format);
+        const std::string output = dir.File(std::string("head.") + format);
+        const std::string err = dir.File("err.txt");
+        const int status =
+            RenderIntoPipe("render '" + project + "' - -f " + format + " --vcodec rawvideo", output,
+                           err, "head -c 1000000");
+        EXPECT_EQ(status, 128 + SIGPIPE) << ReadFile(err);
+        EXPECT_NE(ReadFile(err).find("interrupted: standard output is finalised"),
+                  std::string::npos)
+            << ReadFile(err);
+        EXPECT_EQ(ReadFile(output).size(), 1000000u);
     }
 }
 
