@@ -46,12 +46,13 @@ struct InputClose
 {
     void operator()(AVFormatContext* c) const;
 };
-// A muxer's context: its file is closed (when the format has one) before the context is freed.
+// A muxer's context: its file is closed (when the format has one, and it is not the caller's:
+// AVFMT_FLAG_CUSTOM_IO) before the context is freed.
 struct OutputClose
 {
     void operator()(AVFormatContext* c) const
     {
-        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE) && !(c->flags & AVFMT_FLAG_CUSTOM_IO))
             avio_closep(&c->pb);
         avformat_free_context(c);
     }

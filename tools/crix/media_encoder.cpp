@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tools/crix/crix_error.h"
+#include "tools/crix/pipe_output.h"
 #include "zentro/error_codes.h"
 
 extern "C"
@@ -164,8 +165,8 @@ void WidenOutputPipe()
 
 MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket())
 {
-    // Standard output is FFmpeg's pipe protocol; a container that seeks back to finish its
-    // index (mp4, mov) is written fragmented there.
+    // Standard output is written through a context of crix's own that cannot seek (PipeOutput);
+    // a container that seeks back to finish its index (mp4, mov) is written fragmented there.
     const bool to_pipe = settings.path == kStandardOutput;
     const std::string url = to_pipe ? "pipe:1" : settings.path;
     AVFormatContext* raw = nullptr;
@@ -185,7 +186,13 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings) : packet_(NewPacket(
         OpenAudio(settings);
     if (to_pipe)
         WidenOutputPipe();
-    if (!(output_->oformat->flags & AVFMT_NOFILE))
+    if (to_pipe && !(output_->oformat->flags & AVFMT_NOFILE))
+    {
+        pipe_ = std::make_unique<PipeOutput>(STDOUT_FILENO);
+        output_->pb = pipe_->Context();
+        output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    else if (!(output_->oformat->flags & AVFMT_NOFILE))
         FFCheck(avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE),
                 ("avio_open " + settings.path).c_str());
     AVDictionary* options = nullptr;
@@ -423,7 +430,8 @@ void MediaEncoder::Finish()
     {
         avio_flush(output_->pb);
         FFCheck(output_->pb->error, "writing the output");
-        FFCheck(avio_closep(&output_->pb), "closing the output");
+        if (!pipe_)
+            FFCheck(avio_closep(&output_->pb), "closing the output");
     }
 }
 

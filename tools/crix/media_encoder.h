@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/crix/av_check.h"
 #include "tools/crix/output_format.h"
+#include "tools/crix/pipe_output.h"
 
 namespace Crix
 {
@@ -75,6 +77,7 @@ private:
     void OpenAudio(const EncoderSettings& settings);
     void Drain(AVCodecContext* codec, AVStream* stream);
 
+    std::unique_ptr<PipeOutput> pipe_; // standard output's, outliving the muxer that writes in it
     Zentro::OutputPtr output_;
     AvCodecContextPtr video_;
     AVStream* video_stream_ = nullptr;
