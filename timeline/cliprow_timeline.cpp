@@ -61,11 +61,20 @@ uint32_t CCliprowTimeLine::GetPlayableDuration() const
     return total;
 }
 
+namespace
+{
+bool IsSoundFormat(uint32_t rate, uint32_t channels)
+{
+    return rate != 0 && channels != 0 && rate <= CCliprowTimeLine::kMaxSoundRate &&
+           channels <= CCliprowTimeLine::kMaxSoundChannels;
+}
+} // namespace
+
 void CCliprowTimeLine::GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) const
 {
     *rate = 44100;
     *channels = 2;
-    if (samplerate != 0 && this->channels != 0)
+    if (IsSoundFormat(samplerate, this->channels))
     {
         *rate = samplerate;
         *channels = this->channels;
@@ -73,7 +82,7 @@ void CCliprowTimeLine::GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) c
     }
     for (const std::unique_ptr<TimeLineItem>& item : items)
     {
-        if (item->info.org_samplerate != 0 && item->info.org_channels != 0)
+        if (IsSoundFormat(item->info.org_samplerate, item->info.org_channels))
         {
             *rate = item->info.org_samplerate;
             *channels = item->info.org_channels;

@@ -114,8 +114,12 @@ public:
     // ---- navigation (cliprow_timeline.cpp); playable = source_missing clear -------------
     uint32_t GetPlayableDuration() const;
     // The rate and channels of the movie's sound: the timeline's when both are set, else
-    // those of the first item that knows both, else 44100 Hz stereo.
+    // those of the first item that knows both, else 44100 Hz stereo. A pair beyond
+    // kMaxSoundRate or kMaxSoundChannels (a project's or a damaged file's word, never sound
+    // anything plays) is passed over like an unset one, so that no buffer is sized by it.
     void GetMovieAudioFormat(uint32_t* rate, uint32_t* channels) const;
+    static constexpr uint32_t kMaxSoundRate = 768000;
+    static constexpr uint32_t kMaxSoundChannels = 64;
     // See ReferencePicture.
     ReferencePicture GetReferencePicture() const;
     // The size of the movie's pictures: the timeline's when both are set, else the reference

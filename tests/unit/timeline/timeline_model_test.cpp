@@ -517,5 +517,43 @@ TEST(TimeLineItemLookup, ItemAtAndCheckedItem)
     }
 }
 
+// The movie's sound format comes from the timeline, else the first item that knows one; a rate
+// or a channel count no sound has (a hostile project's or a damaged file's word) is passed over
+// as an unset one, since buffers of silence and conversion are sized by it.
+TEST(TimeLineSoundFormat, TakesTheFirstPlayableFormatAndPassesOverImpossibleOnes)
+{
+    struct Case
+    {
+        const char* what;
+        uint16_t timeline_rate, timeline_channels;
+        uint32_t item_rate, item_channels;
+        uint32_t want_rate, want_channels;
+    };
+    const Case cases[] = {
+        {"nothing known", 0, 0, 0, 0, 44100, 2},
+        {"the timeline's", 48000, 6, 44100, 2, 48000, 6},
+        {"the item's", 0, 0, 32000, 1, 32000, 1},
+        {"timeline rate without channels", 48000, 0, 22050, 2, 22050, 2},
+        {"the largest rate and channels", 0, 0, 768000, 64, 768000, 64},
+        {"a rate beyond any sound", 0, 0, 2240662908u, 1, 44100, 2},
+        {"channels beyond any sound", 0, 0, 48000, 65535, 44100, 2},
+        {"timeline channels beyond any sound", 65535, 65535, 48000, 2, 48000, 2},
+    };
+    for (const Case& c : cases)
+    {
+        CCliprowTimeLine timeline(kHost);
+        timeline.samplerate = c.timeline_rate;
+        timeline.channels = c.timeline_channels;
+        auto item = std::make_unique<TimeLineItem>();
+        item->info.org_samplerate = c.item_rate;
+        item->info.org_channels = c.item_channels;
+        timeline.items.push_back(std::move(item));
+        uint32_t rate = 0, channels = 0;
+        timeline.GetMovieAudioFormat(&rate, &channels);
+        EXPECT_EQ(rate, c.want_rate) << c.what;
+        EXPECT_EQ(channels, c.want_channels) << c.what;
+    }
+}
+
 } // namespace
 } // namespace cliprow_test
