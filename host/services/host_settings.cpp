@@ -101,7 +101,7 @@ const std::vector<HostSettingInfo>& HostSettingTable()
         Count("decodeAhead", &S::decode_ahead, 4, 0, 64,
               "frames such a clip decodes ahead of the plug-in, on a thread the host keeps for "
               "the next clip (0: none)"),
-        Count("keptDecoders", &S::kept_decoders, 4, 0, 8,
+        Count("keptDecoders", &S::kept_decoders, 1, 0, 8,
               "video decoders of finished clips kept open for a later clip of a stream of the "
               "same kind (0: none)"),
         Switch("convertAhead", &S::convert_ahead, true,

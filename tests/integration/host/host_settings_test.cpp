@@ -119,7 +119,7 @@ TEST(HostSettingsTest, ReadBackAsTheHostUsesThem)
     ASSERT_TRUE(host);
     EXPECT_EQ("0", SettingText(host.get(), "decodeThreads"));
     EXPECT_EQ("4", SettingText(host.get(), "decodeAhead"));
-    EXPECT_EQ("4", SettingText(host.get(), "keptDecoders"));
+    EXPECT_EQ("1", SettingText(host.get(), "keptDecoders"));
     EXPECT_EQ("1", SettingText(host.get(), "convertAhead"));
     EXPECT_EQ("1", SettingText(host.get(), "cheapPreroll"));
     EXPECT_EQ("0", SettingText(host.get(), "allowNetwork"));
