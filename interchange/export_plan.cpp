@@ -35,25 +35,30 @@ bool IsUrl(const std::string& text)
 // hold escaped.
 std::string FileUrl(const std::string& path)
 {
-    std::string url = "file://";
+    return "file://" + UrlEscapedPath(path);
+}
+
+} // namespace
+
+std::string UrlEscapedPath(const std::string& path)
+{
+    std::string escaped;
     for (unsigned char c : path)
     {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                            (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
                            c == '~';
         if (plain)
-            url += static_cast<char>(c);
+            escaped += static_cast<char>(c);
         else
         {
-            char escaped[4];
-            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
-            url += escaped;
+            char code[4];
+            std::snprintf(code, sizeof(code), "%%%02X", c);
+            escaped += code;
         }
     }
-    return url;
+    return escaped;
 }
-
-} // namespace
 
 std::string AttributesBeyondTheCut(const TimeLineItem& item)
 {

@@ -63,4 +63,8 @@ std::string AttributesBeyondTheCut(const Zentro::TimeLineItem& item);
 // The rate of a timeline's fps (23.976... and 29.97... as the NTSC rates); 0 for none.
 Rational RateOfFps(double fps);
 
+// A path with every character a URL may not hold as it is written %XX (letters, digits and
+// "/-_.~" stay), for the file URLs of the formats that name media by URL.
+std::string UrlEscapedPath(const std::string& path);
+
 } // namespace Interchange

@@ -41,23 +41,7 @@ std::string PathUrl(const std::string& target_url, const std::string& local)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(local, error);
     const std::string path = error ? local : absolute.lexically_normal().generic_string();
-    std::string url = "file://localhost";
-    for (unsigned char c : path)
-    {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain)
-            url += static_cast<char>(c);
-        else
-        {
-            static const char hex[] = "0123456789ABCDEF";
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
+    return "file://localhost" + UrlEscapedPath(path);
 }
 
 } // namespace
